@@ -1,0 +1,129 @@
+#include <json11.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using json11::Json;
+
+struct DumpCase {
+    const char *name;
+    Json value;
+    std::string text;
+};
+
+class Json11Dump : public testing::TestWithParam<DumpCase> {};
+
+TEST_P(Json11Dump, MatchesGoldenText) { EXPECT_EQ(GetParam().value.dump(), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Golden, Json11Dump,
+    testing::Values(
+        DumpCase{"null", Json(), "null"}, DumpCase{"true", Json(true), "true"},
+        DumpCase{"int", Json(-42), "-42"}, DumpCase{"double", Json(0.1), "0.10000000000000001"},
+        DumpCase{"whole_double", Json(3.0), "3"}, DumpCase{"nan", Json(std::nan("")), "null"},
+        DumpCase{"inf", Json(HUGE_VAL), "null"},
+        DumpCase{"escapes", Json("q\"b\\s\b\f\n\r\t/"), R"("q\"b\\s\b\f\n\r\t/")"},
+        DumpCase{"control", Json(std::string("a\x01\x1f", 3)), R"("a\u0001\u001f")"},
+        DumpCase{"nul_byte", Json(std::string("\0", 1)), R"("\u0000")"},
+        DumpCase{"line_separators", Json("x\u2028y\u2029z"), R"("x\u2028y\u2029z")"},
+        DumpCase{"utf8_kept", Json("中文\xe2\x80\xa7"), "\"中文\xe2\x80\xa7\""},
+        DumpCase{"empty_array", Json(Json::array{}), "[]"}, DumpCase{"empty_object", Json(Json::object{}), "{}"},
+        DumpCase{"array", Json(Json::array{1, "a", nullptr}), R"([1, "a", null])"},
+        DumpCase{"sorted_nested",
+                 Json(Json::object{{"b", Json::object{{"z", 1}, {"a", false}}}, {"a", Json::array{}}, {"B", 2}}),
+                 R"({"B": 2, "a": [], "b": {"a": false, "z": 1}})"}),
+    [](const testing::TestParamInfo<DumpCase> &info) { return std::string(info.param.name); });
+
+struct ParseCase {
+    const char *name;
+    std::string text;
+    Json::Type type;
+    std::string dumped; // empty when parsing must fail
+    std::string error;
+};
+
+class Json11Parse : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(Json11Parse, GivesValueOrError) {
+    const ParseCase &c = GetParam();
+    std::string err;
+    const Json value = Json::parse(c.text, err);
+    if (c.dumped.empty()) {
+        EXPECT_TRUE(value.is_null());
+        EXPECT_EQ(err, c.error);
+    } else {
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(value.type(), c.type);
+        EXPECT_EQ(value.dump(), c.dumped);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Golden, Json11Parse,
+    testing::Values(
+        ParseCase{"nine_chars_int", "123456789", Json::NUMBER, "123456789", ""},
+        ParseCase{"ten_chars_double", "1234567890", Json::NUMBER, "1234567890", ""},
+        ParseCase{"signed_nine_chars", "-12345678", Json::NUMBER, "-12345678", ""},
+        ParseCase{"signed_ten_chars", "-123456789", Json::NUMBER, "-123456789", ""},
+        ParseCase{"fraction", "0.5", Json::NUMBER, "0.5", ""},
+        ParseCase{"exponent", "1e3", Json::NUMBER, "1000", ""},
+        ParseCase{"surrogates", R"("\ud83d\ude00")", Json::STRING, "\"\xf0\x9f\x98\x80\"", ""},
+        ParseCase{"escapes", R"("\/\u00e9")", Json::STRING, "\"/\xc3\xa9\"", ""},
+        ParseCase{"object", R"( {"b":1 , "a":[true,null]} )", Json::OBJECT, R"({"a": [true, null], "b": 1})", ""},
+        ParseCase{"leading_zero", "01", Json::NUL, "", "leading 0s not permitted in numbers"},
+        ParseCase{"empty", "", Json::NUL, "", "unexpected end of input"},
+        ParseCase{"trailing", "1 x", Json::NUL, "", "unexpected trailing 'x' (120)"},
+        ParseCase{"bad_value", "?", Json::NUL, "", "expected value, got '?' (63)"},
+        ParseCase{"bad_literal", "tru", Json::NUL, "", "parse error: expected true, got tru"},
+        ParseCase{"missing_colon", R"({"a" 1})", Json::NUL, "", "expected ':' in object, got '1' (49)"},
+        ParseCase{"bad_list", "[1 2]", Json::NUL, "", "expected ',' in list, got '2' (50)"},
+        ParseCase{"unterminated", R"("abc)", Json::NUL, "", "unexpected end of input in string"},
+        ParseCase{"raw_control", "\"a\nb\"", Json::NUL, "", "unescaped (10) in string"},
+        ParseCase{"bad_escape", R"("\x")", Json::NUL, "", "invalid escape character 'x' (120)"},
+        ParseCase{"bad_unicode", R"("\u12g4")", Json::NUL, "", "bad \\u escape: 12g4"},
+        ParseCase{"no_fraction_digit", "1.", Json::NUL, "", "at least one digit required in fractional part"},
+        ParseCase{"no_exponent_digit", "1e", Json::NUL, "", "at least one digit required in exponent"}),
+    [](const testing::TestParamInfo<ParseCase> &info) { return std::string(info.param.name); });
+
+TEST(Json11, NineCharacterBorderDecidesIntOrDouble) {
+    std::string err;
+    // The text that fits in nine characters is read with atoi; longer ones become doubles.
+    EXPECT_EQ(Json::parse("999999999", err).int_value(), 999999999);
+    EXPECT_DOUBLE_EQ(Json::parse("9999999999", err).number_value(), 9999999999.0);
+    EXPECT_EQ(Json::parse("-99999999", err).int_value(), -99999999);
+}
+
+TEST(Json11, AccessorsGiveDefaultsForOtherTypes) {
+    const Json value = Json::object{{"n", 2.7}, {"s", "x"}, {"a", Json::array{1}}};
+    EXPECT_EQ(value["n"].int_value(), 2);
+    EXPECT_EQ(value["s"].int_value(), 0);
+    EXPECT_EQ(value["s"].bool_value(), false);
+    EXPECT_TRUE(value["missing"].is_null());
+    EXPECT_TRUE(value["a"][5].is_null());
+    EXPECT_TRUE(value[0].is_null());
+    EXPECT_TRUE(value["n"].string_value().empty());
+    EXPECT_TRUE(value["s"].object_items().empty());
+}
+
+TEST(Json11, ComparesNumbersAcrossIntAndDouble) {
+    EXPECT_EQ(Json(1), Json(1.0));
+    EXPECT_LT(Json(1), Json(1.5));
+    EXPECT_LT(Json(), Json(0)); // by type first
+    EXPECT_NE(Json("1"), Json(1));
+    EXPECT_EQ(Json(Json::object{{"a", 1}}), Json(Json::object{{"a", 1.0}}));
+}
+
+TEST(Json11, NestingDepthIsBounded) {
+    std::string err;
+    const std::string deep = std::string(300, '[') + std::string(300, ']');
+    EXPECT_TRUE(Json::parse(deep, err).is_null());
+    EXPECT_EQ(err, "exceeded maximum nesting depth");
+}
+
+TEST(Json11, RoundTripsEveryDumpedText) {
+    const Json value = Json::object{{"k", Json::array{0.25, -3, "t\u2028", true, nullptr, Json::object{}}}};
+    std::string err;
+    EXPECT_EQ(Json::parse(value.dump(), err), value);
+    EXPECT_EQ(err, "");
+}
