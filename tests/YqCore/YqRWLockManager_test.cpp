@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <future>
 
 namespace {
@@ -73,4 +74,21 @@ TEST_F(RWLockFixture, FailedTakeReleasesNothing) {
         EXPECT_FALSE(inner.Locked());
     }
     EXPECT_FALSE(OtherThreadCanRead());
+}
+
+// The owner-pointer form creates the lock behind a null pointer and frees it.
+TEST(YqRWLockManager, OwnerPointerFormCreatesAndDestroys) {
+    pthread_rwlock_t *lock = nullptr;
+    ASSERT_EQ(YqRWLockManager::InitYqRWLock(lock), 0);
+    ASSERT_NE(lock, nullptr);
+    pthread_rwlock_t *const first = lock;
+    EXPECT_EQ(YqRWLockManager::InitYqRWLock(lock), EBUSY); // no second lock over the first
+    EXPECT_EQ(lock, first);
+    {
+        YqRWLockManager write(lock, 1);
+        EXPECT_TRUE(write.Locked());
+    }
+    EXPECT_EQ(YqRWLockManager::DestroyYqRWLock(lock), 0);
+    EXPECT_EQ(lock, nullptr);
+    EXPECT_EQ(YqRWLockManager::DestroyYqRWLock(lock), EINVAL);
 }

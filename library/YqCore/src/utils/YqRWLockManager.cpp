@@ -3,6 +3,7 @@
 #include "YqLogDef.h"
 
 #include <cerrno>
+#include <memory>
 
 YqRWLockManager::YqRWLockManager(pthread_rwlock_t *lock, int mode) {
     if (lock == nullptr) {
@@ -31,7 +32,33 @@ YqRWLockManager::~YqRWLockManager() {
     }
 }
 
-int YqRWLockManager::InitYqRWLock(pthread_rwlock_t *lock) {
+int YqRWLockManager::InitYqRWLock(pthread_rwlock_t *&lock) {
+    YQ_LOG_INFO("初始化读写锁...");
+    if (lock != nullptr) {
+        return EBUSY;
+    }
+    auto created = std::make_unique<pthread_rwlock_t>();
+    const int ret = pthread_rwlock_init(created.get(), nullptr);
+    if (ret == 0) {
+        lock = created.release(); // owned by the caller until DestroyYqRWLock
+    }
+    return ret;
+}
+
+int YqRWLockManager::DestroyYqRWLock(pthread_rwlock_t *&lock) {
+    YQ_LOG_INFO("销毁读写锁...");
+    if (lock == nullptr) {
+        return EINVAL;
+    }
+    const int ret = pthread_rwlock_destroy(lock);
+    if (ret == 0) {
+        delete lock;
+        lock = nullptr;
+    }
+    return ret;
+}
+
+int YqRWLockManager::InitYqRWLock(pthread_rwlock_t *&&lock) {
     YQ_LOG_INFO("初始化读写锁...");
     if (lock == nullptr) {
         return EINVAL;
@@ -39,7 +66,7 @@ int YqRWLockManager::InitYqRWLock(pthread_rwlock_t *lock) {
     return pthread_rwlock_init(lock, nullptr);
 }
 
-int YqRWLockManager::DestroyYqRWLock(pthread_rwlock_t *lock) {
+int YqRWLockManager::DestroyYqRWLock(pthread_rwlock_t *&&lock) {
     YQ_LOG_INFO("销毁读写锁...");
     if (lock == nullptr) {
         return EINVAL;

@@ -19,10 +19,16 @@ public:
     // True while this guard holds the lock.
     bool Locked() const { return m_pLock != nullptr; }
 
-    // Initialises a lock with default attributes; the POSIX result.
-    static int InitYqRWLock(pthread_rwlock_t *lock);
-    // Destroys a lock that no guard holds; the POSIX result.
-    static int DestroyYqRWLock(pthread_rwlock_t *lock);
+    // Owner-pointer form: creates a lock with default attributes into a null
+    // pointer (EBUSY when the pointer already holds one, so nothing leaks);
+    // the POSIX result, the pointer stays null on failure.
+    static int InitYqRWLock(pthread_rwlock_t *&lock);
+    // Destroys a lock made by the owner-pointer form, frees it and nulls the
+    // pointer. No guard may hold it. The POSIX result.
+    static int DestroyYqRWLock(pthread_rwlock_t *&lock);
+    // In-place form for a lock that lives inside its owner (InitYqRWLock(&m)).
+    static int InitYqRWLock(pthread_rwlock_t *&&lock);
+    static int DestroyYqRWLock(pthread_rwlock_t *&&lock);
 
 private:
     pthread_rwlock_t *m_pLock = nullptr; // null when nothing was taken
