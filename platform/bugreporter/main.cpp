@@ -12,7 +12,9 @@
 namespace {
 volatile sig_atomic_t g_stop = 0;
 
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int) {
+    g_stop = 1;
+}
 } // namespace
 
 int main() {

@@ -28,7 +28,9 @@ std::string RuntimeDir() {
     return dir;
 }
 
-YqOsInstanceLock::~YqOsInstanceLock() { Release(); }
+YqOsInstanceLock::~YqOsInstanceLock() {
+    Release();
+}
 
 YqOsInstanceLock::Result YqOsInstanceLock::TryAcquire(const std::string &name) {
     Release();

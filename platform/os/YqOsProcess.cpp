@@ -23,9 +23,13 @@ namespace yqos {
 namespace {
 
 // Called through syscall(): this C library's <sys/pidfd.h> lacks C++ linkage.
-int PidfdOpen(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+int PidfdOpen(pid_t pid) {
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
 
-int PidfdSignal(int pidfd, int sig) { return static_cast<int>(syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0)); }
+int PidfdSignal(int pidfd, int sig) {
+    return static_cast<int>(syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0));
+}
 
 // One owned file descriptor.
 class Fd {
@@ -45,7 +49,9 @@ private:
     int m_fd;
 };
 
-std::string ProcPath(pid_t pid, const char *leaf) { return "/proc/" + std::to_string(pid) + "/" + leaf; }
+std::string ProcPath(pid_t pid, const char *leaf) {
+    return "/proc/" + std::to_string(pid) + "/" + leaf;
+}
 
 // Real user id and state letter from /proc/<pid>/status.
 bool ReadStatus(pid_t pid, uid_t &uid, char &state) {
@@ -166,7 +172,9 @@ std::vector<pid_t> FindOwnProcesses(const std::string &exeName) {
     return pids;
 }
 
-bool IsOwnProcess(pid_t pid) { return pid > 0 && LiveAndOwn(pid); }
+bool IsOwnProcess(pid_t pid) {
+    return pid > 0 && LiveAndOwn(pid);
+}
 
 std::string CurrentExecutablePath() {
     char buf[4096];

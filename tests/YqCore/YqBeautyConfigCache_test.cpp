@@ -10,11 +10,11 @@
 
 namespace {
 
-const std::vector<std::string> kEffectKeys = {
-    "nSkinSmooth",         "nSkinWhiten",         "nSkinSharp",        "nReshapeOverall",
-    "nReshapeEyeSize",     "nReshapeFaceCut",     "nReshapeCheck",     "nReshapeJaw",
-    "nReshapeNoseWing",    "nReshapeWhitenTeeth", "nReshapeRemovePouch", "nReshapeRemoveSmileFolds",
-    "nReshapeForehead",    "nReshapeClarity"};
+const std::vector<std::string> kEffectKeys = {"nSkinSmooth",         "nSkinWhiten",         "nSkinSharp",
+                                              "nReshapeOverall",     "nReshapeEyeSize",     "nReshapeFaceCut",
+                                              "nReshapeCheck",       "nReshapeJaw",         "nReshapeNoseWing",
+                                              "nReshapeWhitenTeeth", "nReshapeRemovePouch", "nReshapeRemoveSmileFolds",
+                                              "nReshapeForehead",    "nReshapeClarity"};
 const std::vector<std::string> kFilterKeys = {"nSelectFilter", "nSelectIndex", "nFilterValue", "nMakeupValue"};
 
 const char *const kFull = R"({
@@ -39,9 +39,9 @@ protected:
         Clear();
     }
     static void Clear() {
-        for (const char *family : {"YqBeautyEffectConfigCache.", "YqBeautyFilterConfigCache.",
-                                   "YqBeautyVirtualImageConfigCache.", "YqVirtualBgConfigCache.",
-                                   "YqBeautyConfigCache."}) {
+        for (const char *family :
+             {"YqBeautyEffectConfigCache.", "YqBeautyFilterConfigCache.", "YqBeautyVirtualImageConfigCache.",
+              "YqVirtualBgConfigCache.", "YqBeautyConfigCache."}) {
             Cache::GetInstance()->RemoveType(family);
         }
     }

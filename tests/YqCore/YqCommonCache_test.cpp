@@ -73,17 +73,17 @@ protected:
     YqCommonCache *m_common = YqCommonCache::GetInstance();
 };
 
-const char *const kMembers[] = {"openid",    "userid",     "unionid",  "nickname",      "headimg",  "phone",
-                                "city",      "country",    "corpid",   "appid",         "province", "token",
-                                "isteacher", "issetpassword", "isbindwx", "isbindphone", "isverified", "istraining",
-                                "sex",       "language",   "lumouserid"};
+const char *const kMembers[] = {"openid",    "userid",        "unionid",   "nickname",    "headimg",    "phone",
+                                "city",      "country",       "corpid",    "appid",       "province",   "token",
+                                "isteacher", "issetpassword", "isbindwx",  "isbindphone", "isverified", "istraining",
+                                "sex",       "language",      "lumouserid"};
 
 } // namespace
 
 TEST_F(LoginRecordFixture, RoundTripOwnerOnlyAllMembers) {
-    const std::vector<std::string> strings = {"strOpenid",    "strUserId", "strUnionId",     "strNickname",
-                                              "strHeadImg",   "strPhoneNumber", "strCity",   "strCountry",
-                                              "corpId",       "strAppId",  "strProvince",    "strToken"};
+    const std::vector<std::string> strings = {"strOpenid",  "strUserId",      "strUnionId",  "strNickname",
+                                              "strHeadImg", "strPhoneNumber", "strCity",     "strCountry",
+                                              "corpId",     "strAppId",       "strProvince", "strToken"};
     for (const auto &field : strings) {
         m_cache->Set("YqLoginCache." + field, "value of " + field + " 课程");
     }

@@ -36,7 +36,7 @@ protected:
             const auto result = lock.TryAcquire(name);
             _exit(result == yqos::YqOsInstanceLock::Result::Acquired        ? 0
                   : result == yqos::YqOsInstanceLock::Result::HeldElsewhere ? 1
-                                                                             : 2);
+                                                                            : 2);
         }
         int status = 0;
         waitpid(pid, &status, 0);

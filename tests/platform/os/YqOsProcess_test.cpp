@@ -88,7 +88,8 @@ TEST_F(ProcessFixture, WaitGivesChildExitCodeAndCanBeStopped) {
     const std::string sleeper = CopyProgram("/bin/sleep", "yqos-waited");
     const pid_t pid = Spawn(sleeper, {sleeper, "30"});
     int polls = 0;
-    EXPECT_FALSE(yqos::WaitProcessExit(pid, code, [&] { return ++polls >= 3; }, 20ms));
+    EXPECT_FALSE(yqos::WaitProcessExit(
+        pid, code, [&] { return ++polls >= 3; }, 20ms));
     EXPECT_TRUE(yqos::IsOwnProcess(pid));
 }
 

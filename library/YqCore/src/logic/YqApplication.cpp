@@ -56,8 +56,8 @@ void StoreSdkLogNames() {
     std::tm local{};
     localtime_r(&now, &local);
     char trtc[256];
-    snprintf(trtc, sizeof(trtc), "LiteAV_C_%04d%02d%02d-%d.clog", local.tm_year + 1900, local.tm_mon + 1,
-             local.tm_mday, static_cast<int>(getpid()));
+    snprintf(trtc, sizeof(trtc), "LiteAV_C_%04d%02d%02d-%d.clog", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+             static_cast<int>(getpid()));
     char tim[256];
     snprintf(tim, sizeof(tim), "imsdk_C_%04d%02d%02d.xlog", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     Cache::GetInstance()->Set("YqLogNameCache.strTrtcLogName", std::string(trtc));
@@ -158,7 +158,9 @@ bool YqApplication::InitLanguage() {
     return true;
 }
 
-bool YqApplication::LoadAppConfig() { return YqConfig::GetInstance()->Init(); }
+bool YqApplication::LoadAppConfig() {
+    return YqConfig::GetInstance()->Init();
+}
 
 void YqApplication::StartMonitor() {
     StopWatcher();
@@ -227,9 +229,13 @@ void YqApplication::ShowListingUI(IYqListing *pListing) {
     }
 }
 
-uint32_t YqApplication::GetDemonProcessID() const { return m_dwDemonProcessID; }
+uint32_t YqApplication::GetDemonProcessID() const {
+    return m_dwDemonProcessID;
+}
 
-uint32_t YqApplication::GetStartedMonitorID() const { return m_dwStartedReporterID; }
+uint32_t YqApplication::GetStartedMonitorID() const {
+    return m_dwStartedReporterID;
+}
 
 void YqApplication::DPIMonitor() {}
 

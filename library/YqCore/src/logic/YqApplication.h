@@ -69,7 +69,7 @@ private:
     YqCrash m_crash;
     std::unique_ptr<std::thread> m_pWatcher; // waits on the reporter we started
     std::atomic<bool> m_bStopWatcher{false};
-    uint32_t m_dwDemonProcessID = 0;   // reporter found running and ended
+    uint32_t m_dwDemonProcessID = 0;    // reporter found running and ended
     uint32_t m_dwStartedReporterID = 0; // reporter we started
     std::unique_ptr<yqos::YqOsInstanceLock> m_pInstanceLock;
 };

@@ -23,7 +23,9 @@ void YqRoomLogic::ResetLogicData() {
     YQ_LOG_INFO("重置RoomLogic数据结束...");
 }
 
-void YqRoomLogic::SetView(IYqRoom *pView) { m_pRoomView = pView; }
+void YqRoomLogic::SetView(IYqRoom *pView) {
+    m_pRoomView = pView;
+}
 
 void YqRoomLogic::SetRoomState(YqEnterState state) {
     YQ_LOG_INFO("<<< [Init] Set Room Enter State [%d]", static_cast<int>(state));

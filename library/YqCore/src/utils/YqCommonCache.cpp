@@ -201,11 +201,17 @@ void YqCommonCache::SetSettingConfig(const std::string &strSettingJson) {
     YqSettingConfigCache::SetSettingConfig(strSettingJson);
 }
 
-void YqCommonCache::GetSettingConfigJson(std::string &strOut) { YqSettingConfigCache::GetSettingConfigJson(strOut); }
+void YqCommonCache::GetSettingConfigJson(std::string &strOut) {
+    YqSettingConfigCache::GetSettingConfigJson(strOut);
+}
 
-void YqCommonCache::SetWelcomeCache(const YqWelcomeCache &welcome) { m_welcomeCache = welcome; }
+void YqCommonCache::SetWelcomeCache(const YqWelcomeCache &welcome) {
+    m_welcomeCache = welcome;
+}
 
-const YqWelcomeCache &YqCommonCache::GetWelcomeCache() const { return m_welcomeCache; }
+const YqWelcomeCache &YqCommonCache::GetWelcomeCache() const {
+    return m_welcomeCache;
+}
 
 void YqCommonCache::SetStartAppParams(const std::vector<std::string> &params) {
     if (&params != &m_vecStartAppParams) {
@@ -213,8 +219,14 @@ void YqCommonCache::SetStartAppParams(const std::vector<std::string> &params) {
     }
 }
 
-const std::vector<std::string> &YqCommonCache::GetStartAppParamsConst() const { return m_vecStartAppParams; }
+const std::vector<std::string> &YqCommonCache::GetStartAppParamsConst() const {
+    return m_vecStartAppParams;
+}
 
-void YqCommonCache::SetHasCopyInsideFlag(bool bHasCopyInside) { m_bHasCopyInside = bHasCopyInside; }
+void YqCommonCache::SetHasCopyInsideFlag(bool bHasCopyInside) {
+    m_bHasCopyInside = bHasCopyInside;
+}
 
-bool YqCommonCache::GetHasCopyInsideFlag() const { return m_bHasCopyInside; }
+bool YqCommonCache::GetHasCopyInsideFlag() const {
+    return m_bHasCopyInside;
+}

@@ -35,7 +35,9 @@ bool YqProcess::StartApp(const std::string &strAppName, uint32_t *pStartedPid) {
     return m_pImpl && m_pImpl->StartApp(strAppName, pStartedPid);
 }
 
-bool YqProcess::StartUpdateApp() { return m_pImpl && m_pImpl->StartUpdateApp(); }
+bool YqProcess::StartUpdateApp() {
+    return m_pImpl && m_pImpl->StartUpdateApp();
+}
 
 uint32_t YqProcess::AppExitMonitor(const std::string &strAppName, uint32_t &pid) {
     return m_pImpl ? m_pImpl->AppExitMonitor(strAppName, pid) : kNoSuchProcess;
