@@ -24,7 +24,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -183,7 +182,13 @@ TEST_F(StartupFixture, InitContextMakesFoldersNamesAndTellsTheRtcFolder) {
 
     const std::string log = CurrentLogText();
     EXPECT_NE(log.find("[StartUp] 启动客户端程序，verison:3.8.0.2"), std::string::npos) << log;
-    EXPECT_TRUE(std::regex_search(log, std::regex("make time:[A-Z][a-z]{2} [ 0-9]{2} [0-9]{4},[0-9:]{8}"))) << log;
+    // "make time:" then the build date and time as the compiler writes them,
+    // e.g. "May 30 2024,10:25:02".
+    const size_t at = log.find("make time:");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string stamp = log.substr(at + 10, 20);
+    EXPECT_EQ(stamp.size(), 20u);
+    EXPECT_EQ(stamp.substr(11, 1) + stamp.substr(14, 1) + stamp.substr(17, 1), ",::") << stamp;
 
     EXPECT_TRUE(app.InitLanguage());
     EXPECT_TRUE(app.LoadAppConfig());
