@@ -13,7 +13,9 @@ namespace {
 using JsonPtr = std::unique_ptr<json_t, decltype(&json_decref)>;
 using TextPtr = std::unique_ptr<char, decltype(&std::free)>;
 
-const char *OrEmpty(const char *text) { return text ? text : ""; }
+const char *OrEmpty(const char *text) {
+    return text ? text : "";
+}
 
 // Quotes and backslashes escaped, control bytes as \u escapes; other bytes
 // unchanged, so any folder gives a valid JSON string of the same bytes.
@@ -75,7 +77,9 @@ bool SetInteger(const JsonPtr &object, const char *key, json_int_t value) {
 
 } // namespace
 
-YqImImpl::~YqImImpl() { TIMUninit(); }
+YqImImpl::~YqImImpl() {
+    TIMUninit();
+}
 
 std::string YqImImpl::InitConfigJson(const char *folder) {
     const std::string escaped = JsonEscape(OrEmpty(folder));

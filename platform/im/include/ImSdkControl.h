@@ -55,8 +55,7 @@ public:
     static bool ExpireUserSig();
     static void SetNetworkStatus(ImSdkNetworkStatus status, int code = 0, const std::string &desc = std::string());
 
-    static void FailNext(const std::string &function, int code, const std::string &desc, FailMode mode,
-                         int times = 1);
+    static void FailNext(const std::string &function, int code, const std::string &desc, FailMode mode, int times = 1);
     // Every result and event reaches the client this much later.
     static void SetResultDelayMs(int delayMs);
 

@@ -47,7 +47,9 @@ void ImCallLog::Disarm() {
     m_failures.clear();
 }
 
-std::string ImCallLog::Text(const char *text) { return text ? std::string(text) : std::string("<null>"); }
+std::string ImCallLog::Text(const char *text) {
+    return text ? std::string(text) : std::string("<null>");
+}
 
 std::string ImCallLog::Pointer(const void *pointer) {
     if (!pointer) {

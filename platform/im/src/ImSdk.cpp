@@ -12,13 +12,17 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-std::string T(const char *text) { return ImCallLog::Text(text); }
+std::string T(const char *text) {
+    return ImCallLog::Text(text);
+}
 
 template <typename Pointer> std::string P(Pointer pointer) {
     return ImCallLog::Pointer(reinterpret_cast<const void *>(pointer));
 }
 
-std::string N(long long number) { return std::to_string(number); }
+std::string N(long long number) {
+    return std::to_string(number);
+}
 
 // Plays an armed failure of the function: true when the call ends here with
 // result.
@@ -43,12 +47,12 @@ bool RecordAndInject(const char *function, Args args, ImSdkResultCallback cb, co
 
 } // namespace
 
-#define IMSDK_RECORD(function, args, cb, userData)                                                                   \
-    do {                                                                                                              \
-        int injected = IMSDK_OK;                                                                                      \
-        if (RecordAndInject(function, args, cb, userData, injected)) {                                                \
-            return injected;                                                                                          \
-        }                                                                                                             \
+#define IMSDK_RECORD(function, args, cb, userData)                                                                     \
+    do {                                                                                                               \
+        int injected = IMSDK_OK;                                                                                       \
+        if (RecordAndInject(function, args, cb, userData, injected)) {                                                 \
+            return injected;                                                                                           \
+        }                                                                                                              \
     } while (0)
 
 extern "C" {
@@ -116,8 +120,7 @@ int TIMGroupModifyMemberInfo(const char *jsonParam, ImSdkResultCallback cb, cons
 int TIMMsgSendMessage(const char *convId, int convType, const char *jsonMessage, char *messageIdBuffer,
                       ImSdkResultCallback cb, const void *userData) {
     IMSDK_RECORD("TIMMsgSendMessage",
-                 (Args{T(convId), N(convType), T(jsonMessage), P(messageIdBuffer), P(cb), P(userData)}), cb,
-                 userData);
+                 (Args{T(convId), N(convType), T(jsonMessage), P(messageIdBuffer), P(cb), P(userData)}), cb, userData);
     return ImServer::Instance().SendMessage(convId, convType, jsonMessage, messageIdBuffer, cb, userData);
 }
 

@@ -15,7 +15,9 @@ bool ImSdkControl::CreateGroup(const std::string &groupId, const std::string &na
     return ImServer::Instance().CreateGroup(groupId, name);
 }
 
-bool ImSdkControl::HasGroup(const std::string &groupId) { return ImServer::Instance().HasGroup(groupId); }
+bool ImSdkControl::HasGroup(const std::string &groupId) {
+    return ImServer::Instance().HasGroup(groupId);
+}
 
 std::vector<std::string> ImSdkControl::GroupMembers(const std::string &groupId) {
     return ImServer::Instance().GroupMembers(groupId);
@@ -25,7 +27,9 @@ int ImSdkControl::MuteSecondsLeft(const std::string &groupId, const std::string 
     return ImServer::Instance().MuteSecondsLeft(groupId, userId);
 }
 
-void ImSdkControl::AddPeer(const std::string &userId) { ImServer::Instance().AddPeer(userId); }
+void ImSdkControl::AddPeer(const std::string &userId) {
+    ImServer::Instance().AddPeer(userId);
+}
 
 bool ImSdkControl::JoinGroup(const std::string &userId, const std::string &groupId) {
     return ImServer::Instance().JoinGroup(userId, groupId);
@@ -44,30 +48,39 @@ int ImSdkControl::InjectMessage(const std::string &groupId, const std::string &s
     return ImServer::Instance().InjectMessage(groupId, senderId, messageJson, false);
 }
 
-void ImSdkControl::DeliverRaw(const std::string &text) { ImServer::Instance().DeliverRaw(text); }
+void ImSdkControl::DeliverRaw(const std::string &text) {
+    ImServer::Instance().DeliverRaw(text);
+}
 
 void ImSdkControl::InjectGroupTips(const std::string &groupId, const std::string &tipsJson) {
     ImServer::Instance().InjectGroupTips(groupId, tipsJson);
 }
 
-std::vector<std::string> ImSdkControl::Inbox(const std::string &userId) { return ImServer::Instance().Inbox(userId); }
+std::vector<std::string> ImSdkControl::Inbox(const std::string &userId) {
+    return ImServer::Instance().Inbox(userId);
+}
 
 bool ImSdkControl::WaitInbox(const std::string &userId, size_t count, int timeoutMs) {
     return ImServer::Instance().WaitInbox(userId, count, std::chrono::milliseconds(timeoutMs));
 }
 
-std::string ImSdkControl::ClientUserId() { return ImServer::Instance().ClientUserId(); }
+std::string ImSdkControl::ClientUserId() {
+    return ImServer::Instance().ClientUserId();
+}
 
-bool ImSdkControl::KickOffline() { return ImServer::Instance().KickOffline(); }
+bool ImSdkControl::KickOffline() {
+    return ImServer::Instance().KickOffline();
+}
 
-bool ImSdkControl::ExpireUserSig() { return ImServer::Instance().ExpireUserSig(); }
+bool ImSdkControl::ExpireUserSig() {
+    return ImServer::Instance().ExpireUserSig();
+}
 
 void ImSdkControl::SetNetworkStatus(ImSdkNetworkStatus status, int code, const std::string &desc) {
     ImServer::Instance().SetNetworkStatus(status, code, desc);
 }
 
-void ImSdkControl::FailNext(const std::string &function, int code, const std::string &desc, FailMode mode,
-                            int times) {
+void ImSdkControl::FailNext(const std::string &function, int code, const std::string &desc, FailMode mode, int times) {
     ImCallLog::Instance().Arm(function, ImCallLog::Failure{code, desc, mode}, times);
 }
 
@@ -75,7 +88,9 @@ void ImSdkControl::SetResultDelayMs(int delayMs) {
     ImServer::Instance().SetResultDelay(std::chrono::milliseconds(delayMs < 0 ? 0 : delayMs));
 }
 
-std::vector<ImSdkControl::Call> ImSdkControl::Calls() { return ImCallLog::Instance().Calls(); }
+std::vector<ImSdkControl::Call> ImSdkControl::Calls() {
+    return ImCallLog::Instance().Calls();
+}
 
 std::vector<ImSdkControl::Call> ImSdkControl::CallsOf(const std::string &function) {
     std::vector<Call> matching;
@@ -87,8 +102,14 @@ std::vector<ImSdkControl::Call> ImSdkControl::CallsOf(const std::string &functio
     return matching;
 }
 
-void ImSdkControl::ClearCalls() { ImCallLog::Instance().Clear(); }
+void ImSdkControl::ClearCalls() {
+    ImCallLog::Instance().Clear();
+}
 
-bool ImSdkControl::WaitIdle(int timeoutMs) { return ImServer::Instance().WaitIdle(std::chrono::milliseconds(timeoutMs)); }
+bool ImSdkControl::WaitIdle(int timeoutMs) {
+    return ImServer::Instance().WaitIdle(std::chrono::milliseconds(timeoutMs));
+}
 
-bool ImSdkControl::IsSdkThread() { return ImServer::Instance().IsSdkThread(); }
+bool ImSdkControl::IsSdkThread() {
+    return ImServer::Instance().IsSdkThread();
+}

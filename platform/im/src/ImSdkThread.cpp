@@ -25,7 +25,9 @@ ImSdkThread::ImSdkThread() : m_state(std::make_shared<State>()) {
     m_thread = std::thread([state] { Run(state); });
 }
 
-ImSdkThread::~ImSdkThread() { Stop(); }
+ImSdkThread::~ImSdkThread() {
+    Stop();
+}
 
 void ImSdkThread::Post(std::function<void()> task, std::chrono::milliseconds delay) {
     {
@@ -55,7 +57,9 @@ void ImSdkThread::Stop() {
     }
 }
 
-bool ImSdkThread::IsCurrent() const { return std::this_thread::get_id() == m_thread.get_id(); }
+bool ImSdkThread::IsCurrent() const {
+    return std::this_thread::get_id() == m_thread.get_id();
+}
 
 bool ImSdkThread::WaitIdle(std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(m_state->mutex);

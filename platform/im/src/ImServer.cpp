@@ -14,7 +14,9 @@ bool ParseObject(const char *text, json11::Json &out) {
     return err.empty() && out.is_object();
 }
 
-std::string Safe(const char *text) { return text ? std::string(text) : std::string(); }
+std::string Safe(const char *text) {
+    return text ? std::string(text) : std::string();
+}
 
 } // namespace
 
@@ -98,8 +100,8 @@ void ImServer::CompleteLogin(const std::string &userId, const std::string &userS
         }
         if (userSig.empty() || m_expiredSigs.count(userSig) != 0) {
             m_client.status = kImSdkLoginStatusNotLoggedIn;
-            outcome = Outcome{IMSDK_ERR_INVALID_USER_SIG, userSig.empty() ? "user sig is empty" : "user sig expired",
-                              ""};
+            outcome =
+                Outcome{IMSDK_ERR_INVALID_USER_SIG, userSig.empty() ? "user sig is empty" : "user sig expired", ""};
         } else {
             m_client.status = kImSdkLoginStatusLoggedIn;
             m_client.strUserId = userId;
@@ -399,7 +401,9 @@ void ImServer::PostRecvLocked(const std::string &arrayText) {
     });
 }
 
-std::string ImServer::NextMessageIdLocked() { return "msg-" + std::to_string(m_nextMessage++); }
+std::string ImServer::NextMessageIdLocked() {
+    return "msg-" + std::to_string(m_nextMessage++);
+}
 
 int ImServer::PostFailure(ImSdkResultCallback cb, const void *userData, int code, const std::string &desc) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -442,7 +446,9 @@ void ImServer::PostLocked(std::function<void()> task) {
     }
 }
 
-bool ImServer::LoggedInLocked() const { return m_client.status == kImSdkLoginStatusLoggedIn; }
+bool ImServer::LoggedInLocked() const {
+    return m_client.status == kImSdkLoginStatusLoggedIn;
+}
 
 std::string ImServer::ConversationsLocked() const {
     json11::Json::array conversations;

@@ -22,7 +22,9 @@ const char *const kExtWhiteBoard = "TXWhiteBoardExt";
 
 // Keys read from received data: a missing key or one of another JSON type
 // reads as "", 0 or false.
-std::string ReadString(const Json &object, const char *key) { return object[key].string_value(); }
+std::string ReadString(const Json &object, const char *key) {
+    return object[key].string_value();
+}
 
 // Fractions truncate toward zero; values beyond int saturate instead of
 // overflowing.
@@ -44,7 +46,9 @@ int ReadInt(const Json &object, const char *key) {
     return static_cast<int>(number);
 }
 
-bool ReadBool(const Json &object, const char *key) { return object[key].bool_value(); }
+bool ReadBool(const Json &object, const char *key) {
+    return object[key].bool_value();
+}
 
 // T keys: the teacher who acts and the teacher the operation aims at.
 Json TeacherKeys(const YqIMCustomMsgData_t &data) {
@@ -84,12 +88,18 @@ void ReadSenderKeys(const Json &record, YqIMCustomMsgData_t &data) {
     data.strFromUserAvatar = ReadString(record, "from_user_avatar");
 }
 
-std::string RoomId() { return Cache::GetInstance()->GetString(kRoomIdKey); }
-std::string GroupId() { return Cache::GetInstance()->GetString(kGroupIdKey); }
+std::string RoomId() {
+    return Cache::GetInstance()->GetString(kRoomIdKey);
+}
+std::string GroupId() {
+    return Cache::GetInstance()->GetString(kGroupIdKey);
+}
 
 } // namespace
 
-int YqImMessage::Now() { return static_cast<int32_t>(static_cast<int64_t>(std::time(nullptr))); }
+int YqImMessage::Now() {
+    return static_cast<int32_t>(static_cast<int64_t>(std::time(nullptr)));
+}
 
 std::string YqImMessage::SyncOperationDesc(IM_SEND_MSG_TYPE type) {
     switch (type) {
@@ -424,10 +434,10 @@ int YqImMessage::ClassifySenderMsg(const std::string &desc, const Json &payload,
         const char *desc;
         IM_RECV_MSG_TYPE type;
     } kConnect[] = {
-        {"connect_switch", IM_RECV_MSG_TYPE_CONNECT_SWITCH},   {"invite_connect", IM_RECV_MSG_TYPE_INVITE_CONNECT},
-        {"apply_connect", IM_RECV_MSG_TYPE_APPLY_CONNECT},     {"cancel_apply", IM_RECV_MSG_TYPE_CANCEL_APPLY},
-        {"agree_apply", IM_RECV_MSG_TYPE_AGREE_APPLY},         {"timeout_connect", IM_RECV_MSG_TYPE_TIMEOUT_CONNECT},
-        {"agree_invite", IM_RECV_MSG_TYPE_AGREE_INVITE},       {"invited_timeout", IM_RECV_MSG_TYPE_INVITED_TIMEOUT},
+        {"connect_switch", IM_RECV_MSG_TYPE_CONNECT_SWITCH}, {"invite_connect", IM_RECV_MSG_TYPE_INVITE_CONNECT},
+        {"apply_connect", IM_RECV_MSG_TYPE_APPLY_CONNECT},   {"cancel_apply", IM_RECV_MSG_TYPE_CANCEL_APPLY},
+        {"agree_apply", IM_RECV_MSG_TYPE_AGREE_APPLY},       {"timeout_connect", IM_RECV_MSG_TYPE_TIMEOUT_CONNECT},
+        {"agree_invite", IM_RECV_MSG_TYPE_AGREE_INVITE},     {"invited_timeout", IM_RECV_MSG_TYPE_INVITED_TIMEOUT},
     };
     for (const auto &entry : kConnect) {
         if (desc == entry.desc) {
