@@ -7,6 +7,7 @@
 #include <json11.hpp>
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -533,6 +534,47 @@ TEST_F(ImSdkTest, ResultDelayKeepsOrder) {
     EXPECT_EQ(ResultAt(1).json, "{\"a\": 2}");
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
     EXPECT_EQ(ResultAt(0).json, "{\"a\": 1}");
+}
+
+TEST_F(ImSdkTest, ConcurrentSendersLoseNothingAndKeepEachSendersOrder) {
+    Enter();
+    const int kPeers = 4;
+    const int kEach = 50;
+    for (int p = 0; p < kPeers; ++p) {
+        ImSdkControl::AddPeer("peer-" + std::to_string(p));
+        ASSERT_TRUE(ImSdkControl::JoinGroup("peer-" + std::to_string(p), "room-1"));
+    }
+    std::vector<std::thread> senders;
+    for (int p = 0; p < kPeers; ++p) {
+        senders.emplace_back([p] {
+            for (int i = 0; i < kEach; ++i) {
+                EXPECT_EQ(ImSdkControl::SendAs("peer-" + std::to_string(p), "room-1", TextMessage(std::to_string(i))),
+                          IMSDK_OK);
+            }
+        });
+    }
+    for (int i = 0; i < kEach; ++i) {
+        ASSERT_EQ(TIMMsgSendMessage("room-1", 2, TextMessage(std::to_string(i)).c_str(), nullptr, OnResult, &kTag),
+                  IMSDK_OK);
+    }
+    for (std::thread &sender : senders) {
+        sender.join();
+    }
+    ASSERT_TRUE(g_messages.WaitFor(kPeers * kEach));
+    ASSERT_TRUE(g_results.WaitFor(kEach));
+    for (int p = 0; p < kPeers; ++p) {
+        EXPECT_TRUE(ImSdkControl::WaitInbox("peer-" + std::to_string(p), (kPeers - 1) * kEach + kEach, 5000));
+    }
+    std::map<std::string, int> next;
+    for (const std::string &text : g_messages.Items()) {
+        const json11::Json message = Parse(text)[0];
+        const std::string sender = message["message_sender"].string_value();
+        EXPECT_EQ(message["message_elem_array"][0]["text_elem_content"].string_value(), std::to_string(next[sender]++));
+    }
+    EXPECT_EQ(next.size(), static_cast<size_t>(kPeers));
+    for (const Result &result : g_results.Items()) {
+        EXPECT_EQ(result.code, IMSDK_OK);
+    }
 }
 
 } // namespace
