@@ -28,6 +28,10 @@ static_assert(static_cast<int>(YqIM_LOGIN_STATUS_LOGGING_OUT) == kImSdkLoginStat
 // Where the SDK writes a message id nobody asked for.
 constexpr size_t kMessageIdSize = 128;
 
+// The library exports the inline GetInstance as well: taking its address
+// here emits it.
+__attribute__((used)) YqIm *(*const g_exportGetInstance)() = &YqIm::GetInstance;
+
 } // namespace
 
 YqIm::YqIm() : impl(new (std::nothrow) YqImImpl()) {}
