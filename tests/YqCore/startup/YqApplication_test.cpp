@@ -118,7 +118,7 @@ TEST(LoadTimeObjects, ExistBeforeAnyCallAndStartNothing) {
 
     YqIMCustomMsgData_t data;
     EXPECT_EQ(data.nConnectMode, -1);
-    EXPECT_TRUE(data.strFromUserId.empty() && data.strDestUserAvatar.empty());
+    EXPECT_TRUE(data.strFromUserId.empty() && data.strTargetUserAvatar.empty());
 
     std::ifstream status("/proc/self/status");
     std::string line;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "YqCoreExport.h"
+#include "YqImMsgDef.h"
 #include "YqSingleton.h"
 
 #include <atomic>
@@ -8,17 +9,6 @@
 #include <deque>
 #include <mutex>
 #include <string>
-
-// Payload of a room IM custom message.
-struct YQCORE_API YqIMCustomMsgData_t {
-    std::string strFromUserId;
-    std::string strFromUserName;
-    std::string strFromUserAvatar;
-    std::string strDestUserId;
-    std::string strDestUserName;
-    std::string strDestUserAvatar;
-    int nConnectMode = -1;
-};
 
 // The room IM logic. Created when the library loads with an empty message
 // queue and the IM login state "not logged in"; it starts no thread.
