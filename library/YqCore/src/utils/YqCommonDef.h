@@ -1,0 +1,42 @@
+#pragma once
+
+#include "YqCoreExport.h"
+
+// The enumerations and small records shared across the core library and the
+// user-interface program. A copyable record itself, so that it can travel as
+// a queued Qt signal argument.
+struct YQCORE_API YqCommonDef {
+    // The kind of JSON value a caller expects (see YqUtils::CheckJsonIsValid);
+    // any value other than 1, 2 and 3 stands for an object or an array.
+    enum BASIC_DATA_TYPE {
+        BASIC_DATA_TYPE_OBJECT = 0,
+        BASIC_DATA_TYPE_BOOL = 1,
+        BASIC_DATA_TYPE_STRING = 2,
+        BASIC_DATA_TYPE_NUMBER = 3
+    };
+
+    // The engine scenes of a room.
+    enum _SCENES_TYPE {
+        SHARED_SCENE = 0,
+        CUSTOM_SCENE = 1,
+        VIDEO_MAIN_STREAM_SCENE = 2,
+        VIDEO_SUB_STREAM_SCENE = 3,
+        SCENES_TYPE_COUNT = 4
+    };
+
+    // Index into the language list; LANGUAGE_UNKNOWN when the configured
+    // language is not in the list.
+    enum _LANGUAGE_TYPE { LANGUAGE_ZH_CN = 0, LANGUAGE_EN_US = 1, LANGUAGE_UNKNOWN = 2 };
+
+    // The kind of user a connect-mic operation concerns.
+    enum USER_ROLE_TPYE { USER_ROLE_TEACHER = 1, USER_ROLE_STUDENT = 2 };
+
+    // When a business task runs: always, or only while the room is entered.
+    enum TaskExecType { TASK_EXEC_ALWAYS = 0, TASK_EXEC_ROOM_ENTERED = 1 };
+
+    // Engine scene names by _SCENES_TYPE.
+    static const char *const kScenesNameList[SCENES_TYPE_COUNT];
+
+    // The scene name of a type, "" outside the table.
+    static const char *GetSceneName(_SCENES_TYPE type);
+};
