@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The backend client whose results arrive as Qt signals. Each API method
 // builds a request, queues it on the request layer's pool and returns; the
@@ -32,6 +34,14 @@ public:
     // refresh timer; it must run a Qt event loop) and records the start time.
     void Init();
     void ErrorReport(const std::string &strType, const std::string &strMsg);
+
+    // Posts one link report to "report/alive_information" on the report
+    // host and returns at once; the transfer's code arrives as
+    // sigAliveLinkReport. A non-empty appId replaces the report's app id.
+    void AliveLinkReport(const YqBackendModel::YqLinkReportInfoParam &info,
+                         const std::vector<std::pair<std::string, std::string>> &params);
+    void AliveLinkReport(const std::string &appId, const YqBackendModel::YqLinkReportInfoParam &info,
+                         const std::vector<std::pair<std::string, std::string>> &params);
 
     // Seconds since the epoch at Init, 0 before.
     int64_t GetStartTime() const { return m_nStartTime; }
@@ -114,6 +124,9 @@ private:
     // 30 ("code" not 0; data = "code"), 31 ("code" not a number, "data"
     // missing or null).
     static bool ValidBody(int &nCode, const std::string &strResp, json11::Json &jsonData);
+
+    void LinkReport(const YqBackendModel::YqLinkReportInfoParam &info,
+                    const std::vector<std::pair<std::string, std::string>> &params, const std::string &appId);
 
     int64_t m_nStartTime = 0;
 };

@@ -59,6 +59,15 @@ struct YqErrorReportParam {
     std::string strErrorMsg;
 };
 
+// One link report: which step of the live-room road a client reached. The
+// client kind is always sent as 15, whatever the field holds.
+struct YqLinkReportInfoParam {
+    int nKpiClient = 15;
+    std::string strKpiTopic = "mivora:crash";
+    std::string strKpiKey;
+    std::string strCustomParams;
+};
+
 } // namespace YqBackendModel
 
 using YqBackendModel::YqSwitchDeviceParam;
