@@ -19,10 +19,16 @@ ObsLogCapture g_log;
 yqbackend::BackendServer *g_backend = nullptr;
 yqtest::NetworkTestEnv *g_network = nullptr;
 int g_initResult = -100;
+size_t g_reportsPerInit = 0;
+bool g_engineDown = false;
 constexpr const char *kReportPath = "/report/alive_information";
 
 YqConfig *Config() {
     return YqConfig::GetInstance();
+}
+
+bool WaitForReports(size_t count) {
+    return yqtest::PumpUntil([count] { return g_backend->CountFor(kReportPath) >= count; });
 }
 
 bool EngineHasType(const char *id) {
@@ -47,14 +53,27 @@ public:
         g_backend = new yqbackend::BackendServer();
         g_backend->Answer(kReportPath, yqbackend::BackendResponse::Json(R"({"code": 0})"));
         g_network = new yqtest::NetworkTestEnv(*g_backend);
+        if (g_network->Dns().IsRunning()) {
+            g_network->Dns().SetA("report.yq.localhost", {"127.0.0.1"});
+        }
         YqNetworkManager::GetInstance()->Init();
         // Asks for an encoder this machine lacks; start-up must fall back.
         Config()->SetString(YqConfig::YqCONFIG_APP, "Basic", "SimleOutput", "nvenc");
         YqObsLogic::GetInstance()->StartupContext();
         g_initResult = YqObsLogic::GetInstance()->InitContext();
+        for (int type : {1, 2, 3, 4, 8, 9, 10, 11}) {
+            g_reportsPerInit += YqObsLogic::GetInstance()->GetPulginValid(YqCommonDef::_PLUGINS_TYPE(type)) ? 0 : 1;
+        }
+        // Host look-ups of the reports run on this thread's event loop.
+        ASSERT_TRUE(WaitForReports(g_reportsPerInit));
     }
 
     void TearDown() override {
+        // The engine must not outlive the program's own objects.
+        if (!g_engineDown) {
+            Config()->Release();
+            YqObsLogic::GetInstance()->ShutdownContext();
+        }
         YqObsLogic::Release();
         delete g_network;
         delete g_backend;
@@ -128,7 +147,7 @@ TEST(YqObsLogic, ValidityMapAndMissingPluginReports) {
 
     // Each report reached the report host with its topic, key and text.
     const size_t missing = windowCapture ? 1 : 2;
-    ASSERT_TRUE(yqtest::PumpUntil([&] { return g_backend->CountFor(kReportPath) >= missing; }));
+    EXPECT_EQ(missing, g_reportsPerInit);
     yqtest::PumpFor(200);
     std::vector<std::string> texts;
     for (const auto &request : g_backend->RequestsFor(kReportPath)) {
@@ -178,6 +197,7 @@ TEST(YqObsLogic, EncoderFallsBackToX264OnlyForAMissingHardwareEncoder) {
         EXPECT_EQ(0, YqObsLogic::GetInstance()->InitContext());
         EXPECT_EQ(c.after, AppString("Basic", "SimleOutput")) << c.setting;
     }
+    EXPECT_TRUE(WaitForReports(5 * g_reportsPerInit));
 }
 
 TEST(YqObsLogic, TheHelperReachesTheRunningEngine) {
@@ -203,6 +223,7 @@ TEST(YqObsLogic, ZzReleaseAndShutDownLeaveNoEngineObjects) {
     // The configuration's files are engine objects too; the program closes them first.
     Config()->Release();
     second->ShutdownContext();
+    g_engineDown = true;
     EXPECT_TRUE(g_log.Has(LOG_INFO, "Number of memory leaks: 0."));
     EXPECT_EQ(0, bnum_allocs());
 }

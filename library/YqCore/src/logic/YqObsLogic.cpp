@@ -168,8 +168,9 @@ void YqObsLogic::CheckPlugins() {
             valid[entry.type] = false;
         }
     }
+    // Without a running engine (start-up refused) nothing is loaded.
     const char *listed = nullptr;
-    for (size_t idx = 0; obs_enum_source_types(idx, &listed); ++idx) {
+    for (size_t idx = 0; obs_initialized() && obs_enum_source_types(idx, &listed); ++idx) {
         for (const auto &entry : kPlugins) {
             if (entry.sourceId != nullptr && YqObsPlatform::SourceId(entry.sourceId) == listed) {
                 valid[entry.type] = true;
@@ -204,7 +205,7 @@ void YqObsLogic::FallBackEncoder() {
     }
     std::vector<std::string> encoders;
     const char *id = nullptr;
-    for (size_t idx = 0; obs_enum_encoder_types(idx, &id); ++idx) {
+    for (size_t idx = 0; obs_initialized() && obs_enum_encoder_types(idx, &id); ++idx) {
         encoders.emplace_back(id);
     }
     const bool missing = (output == "qsv" && !HasEncoder(encoders, "obs_qsv11")) ||

@@ -82,6 +82,9 @@ std::string ReplaceModuleName(std::string pattern, const std::string &name) {
 // Opens and initialises one module file unless a module of that name is
 // already loaded (a second load would register its types twice).
 void LoadModuleFile(const std::filesystem::path &file, const std::string &dataPattern) {
+    if (!obs_initialized()) {
+        return;
+    }
     const std::string name = file.stem().string();
     if (obs_get_module(name.c_str()) != nullptr) {
         return;
@@ -133,6 +136,10 @@ bool YqObsHelperImpl::StartUp(const std::string &locale, const std::string &modu
     // before it starts.
     if (g_pDisplay == nullptr) {
         g_pDisplay = XOpenDisplay(nullptr);
+    }
+    if (g_pDisplay == nullptr) {
+        HELPER_LOG(LOG_ERROR, "No X display, the engine cannot start.");
+        return false;
     }
     obs_set_nix_platform(OBS_NIX_PLATFORM_X11_EGL);
     obs_set_nix_platform_display(g_pDisplay);
