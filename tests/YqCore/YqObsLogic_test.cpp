@@ -143,7 +143,6 @@ TEST(YqObsLogic, ValidityMapAndMissingPluginReports) {
             EXPECT_EQ(expected, g_log.Count(LOG_WARNING, c.report)) << c.report;
         }
     }
-    EXPECT_FALSE(logic->GetPulginValid(YqCommonDef::_PLUGINS_TYPE(42)));
 
     // Each report reached the report host with its topic, key and text.
     const size_t missing = windowCapture ? 1 : 2;

@@ -76,7 +76,7 @@ bool HasEncoder(const std::vector<std::string> &encoders, const char *id) {
 
 } // namespace
 
-YqObsLogic *YqObsLogic::sm_pInstance = nullptr;
+std::atomic<YqObsLogic *> YqObsLogic::sm_pInstance{nullptr};
 
 YqObsLogic *YqObsLogic::GetInstance() {
     if (g_pCreated == nullptr) {
@@ -85,13 +85,14 @@ YqObsLogic *YqObsLogic::GetInstance() {
             g_pCreated = new YqObsLogic();
         }
     }
-    sm_pInstance = g_pCreated;
-    return sm_pInstance;
+    YqObsLogic *instance = g_pCreated;
+    sm_pInstance = instance;
+    return instance;
 }
 
 void YqObsLogic::Release() {
     std::lock_guard<std::mutex> lock(g_creationMutex);
-    delete sm_pInstance;
+    delete sm_pInstance.load();
     sm_pInstance = nullptr;
     g_pCreated = nullptr;
 }

@@ -5,6 +5,7 @@
 
 #include <obs.hpp>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,7 +76,8 @@ private:
     void ReportMissingPlugins();
     void FallBackEncoder();
 
-    static YqObsLogic *sm_pInstance;
+    // Refreshed by every GetInstance, from any thread.
+    static std::atomic<YqObsLogic *> sm_pInstance;
 
     std::shared_ptr<YqObsLogicImpl> m_pImpl;
     obs_video_info m_videoInfo;
