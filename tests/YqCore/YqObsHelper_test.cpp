@@ -148,6 +148,18 @@ TEST(YqObsHelper, RefusedVideoResetFallsBackToOpenGLOnce) {
         EXPECT_STREQ(c.retried ? "libobs-opengl.dll" : c.module, video.graphics_module);
         EXPECT_TRUE(g_log.Has(LOG_WARNING, "视频参数配置失败. code[-3]"));
     }
+    // While video is running for a consumer the engine refuses at once
+    // (-4), and nothing is retried or changed.
+    auto onFrame = [](void *, video_data *) {};
+    obs_add_raw_video_callback(nullptr, onFrame, nullptr);
+    g_log.Clear();
+    obs_video_info active = VideoRecord("libobs-d3d11.dll", kCanvasWidth);
+    EXPECT_EQ(OBS_VIDEO_CURRENTLY_ACTIVE, g_helper.ResetVideo(active));
+    EXPECT_TRUE(g_log.Has(LOG_WARNING, "已激活时尝试重置."));
+    EXPECT_FALSE(g_log.Contains(LOG_WARNING, "graphics_module="));
+    EXPECT_STREQ("libobs-d3d11.dll", active.graphics_module);
+    obs_remove_raw_video_callback(onFrame, nullptr);
+
     // The canvas the other tests use is untouched.
     obs_video_info current = {};
     ASSERT_TRUE(obs_get_video_info(&current));

@@ -199,6 +199,18 @@ TEST(YqObsLogic, EncoderFallsBackToX264OnlyForAMissingHardwareEncoder) {
     EXPECT_TRUE(WaitForReports(5 * g_reportsPerInit));
 }
 
+TEST(YqObsLogic, OpenGLAskedForIsUsedWithoutAFallback) {
+    Config()->SetBool(YqConfig::YqCONFIG_APP, "Video", "VideoUseOpenGL", true);
+    const size_t before = g_log.Lines().size();
+    EXPECT_EQ(0, YqObsLogic::GetInstance()->InitVideoInfo());
+    EXPECT_STREQ("libobs-opengl.dll", YqObsLogic::GetInstance()->GetVideoInfo().graphics_module);
+    const std::vector<std::string> lines = g_log.Lines();
+    for (size_t i = before; i < lines.size(); ++i) {
+        EXPECT_EQ(std::string::npos, lines[i].find("graphics_module=")) << lines[i];
+    }
+    Config()->SetBool(YqConfig::YqCONFIG_APP, "Video", "VideoUseOpenGL", false);
+}
+
 TEST(YqObsLogic, TheHelperReachesTheRunningEngine) {
     YqObsHelperImpl *helper = YqObsLogic::GetInstance()->GetObsHelper();
     ASSERT_NE(nullptr, helper);
