@@ -13,15 +13,15 @@ endif()
 
 # Adds every test source of a folder (files ending in _test.cpp) as its own
 # test program, so that process-wide state (the engine, the log handler) is
-# fresh in each one.
+# fresh in each one. PROPERTIES adds test properties (e.g. RESOURCE_LOCK).
 function(yq_add_tests)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(src ${sources})
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
     target_link_libraries(${name} PRIVATE YqTestSupport ${ARG_LIBS})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT 300)
+                         PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
   endforeach()
 endfunction()

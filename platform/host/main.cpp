@@ -1,30 +1,24 @@
-// Stand-in for the user-interface program: drives the core library the way
-// the real program does, printing each step and its result.
-#include "Cache.h"
-#include "YqLog.h"
-#include "YqLogDef.h"
+// Stand-in for the user-interface program: a headless Qt program that drives
+// the core library through start-up the way the real program does, printing
+// each step and its result, and shuts it down cleanly.
+#include "HostStartup.h"
 
-#include <util/bmem.h>
-#include <util/platform.h>
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <cstdio>
-#include <string>
 
-int main() {
-    char *folder = os_get_config_path_ptr("Mivora/log");
-    const bool made = folder != nullptr && os_mkdirs(folder) != MKDIR_ERROR;
-    std::printf("log folder: %s (%s)\n", folder != nullptr ? folder : "?", made ? "ready" : "failed");
-
-    YqLog::GetInstance()->Init("");
-    std::string current;
-    std::string last;
-    YqLog::GetInstance()->GetCurrentLog(current);
-    YqLog::GetInstance()->GetLastLog(last);
-    Cache::GetInstance()->Set("YqRequestParamCache.strCV", std::string("host"));
-    YQ_LOG_INFO("host started, store: %s", Cache::GetInstance()->Dump("YqRequestParamCache.").c_str());
-    std::printf("log file: %s/%s\nprevious log: %s\n", folder != nullptr ? folder : "?", current.c_str(),
-                last.empty() ? "(none)" : last.c_str());
-    YqLog::GetInstance()->Release();
-    bfree(folder);
-    return made ? 0 : 1;
+int main(int argc, char **argv) {
+    QCoreApplication qtApp(argc, argv);
+    HostStartup host;
+    int exitCode = HostStartup::FAILED;
+    // Start-up runs inside the event loop, on the Qt main thread, as it
+    // does in the real program.
+    QTimer::singleShot(0, &qtApp, [&] {
+        exitCode = host.Run();
+        QCoreApplication::exit(exitCode);
+    });
+    const int loopCode = QCoreApplication::exec();
+    std::printf("[host] exit %d\n", loopCode);
+    return loopCode;
 }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <future>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -14,23 +17,25 @@ protected:
 
     // Asks from another thread, as another user of the lock would.
     bool OtherThreadCanRead() {
-        return std::async(std::launch::async, [this] {
-                   if (pthread_rwlock_tryrdlock(&m_lock) != 0) {
-                       return false;
-                   }
-                   pthread_rwlock_unlock(&m_lock);
-                   return true;
-               })
+        return std::async(std::launch::async,
+                          [this] {
+                              if (pthread_rwlock_tryrdlock(&m_lock) != 0) {
+                                  return false;
+                              }
+                              pthread_rwlock_unlock(&m_lock);
+                              return true;
+                          })
             .get();
     }
     bool OtherThreadCanWrite() {
-        return std::async(std::launch::async, [this] {
-                   if (pthread_rwlock_trywrlock(&m_lock) != 0) {
-                       return false;
-                   }
-                   pthread_rwlock_unlock(&m_lock);
-                   return true;
-               })
+        return std::async(std::launch::async,
+                          [this] {
+                              if (pthread_rwlock_trywrlock(&m_lock) != 0) {
+                                  return false;
+                              }
+                              pthread_rwlock_unlock(&m_lock);
+                              return true;
+                          })
             .get();
     }
 
@@ -91,4 +96,35 @@ TEST(YqRWLockManager, OwnerPointerFormCreatesAndDestroys) {
     EXPECT_EQ(YqRWLockManager::DestroyYqRWLock(lock), 0);
     EXPECT_EQ(lock, nullptr);
     EXPECT_EQ(YqRWLockManager::DestroyYqRWLock(lock), EINVAL);
+}
+
+// Writers under the write guard never overlap with each other or with a
+// reader: the guarded pair of values is always seen consistent.
+TEST_F(RWLockFixture, ConcurrentReadersAndWritersSeeConsistentState) {
+    long first = 0;
+    long second = 0;
+    std::atomic<bool> torn{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i) {
+                YqRWLockManager write(&m_lock, 1);
+                ++first;
+                ++second;
+            }
+        });
+        threads.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i) {
+                YqRWLockManager read(&m_lock, 0);
+                if (first != second) {
+                    torn = true;
+                }
+            }
+        });
+    }
+    for (auto &t : threads) {
+        t.join();
+    }
+    EXPECT_FALSE(torn);
+    EXPECT_EQ(first, 8000);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -124,4 +125,30 @@ TEST_F(GraceDelayFixture, ZeroDelayNeverLeavesTheWatchOff) {
         stats.SetMuted(false);
         EXPECT_TRUE(WaitFor([&] { return stats.CanCheck(); }, 5s)) << "round " << i;
     }
+}
+
+// Mute changes from a task thread, samples from the statistics thread and
+// grace tasks on the timer thread all at once.
+TEST_F(GraceDelayFixture, ConcurrentMuteSamplesAndGraceTasks) {
+    YqStreamStatistics::SetGraceDelay(1ms);
+    YqStreamStatistics stats;
+    std::atomic<bool> done{false};
+    std::thread sampler([&] {
+        while (!done) {
+            if (stats.CanCheck()) {
+                stats.Update(0, 1, 0);
+            }
+            if (stats.IsAbnormal()) {
+                stats.SetAlarmed(true);
+                stats.ResetCount();
+            }
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        stats.SetMuted(i % 2 == 0);
+    }
+    stats.SetMuted(false);
+    EXPECT_TRUE(WaitFor([&] { return stats.CanCheck(); }));
+    done = true;
+    sampler.join();
 }

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using json11::Json;
@@ -297,4 +299,26 @@ TEST(YqUtilsHost, OSVersionIsCachedAndStoredOnEveryCall) {
     Cache::GetInstance()->Set("YqRequestParamCache.strCV", std::string("changed"));
     EXPECT_EQ(YqUtils::GetOSVersion(), first);
     EXPECT_EQ(Cache::GetInstance()->GetString("YqRequestParamCache.strCV"), first);
+}
+
+// Link reports ask for the cached facts from several threads at once; the
+// first fill must be safe and every caller must see the same text.
+TEST(YqUtilsHost, ConcurrentFirstCallsAgree) {
+    std::vector<std::string> ips(4);
+    std::vector<std::string> versions(4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < ips.size(); ++i) {
+        threads.emplace_back([&, i] {
+            ips[i] = YqUtils::GetHostIpAddress();
+            versions[i] = YqUtils::GetOSVersion();
+            YqUtils::GetHostMacAddress();
+        });
+    }
+    for (auto &thread : threads) {
+        thread.join();
+    }
+    for (size_t i = 1; i < ips.size(); ++i) {
+        EXPECT_EQ(ips[i], ips[0]);
+        EXPECT_EQ(versions[i], versions[0]);
+    }
 }

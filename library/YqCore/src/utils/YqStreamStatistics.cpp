@@ -36,19 +36,29 @@ void YqStreamStatistics::Update(uint32_t bitrate, int mode, uint32_t threshold) 
     m_nBadCount = bad ? m_nBadCount + 1 : 0;
 }
 
-bool YqStreamStatistics::IsAbnormal() const { return m_nBadCount >= kAbnormalCount; }
+bool YqStreamStatistics::IsAbnormal() const {
+    return m_nBadCount >= kAbnormalCount;
+}
 
 bool YqStreamStatistics::IsLowBitrate(uint32_t bitrate, uint32_t threshold) {
     return (bitrate == 0 && threshold == 0) || (bitrate != 0 && bitrate <= threshold);
 }
 
-bool YqStreamStatistics::CanCheck() const { return m_bCheckEnabled && !m_bMuted; }
+bool YqStreamStatistics::CanCheck() const {
+    return m_bCheckEnabled && !m_bMuted;
+}
 
-bool YqStreamStatistics::IsAlarmed() const { return m_bAlarmed; }
+bool YqStreamStatistics::IsAlarmed() const {
+    return m_bAlarmed;
+}
 
-void YqStreamStatistics::SetAlarmed(bool alarmed) { m_bAlarmed = alarmed; }
+void YqStreamStatistics::SetAlarmed(bool alarmed) {
+    m_bAlarmed = alarmed;
+}
 
-void YqStreamStatistics::ResetCount() { m_nBadCount = 0; }
+void YqStreamStatistics::ResetCount() {
+    m_nBadCount = 0;
+}
 
 bool YqStreamStatistics::SetCheckEnabled(bool enabled) {
     m_bCheckEnabled = enabled;
@@ -98,4 +108,6 @@ void YqStreamStatistics::SetGraceDelay(std::chrono::milliseconds delay) {
     g_graceDelayMs = std::max<long long>(0, delay.count());
 }
 
-std::chrono::milliseconds YqStreamStatistics::GraceDelay() { return std::chrono::milliseconds(g_graceDelayMs.load()); }
+std::chrono::milliseconds YqStreamStatistics::GraceDelay() {
+    return std::chrono::milliseconds(g_graceDelayMs.load());
+}

@@ -1,0 +1,250 @@
+#include "YqApplication.h"
+
+#include "Cache.h"
+#include "IYqListing.h"
+#include "IYqLogin.h"
+#include "YqCommonCache.h"
+#include "YqConfig.h"
+#include "YqLog.h"
+#include "YqLogDef.h"
+#include "YqOsInstanceLock.h"
+#include "YqOsProcess.h"
+#include "YqProcess.h"
+#include "YqTextLookup.h"
+
+#include <util/platform.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char *const kLogFolder = "Mivora/log";
+const char *const kLiteavFolder = "Mivora/liteav";
+const char *const kCrashFolder = "Mivora/crash";
+const char *const kStorageFolders[] = {"Mivora/config", "Mivora/cache", "Mivora/temp", "Mivora/room"};
+
+std::mutex g_rtcHandlerMutex;
+YqApplication::RtcLogDirHandler g_rtcLogDirHandler;
+
+// Resolves a folder under the per-user configuration path and makes sure it
+// is a folder, creating it with its parents when missing.
+bool EnsureConfigFolder(const char *relative, std::string &path) {
+    char buf[512] = {0};
+    if (os_get_config_path(buf, sizeof(buf) - 1, relative) <= 0) {
+        return false;
+    }
+    path = buf;
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        return true;
+    }
+    fs::create_directories(path, ec);
+    return fs::is_directory(path, ec);
+}
+
+void StoreSdkLogNames() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char trtc[256];
+    snprintf(trtc, sizeof(trtc), "LiteAV_C_%04d%02d%02d-%d.clog", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+             static_cast<int>(getpid()));
+    char tim[256];
+    snprintf(tim, sizeof(tim), "imsdk_C_%04d%02d%02d.xlog", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    Cache::GetInstance()->Set("YqLogNameCache.strTrtcLogName", std::string(trtc));
+    Cache::GetInstance()->Set("YqLogNameCache.strTimLogName", std::string(tim));
+}
+
+} // namespace
+
+YqApplication::YqApplication() = default;
+
+YqApplication::~YqApplication() {
+    // A thread object that still runs must never be destroyed.
+    StopWatcher();
+    m_crash.SetCallback(nullptr);
+}
+
+bool YqApplication::OnceRunning() {
+    m_pInstanceLock = std::make_unique<yqos::YqOsInstanceLock>();
+    switch (m_pInstanceLock->TryAcquire(kMutexName)) {
+    case yqos::YqOsInstanceLock::Result::Acquired:
+        return true;
+    case yqos::YqOsInstanceLock::Result::HeldElsewhere:
+        return false;
+    case yqos::YqOsInstanceLock::Result::Failed:
+        break;
+    }
+    // Without a usable lock file nobody can be kept out; let this one run.
+    YQ_LOG_WARN("单实例锁文件不可用.");
+    return true;
+}
+
+int YqApplication::InitContext() {
+    if (!InitLogPrint()) {
+        throw std::runtime_error("初始化运行日志打印失败.");
+    }
+    YQ_LOG_INFO("%s%s", "[StartUp] 启动客户端程序，verison:", kClientVersion);
+    YQ_LOG_INFO("%s:%s,%s", "make time", __DATE__, __TIME__);
+    if (!MakeStorgeDir()) {
+        YQ_LOG_ERROR("创建用户缓存目录失败.");
+        return kInitContextFailed;
+    }
+    if (!YqConfig::GetInstance()->Init()) {
+        YQ_LOG_ERROR("加载客户端配置失败.");
+        return kInitContextFailed;
+    }
+    return kInitContextOk;
+}
+
+bool YqApplication::InitLogPrint() {
+    std::string logDir;
+    if (!EnsureConfigFolder(kLogFolder, logDir)) {
+        return false;
+    }
+    YqLog::GetInstance()->Init("");
+    StoreSdkLogNames();
+
+    std::string liteavDir;
+    if (!EnsureConfigFolder(kLiteavFolder, liteavDir)) {
+        return false;
+    }
+    std::replace(liteavDir.begin(), liteavDir.end(), '\\', '/');
+    RtcLogDirHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(g_rtcHandlerMutex);
+        handler = g_rtcLogDirHandler;
+    }
+    if (handler) {
+        handler(liteavDir.c_str());
+    }
+    return true;
+}
+
+bool YqApplication::MakeStorgeDir() {
+    for (const char *folder : kStorageFolders) {
+        std::string path;
+        if (!EnsureConfigFolder(folder, path)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool YqApplication::InitCrashProcess() {
+    std::string crashDir;
+    if (!EnsureConfigFolder(kCrashFolder, crashDir)) {
+        return false;
+    }
+    m_crash.SetCallback(this);
+    m_crash.Start(crashDir.c_str());
+    return true;
+}
+
+bool YqApplication::InitLanguage() {
+    if (!YqTextLookup::GetInstance()->Init()) {
+        YQ_LOG_ERROR("语言包初始化失败.");
+        return false;
+    }
+    return true;
+}
+
+bool YqApplication::LoadAppConfig() {
+    return YqConfig::GetInstance()->Init();
+}
+
+void YqApplication::StartMonitor() {
+    StopWatcher();
+    YqProcess *process = YqProcess::GetInstance();
+    uint32_t stale = 0;
+    if (process->IsRunning(kReporterName, stale)) {
+        m_dwDemonProcessID = stale;
+        process->KillProcess(stale);
+    }
+    uint32_t started = 0;
+    if (!process->StartApp(kReporterName, &started)) {
+        YQ_LOG_WARN("crash reporter could not be started");
+        return;
+    }
+    m_dwStartedReporterID = started;
+    m_bStopWatcher = false;
+    m_pWatcher = std::make_unique<std::thread>([this, started] {
+        int exitCode = 0;
+        if (yqos::WaitProcessExit(static_cast<pid_t>(started), exitCode, [this] { return m_bStopWatcher.load(); })) {
+            if (!m_bStopWatcher) {
+                YQ_LOG_WARN("crash reporter %u ended (code %d)", started, exitCode);
+            }
+        }
+    });
+}
+
+void YqApplication::StopMonitor() {
+    if (m_pWatcher) {
+        m_bStopWatcher = true;
+        if (m_dwStartedReporterID != 0) {
+            YqProcess::GetInstance()->KillProcess(m_dwStartedReporterID);
+        }
+        StopWatcher();
+        m_dwStartedReporterID = 0;
+    }
+    YqLog::GetInstance()->Release();
+}
+
+void YqApplication::StopWatcher() {
+    if (!m_pWatcher) {
+        return;
+    }
+    m_bStopWatcher = true;
+    if (m_pWatcher->joinable()) {
+        m_pWatcher->join();
+    }
+    m_pWatcher.reset();
+}
+
+bool YqApplication::CheckLoginStatus() {
+    YqCommonCache::GetInstance()->InitLoginCache();
+    bool exist = false;
+    const std::string token = Cache::GetInstance()->SafeGetString("YqLoginCache.strToken", exist);
+    return exist && !token.empty();
+}
+
+void YqApplication::ShowLoginUI(IYqLogin *pLogin) {
+    if (pLogin != nullptr) {
+        pLogin->Show();
+    }
+}
+
+void YqApplication::ShowListingUI(IYqListing *pListing) {
+    if (pListing != nullptr) {
+        pListing->Show();
+    }
+}
+
+uint32_t YqApplication::GetDemonProcessID() const {
+    return m_dwDemonProcessID;
+}
+
+uint32_t YqApplication::GetStartedMonitorID() const {
+    return m_dwStartedReporterID;
+}
+
+void YqApplication::DPIMonitor() {}
+
+void YqApplication::SetRtcLogDirHandler(RtcLogDirHandler handler) {
+    std::lock_guard<std::mutex> lock(g_rtcHandlerMutex);
+    g_rtcLogDirHandler = std::move(handler);
+}
+
+void YqApplication::Minidump(const char *, const char *, bool) {
+    std::printf("dump success..\n");
+    std::fflush(stdout);
+}

@@ -1,0 +1,5 @@
+#include "YqConnectMic.h"
+
+YqConnectMic::YqConnectMic() : QObject(nullptr) {}
+
+YqConnectMic::~YqConnectMic() = default;

@@ -1,0 +1,5 @@
+#include "YqImLogic.h"
+
+YqImLogic::YqImLogic() = default;
+
+YqImLogic::~YqImLogic() = default;

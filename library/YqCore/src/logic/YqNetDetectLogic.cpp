@@ -1,0 +1,5 @@
+#include "YqNetDetectLogic.h"
+
+YqNetDetectLogic::YqNetDetectLogic() = default;
+
+YqNetDetectLogic::~YqNetDetectLogic() = default;

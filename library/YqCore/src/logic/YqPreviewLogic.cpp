@@ -1,0 +1,5 @@
+#include "YqPreviewLogic.h"
+
+YqPreviewLogic::YqPreviewLogic() = default;
+
+YqPreviewLogic::~YqPreviewLogic() = default;

@@ -1,0 +1,232 @@
+#include "YqCommonCache.h"
+
+#include "Cache.h"
+#include "YqAtomicFile.h"
+#include "YqLogDef.h"
+#include "YqSettingConfigCache.h"
+
+#include <json11.hpp>
+#include <obs-data.h>
+#include <util/platform.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+std::mutex g_createMutex;
+std::atomic<YqCommonCache *> g_instance{nullptr};
+
+const char *const kCacheFolder = "Mivora/cache";
+const char *const kLoginFile = "login.dat";
+
+enum class MemberType { String, Bool, Int };
+
+struct LoginMember {
+    const char *json;
+    const char *key;
+    MemberType type;
+};
+
+// In the order in which the record is written.
+const LoginMember kLoginMembers[] = {
+    {"openid", "YqLoginCache.strOpenid", MemberType::String},
+    {"userid", "YqLoginCache.strUserId", MemberType::String},
+    {"unionid", "YqLoginCache.strUnionId", MemberType::String},
+    {"nickname", "YqLoginCache.strNickname", MemberType::String},
+    {"headimg", "YqLoginCache.strHeadImg", MemberType::String},
+    {"phone", "YqLoginCache.strPhoneNumber", MemberType::String},
+    {"city", "YqLoginCache.strCity", MemberType::String},
+    {"country", "YqLoginCache.strCountry", MemberType::String},
+    {"corpid", "YqLoginCache.corpId", MemberType::String},
+    {"appid", "YqLoginCache.strAppId", MemberType::String},
+    {"province", "YqLoginCache.strProvince", MemberType::String},
+    {"token", "YqLoginCache.strToken", MemberType::String},
+    {"isteacher", "YqLoginCache.bIsTeacher", MemberType::Bool},
+    {"issetpassword", "YqLoginCache.bIsSetPassword", MemberType::Bool},
+    {"isbindwx", "YqLoginCache.bIsBindWx", MemberType::Bool},
+    {"isbindphone", "YqLoginCache.bIsBindPhone", MemberType::Bool},
+    {"isverified", "YqLoginCache.bIsVerified", MemberType::Bool},
+    {"istraining", "YqLoginCache.bIsTraining", MemberType::Bool},
+    {"sex", "YqLoginCache.nSex", MemberType::Int},
+    {"language", "YqLoginCache.nLanguage", MemberType::Int},
+    {"lumouserid", "YqLoginCache.nLumoUserId", MemberType::Int},
+};
+
+// Families that a log-out drops, in this order.
+const char *const kLogoutFamilies[] = {
+    "YqLoginCache.",
+    "YqBeautyEffectConfigCache.",
+    "YqBeautyFilterConfigCache.",
+    "YqBeautyVirtualImageConfigCache.",
+    "YqVirtualBgConfigCache.",
+    "YqVirtualBgLocalCache.",
+    "YqBeautyConfigCache.",
+};
+
+struct ObsDataDeleter {
+    void operator()(obs_data_t *data) const { obs_data_release(data); }
+};
+using ObsDataPtr = std::unique_ptr<obs_data_t, ObsDataDeleter>;
+
+bool ReadWholeFile(const std::string &path, std::string &text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+void ApplyMember(Cache *cache, const LoginMember &member, const json11::Json &value) {
+    switch (member.type) {
+    case MemberType::String:
+        if (value.is_string()) {
+            cache->Set(member.key, value.string_value());
+        }
+        break;
+    case MemberType::Bool:
+        if (value.is_bool()) {
+            cache->Set(member.key, value.bool_value());
+        }
+        break;
+    case MemberType::Int:
+        if (value.is_number()) {
+            cache->Set(member.key, value.int_value());
+        }
+        break;
+    }
+}
+
+} // namespace
+
+YqCommonCache *YqCommonCache::GetInstance() {
+    YqCommonCache *instance = g_instance.load(std::memory_order_acquire);
+    if (instance == nullptr) {
+        std::lock_guard<std::mutex> lock(g_createMutex);
+        instance = g_instance.load(std::memory_order_relaxed);
+        if (instance == nullptr) {
+            instance = new YqCommonCache(); // lives until the process ends
+            g_instance.store(instance, std::memory_order_release);
+        }
+    }
+    return instance;
+}
+
+YqCommonCache::YqCommonCache() = default;
+
+YqCommonCache::~YqCommonCache() = default;
+
+std::string YqCommonCache::LoginFilePath() {
+    char buf[1024] = {0};
+    if (os_get_config_path(buf, sizeof(buf) - 1, kCacheFolder) <= 0 || buf[0] == '\0') {
+        YQ_LOG_ERROR("获取目录路径[%s]失败.", kCacheFolder);
+        return {};
+    }
+    return std::string(buf) + "/" + kLoginFile;
+}
+
+void YqCommonCache::InitLoginCache() {
+    const std::string path = LoginFilePath();
+    if (path.empty() || !os_file_exists(path.c_str())) {
+        return;
+    }
+    std::string text;
+    if (!ReadWholeFile(path, text) || text.empty()) {
+        return;
+    }
+    std::string err;
+    const json11::Json record = json11::Json::parse(text, err);
+    if (!record.is_object()) {
+        return;
+    }
+    Cache *cache = Cache::GetInstance();
+    for (const auto &member : kLoginMembers) {
+        ApplyMember(cache, member, record[member.json]);
+    }
+}
+
+void YqCommonCache::SetLoginCache() {
+    const std::string path = LoginFilePath();
+    if (path.empty()) {
+        return;
+    }
+    ObsDataPtr data(obs_data_create());
+    if (!data) {
+        return;
+    }
+    Cache *cache = Cache::GetInstance();
+    for (const auto &member : kLoginMembers) {
+        switch (member.type) {
+        case MemberType::String:
+            obs_data_set_string(data.get(), member.json, cache->GetString(member.key).c_str());
+            break;
+        case MemberType::Bool:
+            obs_data_set_bool(data.get(), member.json, cache->GetBool(member.key));
+            break;
+        case MemberType::Int:
+            obs_data_set_int(data.get(), member.json, cache->GetInt(member.key));
+            break;
+        }
+    }
+    const char *json = obs_data_get_json(data.get());
+    // The record holds the login token: owner-only, and replaced in one step
+    // so that a crash never leaves a half-written record behind.
+    if (json == nullptr || !YqAtomicFile::Write(path, json, 0600)) {
+        YQ_LOG_ERROR("缓存文件[%s]保存失败.", path.c_str());
+    }
+}
+
+void YqCommonCache::ClearLoginCache() {
+    Cache *cache = Cache::GetInstance();
+    for (const char *family : kLogoutFamilies) {
+        cache->RemoveType(family);
+    }
+    const std::string path = LoginFilePath();
+    if (!path.empty() && os_file_exists(path.c_str())) {
+        os_unlink(path.c_str());
+    }
+}
+
+void YqCommonCache::SetSettingConfig(const std::string &strSettingJson) {
+    std::string err;
+    const json11::Json json = json11::Json::parse(strSettingJson, err);
+    if (json.is_null()) {
+        YQ_LOG_ERROR("read setting history fail, json parse error: [%s]!", err.c_str());
+        return;
+    }
+    YqSettingConfigCache::SetSettingConfig(strSettingJson);
+}
+
+void YqCommonCache::GetSettingConfigJson(std::string &strOut) {
+    YqSettingConfigCache::GetSettingConfigJson(strOut);
+}
+
+void YqCommonCache::SetWelcomeCache(const YqWelcomeCache &welcome) {
+    m_welcomeCache = welcome;
+}
+
+const YqWelcomeCache &YqCommonCache::GetWelcomeCache() const {
+    return m_welcomeCache;
+}
+
+void YqCommonCache::SetStartAppParams(const std::vector<std::string> &params) {
+    if (&params != &m_vecStartAppParams) {
+        m_vecStartAppParams = params;
+    }
+}
+
+const std::vector<std::string> &YqCommonCache::GetStartAppParamsConst() const {
+    return m_vecStartAppParams;
+}
+
+void YqCommonCache::SetHasCopyInsideFlag(bool bHasCopyInside) {
+    m_bHasCopyInside = bHasCopyInside;
+}
+
+bool YqCommonCache::GetHasCopyInsideFlag() const {
+    return m_bHasCopyInside;
+}

@@ -1,0 +1,8 @@
+#include "HostListingView.h"
+
+#include <cstdio>
+
+void HostListingView::Show() {
+    ++m_nShown;
+    std::printf("[view] listing: Show\n");
+}

@@ -1,0 +1,280 @@
+#include "Cache.h"
+#include "TempDir.h"
+#include "YqAtomicFile.h"
+#include "YqCommonCache.h"
+
+#include <gtest/gtest.h>
+#include <util/base.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Collects the engine's log lines for the duration of a test.
+class LogCapture {
+public:
+    LogCapture() { base_set_log_handler(&LogCapture::Handler, this); }
+    ~LogCapture() { base_set_log_handler(nullptr, nullptr); }
+    std::string Text() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_text;
+    }
+
+private:
+    static void Handler(int, const char *format, va_list args, void *param) {
+        auto *self = static_cast<LogCapture *>(param);
+        char line[4096];
+        vsnprintf(line, sizeof(line), format, args);
+        std::lock_guard<std::mutex> lock(self->m_mutex);
+        self->m_text += line;
+        self->m_text += '\n';
+    }
+    std::mutex m_mutex;
+    std::string m_text;
+};
+
+class LoginRecordFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(CacheDir());
+        ClearFamilies();
+    }
+    void TearDown() override { ClearFamilies(); }
+
+    static void ClearFamilies() {
+        for (const char *family : {"YqLoginCache.", "YqBeautyEffectConfigCache.", "YqBeautyFilterConfigCache.",
+                                   "YqBeautyVirtualImageConfigCache.", "YqVirtualBgConfigCache.",
+                                   "YqVirtualBgLocalCache.", "YqBeautyConfigCache.", "YqSettingConfigCache."}) {
+            Cache::GetInstance()->RemoveType(family);
+        }
+    }
+    fs::path CacheDir() const { return m_home.path() / "Mivora" / "cache"; }
+    fs::path LoginFile() const { return CacheDir() / "login.dat"; }
+    void WriteLoginFile(const std::string &text) { std::ofstream(LoginFile(), std::ios::binary) << text; }
+    std::string ReadLoginFile() const {
+        std::ifstream in(LoginFile(), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    ScopedConfigHome m_home;
+    Cache *m_cache = Cache::GetInstance();
+    YqCommonCache *m_common = YqCommonCache::GetInstance();
+};
+
+const char *const kMembers[] = {"openid",    "userid",        "unionid",   "nickname",    "headimg",    "phone",
+                                "city",      "country",       "corpid",    "appid",       "province",   "token",
+                                "isteacher", "issetpassword", "isbindwx",  "isbindphone", "isverified", "istraining",
+                                "sex",       "language",      "lumouserid"};
+
+} // namespace
+
+TEST_F(LoginRecordFixture, RoundTripOwnerOnlyAllMembers) {
+    const std::vector<std::string> strings = {"strOpenid",  "strUserId",      "strUnionId",  "strNickname",
+                                              "strHeadImg", "strPhoneNumber", "strCity",     "strCountry",
+                                              "corpId",     "strAppId",       "strProvince", "strToken"};
+    for (const auto &field : strings) {
+        m_cache->Set("YqLoginCache." + field, "value of " + field + " 课程");
+    }
+    for (const char *field : {"bIsTeacher", "bIsBindWx", "bIsTraining"}) {
+        m_cache->Set(std::string("YqLoginCache.") + field, true);
+    }
+    m_cache->Set("YqLoginCache.nSex", 2);
+    m_cache->Set("YqLoginCache.nLanguage", -1);
+    m_cache->Set("YqLoginCache.nLumoUserId", 2147483647);
+
+    LogCapture log;
+    m_common->SetLoginCache();
+    ASSERT_TRUE(fs::exists(LoginFile()));
+    struct stat st {};
+    ASSERT_EQ(stat(LoginFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const std::string text = ReadLoginFile();
+    std::string err;
+    const json11::Json record = json11::Json::parse(text, err);
+    ASSERT_TRUE(record.is_object()) << err;
+    EXPECT_EQ(record.object_items().size(), 21u);
+    for (const char *member : kMembers) {
+        EXPECT_TRUE(record.object_items().count(member)) << member;
+    }
+    EXPECT_FALSE(record["issetpassword"].bool_value());
+
+    m_cache->RemoveType("YqLoginCache.");
+    m_common->InitLoginCache();
+    for (const auto &field : strings) {
+        EXPECT_EQ(m_cache->GetString("YqLoginCache." + field), "value of " + field + " 课程");
+    }
+    EXPECT_TRUE(m_cache->GetBool("YqLoginCache.bIsTraining"));
+    bool exist = false;
+    EXPECT_FALSE(m_cache->SafeGetBool("YqLoginCache.bIsSetPassword", exist));
+    EXPECT_TRUE(exist) << "an absent key is written as false and read back";
+    EXPECT_EQ(m_cache->GetInt("YqLoginCache.nLanguage"), -1);
+    EXPECT_EQ(m_cache->GetInt("YqLoginCache.nLumoUserId"), 2147483647);
+    EXPECT_EQ(log.Text().find("value of strToken"), std::string::npos) << "the token never reaches the log";
+}
+
+TEST_F(LoginRecordFixture, MissingKeysAreWrittenEmpty) {
+    m_cache->Set("YqLoginCache.strToken", "t");
+    m_common->SetLoginCache();
+    std::string err;
+    const json11::Json record = json11::Json::parse(ReadLoginFile(), err);
+    EXPECT_EQ(record["city"], json11::Json(""));
+    EXPECT_EQ(record["isteacher"], json11::Json(false));
+    EXPECT_EQ(record["sex"], json11::Json(0));
+}
+
+TEST_F(LoginRecordFixture, WrongMemberTypesAreSkipped) {
+    m_cache->Set("YqLoginCache.nSex", 9); // stays when the file's member has the wrong type
+    WriteLoginFile(R"({"sex": "1", "token": 5, "isteacher": "yes", "language": 2.7, "userid": "u1",
+                      "istraining": true, "city": null, "lumouserid": -3})");
+    m_common->InitLoginCache();
+    EXPECT_EQ(m_cache->GetInt("YqLoginCache.nSex"), 9);
+    bool exist = true;
+    m_cache->SafeGetString("YqLoginCache.strToken", exist);
+    EXPECT_FALSE(exist);
+    m_cache->SafeGetBool("YqLoginCache.bIsTeacher", exist);
+    EXPECT_FALSE(exist);
+    m_cache->SafeGetString("YqLoginCache.strCity", exist);
+    EXPECT_FALSE(exist);
+    EXPECT_EQ(m_cache->GetInt("YqLoginCache.nLanguage"), 2);
+    EXPECT_EQ(m_cache->GetString("YqLoginCache.strUserId"), "u1");
+    EXPECT_TRUE(m_cache->GetBool("YqLoginCache.bIsTraining"));
+    EXPECT_EQ(m_cache->GetInt("YqLoginCache.nLumoUserId"), -3);
+}
+
+TEST_F(LoginRecordFixture, MissingEmptyOrBrokenFileSetsNothing) {
+    for (const char *text : {static_cast<const char *>(nullptr), "", "not json", "[1, 2]", "{\"token\": \"t\""}) {
+        fs::remove(LoginFile());
+        if (text != nullptr) {
+            WriteLoginFile(text);
+        }
+        LogCapture log;
+        m_common->InitLoginCache();
+        EXPECT_EQ(m_cache->Dump("YqLoginCache."), Cache().Dump("YqLoginCache.")) << (text ? text : "(no file)");
+        EXPECT_EQ(log.Text(), "") << "nothing is logged";
+    }
+}
+
+TEST_F(LoginRecordFixture, ClearDropsLoginBeautyAndBackgroundFamiliesAndTheFile) {
+    m_cache->Set("YqLoginCache.strToken", "t");
+    m_common->SetLoginCache();
+    const std::vector<std::string> dropped = {"YqLoginCache.strUserId",
+                                              "YqBeautyEffectConfigCache.nSkinSmooth",
+                                              "YqBeautyFilterConfigCache.nSelectIndex",
+                                              "YqBeautyVirtualImageConfigCache.nSelectedImageIndex",
+                                              "YqVirtualBgConfigCache.strUseBackground",
+                                              "YqVirtualBgLocalCache.jsonBgList",
+                                              "YqBeautyConfigCache.bOpenBeauty"};
+    for (const auto &key : dropped) {
+        m_cache->Set(key, 1);
+    }
+    m_cache->Set("YqSettingConfigCache.nQuality", 3);
+    m_cache->Set("YqRequestParamCache.strToken", "kept");
+
+    m_common->ClearLoginCache();
+    m_common->InitLoginCache();
+    EXPECT_FALSE(fs::exists(LoginFile()));
+    for (const auto &key : dropped) {
+        bool exist = true;
+        m_cache->SafeGetInt(key, exist);
+        EXPECT_FALSE(exist) << key;
+    }
+    EXPECT_EQ(m_cache->GetString("YqLoginCache.strToken"), "");
+    EXPECT_EQ(m_cache->GetInt("YqSettingConfigCache.nQuality"), 3);
+    EXPECT_EQ(m_cache->GetString("YqRequestParamCache.strToken"), "kept");
+    m_cache->Remove("YqRequestParamCache.strToken");
+}
+
+// A crash after the new record is written but before it replaces the old one
+// leaves the old record whole.
+TEST_F(LoginRecordFixture, CrashBeforeRenameKeepsTheOldRecord) {
+    m_cache->Set("YqLoginCache.strToken", "old-token");
+    m_common->SetLoginCache();
+    const std::string oldText = ReadLoginFile();
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        YqAtomicFile::SetBeforeRenameHook([](const std::string &) { _exit(42); });
+        Cache::GetInstance()->Set("YqLoginCache.strToken", "new-token");
+        YqCommonCache::GetInstance()->SetLoginCache();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 42) << "the child must have stopped between write and rename";
+
+    EXPECT_EQ(ReadLoginFile(), oldText);
+    m_cache->RemoveType("YqLoginCache.");
+    m_common->InitLoginCache();
+    EXPECT_EQ(m_cache->GetString("YqLoginCache.strToken"), "old-token");
+}
+
+TEST_F(LoginRecordFixture, SaveFailureIsLoggedAndKeepsTheKeys) {
+    fs::remove_all(CacheDir()); // no folder to write into
+    m_cache->Set("YqLoginCache.strToken", "t");
+    LogCapture log;
+    m_common->SetLoginCache();
+    EXPECT_NE(log.Text().find("缓存文件[" + LoginFile().string() + "]保存失败."), std::string::npos) << log.Text();
+    EXPECT_EQ(m_cache->GetString("YqLoginCache.strToken"), "t");
+}
+
+TEST_F(LoginRecordFixture, SettingsJson) {
+    std::string json;
+    m_common->GetSettingConfigJson(json);
+    EXPECT_EQ(json, R"({"audio_music": false, "audio_raise": false, "noise_reduction": 0, )"
+                    R"("open_camera_high": false, "quality": 0, "resolution": 0})");
+
+    struct Case {
+        const char *input;
+        const char *expected; // the settings text afterwards
+    };
+    const Case cases[] = {
+        {R"({"quality": 3})", R"({"audio_music": false, "audio_raise": false, "noise_reduction": 0, )"
+                              R"("open_camera_high": false, "quality": 3, "resolution": 0})"},
+        {R"({"quality": null})", R"({"audio_music": false, "audio_raise": false, "noise_reduction": 0, )"
+                                 R"("open_camera_high": false, "quality": 3, "resolution": 0})"},
+        {"[]", R"({"audio_music": false, "audio_raise": false, "noise_reduction": 0, )"
+               R"("open_camera_high": false, "quality": 3, "resolution": 0})"},
+        {"not json", R"({"audio_music": false, "audio_raise": false, "noise_reduction": 0, )"
+                     R"("open_camera_high": false, "quality": 3, "resolution": 0})"},
+        {R"({"open_camera_high": true, "audio_music": 1, "resolution": 2, "noise_reduction": "x",
+             "audio_raise": true, "extra": 1})",
+         R"({"audio_music": false, "audio_raise": true, "noise_reduction": 0, )"
+         R"("open_camera_high": true, "quality": 3, "resolution": 2})"},
+    };
+    for (const auto &c : cases) {
+        m_common->SetSettingConfig(c.input);
+        m_common->GetSettingConfigJson(json);
+        EXPECT_EQ(json, c.expected) << c.input;
+    }
+}
+
+TEST(YqCommonCache, WelcomeStartParamsAndFlag) {
+    YqCommonCache *common = YqCommonCache::GetInstance();
+    EXPECT_TRUE(common->GetWelcomeCache().bIsAvailable);
+    EXPECT_EQ(common->GetWelcomeCache().nUploadLogSwitch, 0);
+    common->SetWelcomeCache({false, 1, "欢迎", "Welcome"});
+    EXPECT_EQ(common->GetWelcomeCache().strChinese, "欢迎");
+    EXPECT_FALSE(common->GetWelcomeCache().bIsAvailable);
+
+    common->SetStartAppParams({"--a", "b"});
+    common->SetStartAppParams(common->GetStartAppParamsConst()); // itself: unchanged
+    EXPECT_EQ(common->GetStartAppParamsConst(), (std::vector<std::string>{"--a", "b"}));
+    EXPECT_FALSE(common->GetHasCopyInsideFlag());
+    common->SetHasCopyInsideFlag(true);
+    EXPECT_TRUE(common->GetHasCopyInsideFlag());
+}

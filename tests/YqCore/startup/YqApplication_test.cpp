@@ -1,0 +1,293 @@
+#include "Cache.h"
+#include "IYqListing.h"
+#include "IYqLogin.h"
+#include "IYqRoom.h"
+#include "TempDir.h"
+#include "YqApplication.h"
+#include "YqBusinessManager.h"
+#include "YqConnectMic.h"
+#include "YqImLogic.h"
+#include "YqLog.h"
+#include "YqNetDetectLogic.h"
+#include "YqOsProcess.h"
+#include "YqPreviewLogic.h"
+#include "YqProcess.h"
+#include "YqRoomLogic.h"
+
+#include <gtest/gtest.h>
+#include <util/base.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RecordingLogin : public IYqLogin {
+public:
+    void Show() override { ++shown; }
+    int shown = 0;
+};
+
+class RecordingListing : public IYqListing {
+public:
+    void Show() override { ++shown; }
+    int shown = 0;
+};
+
+class RecordingRoom : public IYqRoom {
+public:
+    void Show() override {}
+    void ShowMessageBox(const YqMessageboxModel::YqCommonMessageBoxParams &params) override {
+        titles.push_back(params.strTitle);
+    }
+    std::vector<std::string> titles;
+};
+
+// A fresh configuration home and runtime folder for every test; the
+// log is released at the end so that nothing writes into a removed folder.
+class StartupFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        m_oldRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+        setenv("XDG_RUNTIME_DIR", m_runtime.str().c_str(), 1);
+        Cache::GetInstance()->RemoveType("YqLoginCache.");
+        YqProcess::GetInstance()->FindAndKillProcess(YqApplication::kReporterName);
+    }
+    void TearDown() override {
+        YqLog::GetInstance()->Release();
+        base_set_log_handler(nullptr, nullptr);
+        YqApplication::SetRtcLogDirHandler(nullptr);
+        YqProcess::GetInstance()->FindAndKillProcess(YqApplication::kReporterName);
+        if (m_oldRuntime.empty()) {
+            unsetenv("XDG_RUNTIME_DIR");
+        } else {
+            setenv("XDG_RUNTIME_DIR", m_oldRuntime.c_str(), 1);
+        }
+    }
+
+    fs::path Folder(const char *relative) const { return m_home.path() / relative; }
+    std::string CurrentLogText() const {
+        std::string name;
+        YqLog::GetInstance()->GetCurrentLog(name);
+        std::ifstream in(Folder("Mivora/log") / name);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    // OnceRunning of a fresh application object in a child process.
+    static bool OnceRunningInChild() {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            YqApplication app;
+            _exit(app.OnceRunning() ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    ScopedConfigHome m_home;
+    TempDir m_runtime;
+    std::string m_oldRuntime;
+};
+
+} // namespace
+
+TEST(LoadTimeObjects, ExistBeforeAnyCallAndStartNothing) {
+    EXPECT_NE(YqConnectMic::sm_pInstance, nullptr);
+    EXPECT_EQ(YqConnectMic::sm_pInstance, YqSingleton<YqConnectMic>::GetInstance());
+    EXPECT_EQ(YqConnectMic::sm_pInstance->parent(), nullptr);
+    ASSERT_NE(YqImLogic::sm_pInstance, nullptr);
+    EXPECT_EQ(YqImLogic::sm_pInstance->GetImLoginState(), 3);
+    ASSERT_NE(YqNetDetectLogic::GetInstance(), nullptr);
+    EXPECT_EQ(YqNetDetectLogic::GetInstance()->ViewCount(), 0u);
+    EXPECT_EQ(YqPreviewLogic::sm_pInstance, YqSingleton<YqPreviewLogic>::GetInstance());
+    ASSERT_NE(YqRoomLogic::GetInstance(), nullptr);
+    EXPECT_EQ(YqRoomLogic::GetInstance()->GetRoomState(), ENTER_STATE_NOT_ENTERED);
+    EXPECT_NE(YqRoomLogic::GetInstance()->GetRoomStateRWLock(), nullptr);
+    ASSERT_NE(YqBusinessManager::GetInstance(), nullptr);
+    EXPECT_EQ(YqBusinessManager::GetInstance()->parent(), nullptr);
+
+    YqIMCustomMsgData_t data;
+    EXPECT_EQ(data.nConnectMode, -1);
+    EXPECT_TRUE(data.strFromUserId.empty() && data.strDestUserAvatar.empty());
+
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Threads:", 0) == 0) {
+            EXPECT_EQ(std::stoi(line.substr(8)), 1) << "loading the library starts no thread";
+        }
+    }
+}
+
+TEST(LoadTimeObjects, RoomMessageBoxOnlyWhileEntered) {
+    YqRoomLogic *room = YqRoomLogic::GetInstance();
+    RecordingRoom view;
+    YqMessageboxModel::YqCommonMessageBoxParams params;
+    params.strTitle = "t";
+
+    room->ShowMessageBoxInfoView(params); // no view
+    room->SetView(&view);
+    room->ShowMessageBoxInfoView(params); // not entered
+    EXPECT_TRUE(view.titles.empty());
+    room->SetRoomState(ENTER_STATE_ENTERED);
+    room->ShowMessageBoxInfoView(params);
+    EXPECT_EQ(view.titles, std::vector<std::string>{"t"});
+    room->SetRoomState(ENTER_STATE_LEAVING);
+    room->ShowMessageBoxInfoView(params);
+    EXPECT_EQ(view.titles.size(), 1u);
+    room->SetView(nullptr);
+    room->SetRoomState(ENTER_STATE_NOT_ENTERED);
+}
+
+TEST_F(StartupFixture, SecondInstanceIsRefusedUntilTheFirstEnds) {
+    {
+        YqApplication first;
+        EXPECT_TRUE(first.OnceRunning());
+        EXPECT_FALSE(OnceRunningInChild());
+    }
+    EXPECT_TRUE(OnceRunningInChild());
+}
+
+TEST_F(StartupFixture, InitContextMakesFoldersNamesAndTellsTheRtcFolder) {
+    std::string rtcFolder;
+    YqApplication::SetRtcLogDirHandler([&](const char *dir) { rtcFolder = dir; });
+    YqApplication app;
+    ASSERT_EQ(app.InitContext(), 1);
+    EXPECT_TRUE(app.InitCrashProcess());
+    for (const char *folder : {"Mivora/log", "Mivora/liteav", "Mivora/config", "Mivora/cache", "Mivora/temp",
+                               "Mivora/room", "Mivora/crash"}) {
+        EXPECT_TRUE(fs::is_directory(Folder(folder))) << folder;
+    }
+    EXPECT_EQ(rtcFolder, Folder("Mivora/liteav").string());
+    EXPECT_TRUE(fs::exists(Folder("Mivora/config/Applicaiton.ini")));
+
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char day[16];
+    strftime(day, sizeof(day), "%Y%m%d", &local);
+    EXPECT_EQ(Cache::GetInstance()->GetString("YqLogNameCache.strTrtcLogName"),
+              std::string("LiteAV_C_") + day + "-" + std::to_string(getpid()) + ".clog");
+    EXPECT_EQ(Cache::GetInstance()->GetString("YqLogNameCache.strTimLogName"), std::string("imsdk_C_") + day + ".xlog");
+
+    const std::string log = CurrentLogText();
+    EXPECT_NE(log.find("[StartUp] 启动客户端程序，verison:3.8.0.2"), std::string::npos) << log;
+    // "make time:" then the build date and time as the compiler writes them,
+    // e.g. "May 30 2024,10:25:02".
+    const size_t at = log.find("make time:");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string stamp = log.substr(at + 10, 20);
+    EXPECT_EQ(stamp.size(), 20u);
+    EXPECT_EQ(stamp.substr(11, 1) + stamp.substr(14, 1) + stamp.substr(17, 1), ",::") << stamp;
+
+    EXPECT_TRUE(app.InitLanguage());
+    EXPECT_TRUE(app.LoadAppConfig());
+}
+
+TEST_F(StartupFixture, UnusableFoldersFailAsDocumented) {
+    // No log folder possible: the exception, with nothing after it run.
+    fs::create_directories(Folder("Mivora"));
+    std::ofstream(Folder("Mivora/log")) << "a file, not a folder";
+    YqApplication app;
+    try {
+        app.InitContext();
+        FAIL() << "no exception";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "初始化运行日志打印失败.");
+    }
+    EXPECT_FALSE(fs::exists(Folder("Mivora/config")));
+
+    // Only the room folder is impossible: 40001 with its message.
+    fs::remove(Folder("Mivora/log"));
+    std::ofstream(Folder("Mivora/room")) << "a file, not a folder";
+    EXPECT_EQ(app.InitContext(), 40001);
+    EXPECT_NE(CurrentLogText().find("创建用户缓存目录失败."), std::string::npos);
+
+    // The crash folder impossible: false and the hook stays unarmed.
+    std::ofstream(Folder("Mivora/crash")) << "a file, not a folder";
+    EXPECT_FALSE(app.InitCrashProcess());
+}
+
+TEST_F(StartupFixture, UnwritableBaseThrows) {
+    setenv("XDG_CONFIG_HOME", "/dev/null/nowhere", 1); // below a file: nothing can be made
+    YqApplication app;
+    EXPECT_THROW(app.InitContext(), std::runtime_error);
+}
+
+TEST_F(StartupFixture, LoginCheckAndViews) {
+    YqApplication app;
+    ASSERT_EQ(app.InitContext(), 1);
+    EXPECT_FALSE(app.CheckLoginStatus()) << "no record";
+
+    std::ofstream(Folder("Mivora/cache/login.dat")) << R"({"token": "", "userid": "u"})";
+    EXPECT_FALSE(app.CheckLoginStatus()) << "empty token";
+    std::ofstream(Folder("Mivora/cache/login.dat")) << R"({"token": "tok", "userid": "u"})";
+    EXPECT_TRUE(app.CheckLoginStatus());
+
+    RecordingLogin login;
+    RecordingListing listing;
+    app.ShowLoginUI(nullptr);
+    app.ShowListingUI(nullptr);
+    app.ShowLoginUI(&login);
+    app.ShowListingUI(&listing);
+    EXPECT_EQ(login.shown, 1);
+    EXPECT_EQ(listing.shown, 1);
+}
+
+TEST_F(StartupFixture, MonitorEndsAStaleReporterStartsOneAndStopsIt) {
+    const std::string reporter = (fs::path(yqos::CurrentExecutableDir()) / YqApplication::kReporterName).string();
+    pid_t stale = 0;
+    ASSERT_TRUE(yqos::SpawnProgram(reporter, {}, stale));
+    const std::string sleeper = (m_runtime.path() / "yq-other-program").string();
+    fs::copy_file("/bin/sleep", sleeper);
+    pid_t other = 0;
+    ASSERT_TRUE(yqos::SpawnProgram(sleeper, {sleeper, "30"}, other));
+
+    {
+        YqApplication app;
+        ASSERT_EQ(app.InitContext(), 1);
+        app.StartMonitor();
+        EXPECT_EQ(app.GetDemonProcessID(), static_cast<uint32_t>(stale));
+        EXPECT_FALSE(yqos::IsOwnProcess(stale));
+        const uint32_t started = app.GetStartedMonitorID();
+        ASSERT_NE(started, 0u);
+        EXPECT_NE(started, static_cast<uint32_t>(stale));
+        EXPECT_EQ(yqos::FindOwnProcesses(YqApplication::kReporterName),
+                  std::vector<pid_t>{static_cast<pid_t>(started)});
+
+        app.StopMonitor();
+        EXPECT_FALSE(yqos::IsOwnProcess(static_cast<pid_t>(started)));
+        EXPECT_TRUE(yqos::FindOwnProcesses(YqApplication::kReporterName).empty());
+    }
+    EXPECT_TRUE(yqos::IsOwnProcess(other)) << "nothing else is ever ended";
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+}
+
+TEST_F(StartupFixture, DestroyingWithoutStopJoinsTheWatcher) {
+    {
+        YqApplication app;
+        app.StartMonitor();
+        ASSERT_NE(app.GetStartedMonitorID(), 0u);
+    } // the watcher thread is stopped and joined here, not destroyed running
+    SUCCEED();
+}
+
+TEST(YqApplicationDump, MinidumpWritesItsLine) {
+    YqApplication app;
+    YqDumpCallback *callback = &app;
+    testing::internal::CaptureStdout();
+    callback->Minidump("/tmp", "x.dmp", false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "dump success..\n");
+    app.DPIMonitor();
+}
