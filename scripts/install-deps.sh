@@ -11,7 +11,8 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libfreetype-dev libjansson-dev zlib1g-dev libminizip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth libx11-dev
+  obs-studio  # the engine's own plug-in modules (images, media, capture, audio, transitions)
   libegl-dev libgles-dev libegl1 libgles2 libegl-mesa0 libgl1-mesa-dri libgbm1
   fonts-wqy-microhei
 )

@@ -34,6 +34,23 @@ struct YQCORE_API YqCommonDef {
     // When a business task runs: always, or only while the room is entered.
     enum TaskExecType { TASK_EXEC_ALWAYS = 0, TASK_EXEC_ROOM_ENTERED = 1 };
 
+    // The engine plug-ins whose loading the engine context checks.
+    enum _PLUGINS_TYPE {
+        PLUGINS_CAMERA = 0,
+        PLUGINS_IMAGE = 1,
+        PLUGINS_MEDIA = 2,
+        PLUGINS_SCREEN_CAPTURE = 3,
+        PLUGINS_WINDOW_CAPTURE = 4,
+        PLUGINS_TEXT = 5,
+        PLUGINS_AUDIO_INPUT = 6,
+        PLUGINS_AUDIO_OUTPUT = 7,
+        PLUGINS_BOARD_COURSE = 8,
+        PLUGINS_YQPEN = 9,
+        PLUGINS_YQRTC_STREAM = 10,
+        PLUGINS_TESSEL = 11,
+        PLUGINS_TYPE_COUNT = 12
+    };
+
     // Engine scene names by _SCENES_TYPE.
     static const char *const kScenesNameList[SCENES_TYPE_COUNT];
 

@@ -1,0 +1,52 @@
+#include "YqBackendEnv.h"
+
+#include "YqConfig.h"
+
+namespace {
+
+std::string Basic(const char *key) {
+    return YqConfig::GetInstance()->GetStringValue(YqConfig::YqCONFIG_APP, "Basic", key);
+}
+
+std::string BasicOr(const char *key, const std::string &fallback) {
+    const std::string value = Basic(key);
+    return value.empty() ? fallback : value;
+}
+
+int PositiveOr(const char *key, int fallback) {
+    const int value = YqConfig::GetInstance()->GetIntValue(YqConfig::YqCONFIG_APP, "Basic", key);
+    return value > 0 ? value : fallback;
+}
+
+} // namespace
+
+YqBackendHosts YqBackendEnv::HostsFor(const std::string &strEnv) {
+    if (strEnv == "current") {
+        return {"client-api.mivora.com", "report.mivora.com", "h5.mivora.com", "interact.mivora.com"};
+    }
+    if (strEnv == "test") {
+        return {"client-api.test.mivora.com", "report.test.mivora.com", "h5.test.mivora.com",
+                "interact.test.mivora.com"};
+    }
+    return {"client-api.inside.mivora.com", "report.inside.mivora.com", "h5.inside.mivora.com",
+            "interact.inside.mivora.com"};
+}
+
+YqBackendHosts YqBackendEnv::Load() {
+    YqBackendHosts hosts = HostsFor(Basic("BackendEnv"));
+    hosts.strGateway = BasicOr("GatewayHost", hosts.strGateway);
+    hosts.strReport = BasicOr("ReportHost", hosts.strReport);
+    hosts.strH5 = BasicOr("H5Host", hosts.strH5);
+    hosts.strInteractive = BasicOr("InteractiveHost", hosts.strInteractive);
+    return hosts;
+}
+
+std::string YqBackendEnv::WeChatQrBase() { return BasicOr("WeChatQrBase", kDefaultWeChatQrBase); }
+
+std::string YqBackendEnv::DnsServer() { return BasicOr("DnsServer", kDefaultDnsServer); }
+
+std::string YqBackendEnv::CaBundle() { return Basic("CaBundle"); }
+
+int YqBackendEnv::HostRefreshMs() { return PositiveOr("HostRefreshMs", kDefaultHostRefreshMs); }
+
+int YqBackendEnv::HostLookupWaitMs() { return PositiveOr("HostLookupWaitMs", kDefaultHostLookupWaitMs); }

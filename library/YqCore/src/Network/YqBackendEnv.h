@@ -1,0 +1,37 @@
+#pragma once
+
+#include "YqCoreExport.h"
+
+#include <string>
+
+// The hosts of one backend environment, each "name" or "name:port".
+struct YqBackendHosts {
+    std::string strGateway;
+    std::string strReport;
+    std::string strH5;
+    std::string strInteractive;
+};
+
+// Where the backend clients connect, from [Basic] of the application file.
+// BackendEnv chooses the environment: "current" production, "test" test,
+// anything else (also nothing) pre-production. Each host can be replaced by
+// a key of its own (GatewayHost, ReportHost, H5Host, InteractiveHost), as
+// can the QR-connect base (WeChatQrBase), the DNS resolver that pins hosts
+// (DnsServer), the CA bundle (CaBundle, empty = the system's) and two
+// timings that tests shorten (HostRefreshMs, HostLookupWaitMs).
+class YQCORE_API YqBackendEnv {
+public:
+    static YqBackendHosts HostsFor(const std::string &strEnv);
+    // The environment of [Basic] BackendEnv with the host keys applied.
+    static YqBackendHosts Load();
+    static std::string WeChatQrBase();
+    static std::string DnsServer();
+    static std::string CaBundle();
+    static int HostRefreshMs();
+    static int HostLookupWaitMs();
+
+    static constexpr const char *kDefaultWeChatQrBase = "https://open.weixin.qq.com/connect/qrcode/";
+    static constexpr const char *kDefaultDnsServer = "119.29.29.29";
+    static constexpr int kDefaultHostRefreshMs = 60000;
+    static constexpr int kDefaultHostLookupWaitMs = 10000;
+};

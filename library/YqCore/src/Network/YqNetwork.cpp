@@ -1,0 +1,433 @@
+#include "YqNetwork.h"
+
+#include "Cache.h"
+#include "ThreadPool.h"
+#include "YqBackendEnv.h"
+#include "YqConfig.h"
+#include "YqHttp.h"
+#include "YqLogDef.h"
+#include "YqRedact.h"
+
+#include <json11.hpp>
+
+#include <QDnsLookup>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QTimer>
+#include <QUrl>
+
+#include <cctype>
+#include <chrono>
+#include <vector>
+
+namespace {
+
+constexpr size_t kPoolThreads = 6;
+constexpr auto kRetryDelay = std::chrono::seconds(1);
+
+bool Retryable(int code) {
+    return code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT || code == CURLE_SSL_CONNECT_ERROR ||
+           code == CURLE_AGAIN;
+}
+
+// Query values from the store or the configuration are percent-encoded, so
+// that none of them can add keys or change the path.
+std::string Encode(const std::string &value) {
+    static const char *kHex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(value.size());
+    for (const unsigned char c : value) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0f];
+        }
+    }
+    return out;
+}
+
+std::string CacheText(const char *key) { return Cache::GetInstance()->GetString(key); }
+
+bool HostPort(const std::string &url, std::string &host, int &port) {
+    const QUrl parsed(QString::fromStdString(url));
+    host = parsed.host().toStdString();
+    port = parsed.port(parsed.scheme() == QLatin1String("http") ? 80 : 443);
+    return !host.empty();
+}
+
+// Logs an answer that arrived with a 2xx status by what its envelope says.
+void PrintErrorResp(const std::string &strUrl, const std::string &strBody, const std::string &strResp) {
+    const std::string url = YqRedact::Url(strUrl);
+    const std::string body = YqRedact::Body(strBody);
+    std::string err;
+    const json11::Json json = json11::Json::parse(strResp, err);
+    if (!err.empty() || json.is_null()) {
+        YQ_LOG_ERROR("[Api] JsonResp null: req.url = %s req.body = %s", url.c_str(), body.c_str());
+    } else if (!json["code"].is_number() || !json["msg"].is_string()) {
+        YQ_LOG_ERROR("[Api] code or msg null: req.url = %s, req.body = %s", url.c_str(), body.c_str());
+    } else if (json["code"].int_value() != 0) {
+        YQ_LOG_ERROR("[Api] req.url = %s, req.body = %s, resp.code = %d, resp.body = %s, resp.msg = %s", url.c_str(),
+                     body.c_str(), json["code"].int_value(), YqRedact::Body(strResp).c_str(),
+                     json["msg"].string_value().c_str());
+    } else {
+        YQ_LOG_INFO("[Api] req.url = %s, resp.code = %d, resp.msg = %s", url.c_str(), json["code"].int_value(),
+                    json["msg"].string_value().c_str());
+    }
+}
+
+} // namespace
+
+YqNetwork::YqNetwork(QObject *parent) : QObject(parent) {
+    LoadNetworkSettings();
+    m_pPool = std::make_unique<ThreadPool>(kPoolThreads);
+    m_ownerThread = std::this_thread::get_id();
+    connect(this, &YqNetwork::sigLookupHost, this, &YqNetwork::onLookupHost);
+}
+
+YqNetwork::~YqNetwork() {
+    // Queued requests still run and may use the host cache: stop the pool first.
+    m_pPool.reset();
+}
+
+void YqNetwork::LoadNetworkSettings() {
+    YqConfig *config = YqConfig::GetInstance();
+    m_nProxyPort = config->GetIntValue(YqConfig::YqCONFIG_APP, "Basic", "ProxyPort");
+    m_nDefaultTimeout = config->GetIntValue(YqConfig::YqCONFIG_APP, "Basic", "HttpTimeOut");
+    if (m_nDefaultTimeout == -1) {
+        m_nDefaultTimeout = YqHttp::kDefaultTimeout;
+    }
+}
+
+void YqNetwork::Init() {
+    // The network keys are read again, so that a later Init sees changes.
+    LoadNetworkSettings();
+    const YqBackendHosts hosts = YqBackendEnv::Load();
+    m_strApiBase = "https://" + hosts.strGateway + "/_qt_client/";
+    m_strReportBase = "https://" + hosts.strReport + "/";
+    m_strH5Host = hosts.strH5;
+    m_strInteractiveBase = "https://" + hosts.strInteractive + "/";
+    m_strWeChatQrBase = YqBackendEnv::WeChatQrBase();
+    m_strDnsServer = YqBackendEnv::DnsServer();
+    m_nLookupWaitMs = YqBackendEnv::HostLookupWaitMs();
+    const std::string ca = YqBackendEnv::CaBundle();
+    if (!ca.empty()) {
+        YqHttp::SetDefaultCaInfo(ca);
+    }
+
+    YqConfig *config = YqConfig::GetInstance();
+    std::string ua = config->GetStringValue(YqConfig::YqCONFIG_APP, "Basic", "DefaultUA");
+    if (ua.empty()) {
+        ua = "MivoraClient_PC";
+    }
+    m_strDefaultUA = ua + "/" + YqConfig::kClientVersion;
+    m_strTestAppId = config->GetStringValue(YqConfig::YqCONFIG_APP, "Basic", "test_app_id");
+
+    // One refresh timer, restarted by a later Init rather than doubled.
+    if (m_pRefreshTimer == nullptr) {
+        m_pRefreshTimer = new QTimer(this);
+        connect(m_pRefreshTimer, &QTimer::timeout, this, &YqNetwork::onUpdateHostIP);
+    }
+    m_pRefreshTimer->start(YqBackendEnv::HostRefreshMs());
+    YQ_LOG_INFO("[Api] Init finished");
+}
+
+std::string YqNetwork::GenerateUrl(const YqHttpRequestParams &params) const {
+    std::string url;
+    switch (params.nHostType) {
+    case HOST_REPORT:
+        url = m_strReportBase;
+        break;
+    case HOST_H5:
+        url = m_strH5Host;
+        break;
+    case HOST_INTERACTIVE:
+        url = m_strInteractiveBase;
+        break;
+    case HOST_WECHAT_QR:
+        url = m_strWeChatQrBase;
+        break;
+    default:
+        url = m_strApiBase;
+        break;
+    }
+    url += params.strPath;
+    url += url.find('?') == std::string::npos ? "?" : "&";
+    const std::string appId = params.bUseTestAppId && !m_strTestAppId.empty()
+                                  ? m_strTestAppId
+                                  : CacheText("YqRequestParamCache.strAppId");
+    url += "app_id=" + Encode(appId);
+    url += "&alive_id=" + Encode(CacheText("YqRequestParamCache.strAliveId"));
+    url += std::string("&sw=") + YqConfig::kClientVersion;
+    url += "&sv=" + Encode(CacheText("YqRequestParamCache.strCV"));
+    url += "&dn=" + Encode(CacheText("YqRequestParamCache.strDN"));
+    url += "&real_user_id=" + Encode(CacheText("YqRequestParamCache.strUserId"));
+    url += "&token=" + Encode(CacheText("YqRequestParamCache.strToken"));
+    url += "&client_bitness=" + Encode(CacheText("YqRequestParamCache.strClientBitness"));
+    url += "&os_bitness=" + Encode(CacheText("YqRequestParamCache.strOSBitness"));
+    return url;
+}
+
+bool YqNetwork::SendRequest(const YqHttpRequestParams &params, YqHttp &http) {
+    const std::string url = GenerateUrl(params);
+    http.SetUserAgent(params.strUserAgent.empty() ? m_strDefaultUA.c_str() : params.strUserAgent.c_str());
+    http.AddHeader("Content-Type", params.strContentType.empty() ? "application/json" : params.strContentType.c_str());
+    http.SetTimeout(params.nTimeout >= 1 ? params.nTimeout : m_nDefaultTimeout);
+
+    std::string host;
+    std::string address;
+    std::string pinnedUrl = url;
+    int port = 0;
+    bool pinned = TransformHostUrl(pinnedUrl, host, address);
+    if (pinned) {
+        std::string ignored;
+        HostPort(url, ignored, port);
+        pinned = http.SetResolve(host, port, address);
+    }
+
+    bool ok = false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ok = params.nMethod == 2 ? http.Post(url.c_str(), params.strBody.c_str()) : http.Get(url.c_str());
+        if (ok || !Retryable(http.GetErrorCode())) {
+            break;
+        }
+        YQ_LOG_WARN("[Api] Http error req.url = %s, curl_code:%d, need once again!", YqRedact::Url(url).c_str(),
+                    http.GetErrorCode());
+        if (pinned) {
+            http.SetResolve(host, port, ""); // the second attempt lets libcurl resolve the name
+            pinned = false;
+        }
+        std::this_thread::sleep_for(kRetryDelay);
+    }
+    if (ok && !pinned && !host.empty()) {
+        const std::string peer = http.GetPeerIP();
+        if (!peer.empty()) {
+            SetHost(host, peer);
+            YQ_LOG_WARN("[Api] failed to lookup (%s) by qt, but succeed to lookup(ip=%s) by curl",
+                        YqRedact::Url(url).c_str(), peer.c_str());
+        }
+    }
+    SetIPCacheFlag(host, ok);
+    return ok;
+}
+
+int YqNetwork::Perform(const YqHttpRequestParams &params, YqHttp &http, std::string &strEffectiveUrl) {
+    if (m_nProxyPort != -1) {
+        http.SetProxy("127.0.0.1", m_nProxyPort);
+    }
+    const bool ok = SendRequest(params, http);
+    strEffectiveUrl = http.GetEffectiveUrl();
+    const std::string url = YqRedact::Url(strEffectiveUrl);
+    if (!ok) {
+        YQ_LOG_ERROR("[Network] [Api] Http error req.url = %s, curl_code:%d", url.c_str(), http.GetErrorCode());
+        return API_RET_CURL_ERROR;
+    }
+    const int status = http.GetStatusCode();
+    if (status < 200 || status > 299) {
+        YQ_LOG_ERROR("[Network] [Api] Http error req.url = %s, status_code: %d", url.c_str(), status);
+        return API_RET_HTTP_STATUS;
+    }
+    return API_RET_OK;
+}
+
+int YqNetwork::RequestAsync(const YqHttpRequestParams &params, Callback callback) {
+    m_pPool->enqueue([this, params, callback]() {
+        YqHttp http;
+        std::string effective;
+        const int code = Perform(params, http, effective);
+        if (code != API_RET_OK) {
+            callback(code, std::string());
+            return;
+        }
+        int connectMs = 0;
+        int totalMs = 0;
+        http.GetCostTime(nullptr, &connectMs, &totalMs);
+        YQ_LOG_INFO("[Api] [HV] req.url = %s\n cost %dms(connect %dms)\n req.body=%s\n response = %s",
+                    YqRedact::Url(effective).c_str(), totalMs, connectMs, YqRedact::Body(params.strBody).c_str(),
+                    YqRedact::Body(http.GetResponse()).c_str());
+        callback(API_RET_OK, http.GetResponse());
+    });
+    return 0;
+}
+
+int YqNetwork::RequestSync(const YqHttpRequestParams &params, std::string &strBody) {
+    YqHttp http;
+    std::string effective;
+    const int code = Perform(params, http, effective);
+    if (code == API_RET_OK) {
+        strBody = http.GetResponse();
+        PrintErrorResp(effective, params.strBody, strBody);
+    }
+    return code;
+}
+
+bool YqNetwork::TransformHostUrl(std::string &strUrl, std::string &strHost) {
+    std::string address;
+    return TransformHostUrl(strUrl, strHost, address);
+}
+
+bool YqNetwork::TransformHostUrl(std::string &strUrl, std::string &strHost, std::string &strAddress) {
+    int port = 0;
+    if (!HostPort(strUrl, strHost, port)) {
+        return false;
+    }
+    IPCache *entry = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_hostMutex);
+        auto &slot = m_hostCache[strHost];
+        if (!slot) {
+            slot = std::make_unique<IPCache>();
+            slot->strHost = strHost;
+        }
+        entry = slot.get();
+    }
+    {
+        std::lock_guard<std::mutex> lock(entry->mutex);
+        if (entry->bResolved) {
+            strAddress = entry->strAddress;
+            return !strAddress.empty();
+        }
+    }
+    if (!WaitLookupHost(entry)) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(entry->mutex);
+    strAddress = entry->strAddress;
+    return !strAddress.empty();
+}
+
+QDnsLookup *YqNetwork::NewLookup(const std::string &strHost, QObject *parent) {
+    auto *lookup = new QDnsLookup(QDnsLookup::A, QString::fromStdString(strHost), parent);
+    if (!m_strDnsServer.empty()) {
+        lookup->setNameserver(QHostAddress(QString::fromStdString(m_strDnsServer)));
+    }
+    return lookup;
+}
+
+void YqNetwork::ApplyLookup(QDnsLookup *pLookup, IPCache *pEntry) {
+    const std::string host = pLookup->name().toStdString();
+    if (pLookup->error() != QDnsLookup::NoError) {
+        YQ_LOG_ERROR("[Api] failed to lookup %s by qt, code :%d", host.c_str(), static_cast<int>(pLookup->error()));
+        return;
+    }
+    for (const QDnsHostAddressRecord &record : pLookup->hostAddressRecords()) {
+        if (record.value().protocol() == QAbstractSocket::IPv4Protocol) {
+            const std::string address = record.value().toString().toStdString();
+            YQ_LOG_INFO("[Api] lookup %s %s", host.c_str(), address.c_str());
+            pEntry->strAddress = address;
+            return;
+        }
+    }
+}
+
+bool YqNetwork::WaitLookupHost(IPCache *pEntry) {
+    const auto wait = std::chrono::milliseconds(m_nLookupWaitMs);
+    if (std::this_thread::get_id() == m_ownerThread) {
+        // A nested loop: the owner thread's other events keep running meanwhile.
+        std::unique_ptr<QDnsLookup> lookup(NewLookup(pEntry->strHost, nullptr));
+        QEventLoop loop;
+        connect(lookup.get(), &QDnsLookup::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(m_nLookupWaitMs, &loop, &QEventLoop::quit);
+        lookup->lookup();
+        if (!lookup->isFinished()) {
+            loop.exec();
+        }
+        if (!lookup->isFinished()) {
+            lookup->abort();
+            YQ_LOG_ERROR("[Api] failed to lookup %s by qt, code :%d", pEntry->strHost.c_str(), -1);
+            return false;
+        }
+        bool found = false;
+        {
+            std::lock_guard<std::mutex> lock(pEntry->mutex);
+            pEntry->bResolved = true;
+            ApplyLookup(lookup.get(), pEntry);
+            found = !pEntry->strAddress.empty();
+        }
+        pEntry->condition.notify_all(); // pool threads may wait on the same host
+        return found;
+    }
+    emit sigLookupHost(QString::fromStdString(pEntry->strHost));
+    std::unique_lock<std::mutex> lock(pEntry->mutex);
+    // Bounded: an owner thread that runs no event loop must not hold requests forever.
+    if (!pEntry->condition.wait_for(lock, wait, [pEntry] { return pEntry->bResolved; })) {
+        YQ_LOG_WARN("[Api] lookup of %s not answered in %dms, going on unpinned", pEntry->strHost.c_str(),
+                    m_nLookupWaitMs);
+        return false;
+    }
+    return !pEntry->strAddress.empty();
+}
+
+YqNetwork::IPCache *YqNetwork::FindEntry(const std::string &strHost) {
+    std::lock_guard<std::mutex> lock(m_hostMutex);
+    const auto it = m_hostCache.find(strHost);
+    return it == m_hostCache.end() ? nullptr : it->second.get();
+}
+
+void YqNetwork::onLookupHost(QString strHost) {
+    IPCache *entry = FindEntry(strHost.toStdString());
+    if (entry == nullptr) {
+        return;
+    }
+    QDnsLookup *lookup = NewLookup(entry->strHost, this);
+    connect(lookup, &QDnsLookup::finished, this, [lookup, entry] {
+        {
+            std::lock_guard<std::mutex> lock(entry->mutex);
+            entry->bResolved = true;
+            ApplyLookup(lookup, entry);
+        }
+        entry->condition.notify_all();
+        lookup->deleteLater();
+    });
+    lookup->lookup();
+}
+
+void YqNetwork::onUpdateHostIP() {
+    std::vector<IPCache *> entries;
+    {
+        std::lock_guard<std::mutex> lock(m_hostMutex);
+        for (const auto &item : m_hostCache) {
+            entries.push_back(item.second.get());
+        }
+    }
+    for (IPCache *entry : entries) {
+        {
+            std::lock_guard<std::mutex> lock(entry->mutex);
+            if (entry->bLastRequestOk) {
+                continue;
+            }
+        }
+        QDnsLookup *lookup = NewLookup(entry->strHost, this);
+        connect(lookup, &QDnsLookup::finished, this, [lookup, entry] {
+            {
+                std::lock_guard<std::mutex> lock(entry->mutex);
+                ApplyLookup(lookup, entry);
+            }
+            lookup->deleteLater();
+        });
+        lookup->lookup();
+    }
+}
+
+void YqNetwork::SetHost(const std::string &strHost, const std::string &strAddress) {
+    IPCache *entry = FindEntry(strHost);
+    if (entry == nullptr) {
+        return;
+    }
+    const QHostAddress parsed(QString::fromStdString(strAddress));
+    if (parsed.protocol() != QAbstractSocket::IPv4Protocol) {
+        return; // pins are IPv4 only
+    }
+    std::lock_guard<std::mutex> lock(entry->mutex);
+    entry->strAddress = parsed.toString().toStdString();
+}
+
+void YqNetwork::SetIPCacheFlag(const std::string &strHost, bool bOk) {
+    IPCache *entry = FindEntry(strHost);
+    if (entry == nullptr) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(entry->mutex);
+    entry->bLastRequestOk = bOk;
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "YqCoreExport.h"
+#include "YqHttpRequestParams.h"
+#include "YqSingleton.h"
+
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class QDnsLookup;
+class QTimer;
+class ThreadPool;
+class YqHttp;
+
+// Turns one backend request into one HTTP exchange: base address of the
+// environment, common query, user agent, content type, proxy and time-out,
+// host pinning to a cached IPv4 address, one retry for a few transport
+// errors, and the result code 0, 1 or 10. Requests run on a pool of six
+// threads (RequestAsync) or on the caller's thread (RequestSync).
+//
+// Host names are looked up with Qt's DNS lookup on the owner thread (the one
+// that first called GetInstance; it must run a Qt event loop) at the
+// configured resolver, and re-looked up every minute while requests to them
+// fail. A pinned request keeps its host name in the URL: the address reaches
+// libcurl as a resolve entry, so SNI and the certificate check are intact.
+class YQCORE_API YqNetwork : public QObject, public YqSingleton<YqNetwork> {
+    Q_OBJECT
+    friend class YqSingleton<YqNetwork>;
+
+public:
+    using Callback = std::function<void(int, const std::string &)>;
+
+    // One pinned host. The mutex guards both flags and the address.
+    struct IPCache {
+        std::mutex mutex;
+        std::condition_variable condition;
+        bool bResolved = false;
+        std::string strHost;
+        std::string strAddress;
+        bool bLastRequestOk = false;
+    };
+
+    void Init();
+
+    // Runs the request on a pool thread and calls back there exactly once
+    // with (code, body). Always 0. Throws "enqueue on stopped ThreadPool"
+    // after shut-down.
+    int RequestAsync(const YqHttpRequestParams &params, Callback callback);
+    // Runs the request on the calling thread: 0 (body out), 1 or 10.
+    int RequestSync(const YqHttpRequestParams &params, std::string &strBody);
+
+    // Host out = the URL's host name; true when it has a cached address.
+    // The URL keeps its host name: pin the transfer with the address form.
+    bool TransformHostUrl(std::string &strUrl, std::string &strHost);
+    bool TransformHostUrl(std::string &strUrl, std::string &strHost, std::string &strAddress);
+
+    std::string GetDefaultUserAgent() const { return m_strDefaultUA; }
+    int GetDefaultTimeout() const { return m_nDefaultTimeout; }
+    int GetProxyPort() const { return m_nProxyPort; }
+
+signals:
+    void sigLookupHost(QString strHost);
+
+private slots:
+    void onUpdateHostIP();
+    void onLookupHost(QString strHost);
+
+private:
+    explicit YqNetwork(QObject *parent = nullptr);
+    ~YqNetwork() override;
+
+    void LoadNetworkSettings();
+    std::string GenerateUrl(const YqHttpRequestParams &params) const;
+    bool SendRequest(const YqHttpRequestParams &params, YqHttp &http);
+    int Perform(const YqHttpRequestParams &params, YqHttp &http, std::string &strEffectiveUrl);
+    void SetHost(const std::string &strHost, const std::string &strAddress);
+    void SetIPCacheFlag(const std::string &strHost, bool bOk);
+    bool WaitLookupHost(IPCache *pEntry);
+    IPCache *FindEntry(const std::string &strHost);
+    QDnsLookup *NewLookup(const std::string &strHost, QObject *parent);
+    // Stores the lookup's first IPv4 address in the entry, or logs its error.
+    static void ApplyLookup(QDnsLookup *pLookup, IPCache *pEntry);
+
+    std::unique_ptr<ThreadPool> m_pPool;
+    int m_nProxyPort = -1;
+    int m_nDefaultTimeout = 8;
+    std::string m_strApiBase;
+    std::string m_strReportBase;
+    std::string m_strH5Host;
+    std::string m_strInteractiveBase;
+    std::string m_strWeChatQrBase;
+    std::string m_strTestAppId;
+    std::string m_strDefaultUA;
+    std::string m_strDnsServer;
+    int m_nLookupWaitMs = 10000;
+    std::mutex m_hostMutex;
+    std::map<std::string, std::unique_ptr<IPCache>> m_hostCache;
+    std::thread::id m_ownerThread;
+    QTimer *m_pRefreshTimer = nullptr;
+};

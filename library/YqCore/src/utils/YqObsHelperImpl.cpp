@@ -1,0 +1,821 @@
+#include "YqObsHelperImpl.h"
+
+#include "YqLogDef.h"
+#include "YqObsPlatform.h"
+
+#include <X11/Xlib.h>
+#include <graphics/matrix4.h>
+#include <graphics/vec3.h>
+#include <obs-nix-platform.h>
+#include <util/bmem.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <strings.h>
+
+// Lines of the helper name the class with the operation, as its callers read them.
+#define HELPER_LOG_AS(level, func, format, ...)                                                                        \
+    blog(level, "[%s:%d][%s] ---> " format, YqLogBaseName(__FILE__), __LINE__, func, ##__VA_ARGS__)
+#define HELPER_LOG(level, format, ...)                                                                                 \
+    blog(level, "[%s:%d][YqObsHelperImpl::%s] ---> " format, YqLogBaseName(__FILE__), __LINE__, __func__, ##__VA_ARGS__)
+
+namespace {
+
+constexpr const char *kOpenGLModule = "libobs-opengl.dll";
+constexpr const char *kFadeTransitionId = "fade_transition";
+constexpr const char *kMirrorFilterId = "mirror_turn";
+constexpr uint32_t kOutputChannels = 64;
+
+// The X display the engine draws through; opened at start-up, closed after
+// shut-down, because the engine keeps using it until then.
+Display *g_pDisplay = nullptr;
+
+// The engine's lookups hand out new references; these wrap one without
+// adding another.
+OBSSource AdoptSource(obs_source_t *raw) {
+    OBSSource ref(raw);
+    obs_source_release(raw);
+    return ref;
+}
+
+OBSScene AdoptScene(obs_scene_t *raw) {
+    OBSScene ref(raw);
+    obs_scene_release(raw);
+    return ref;
+}
+
+// A scene is found as the scene of the source with its name.
+OBSScene FindScene(const std::string &sceneName) {
+    OBSSourceAutoRelease source = obs_get_source_by_name(sceneName.c_str());
+    return OBSScene(obs_scene_from_source(source));
+}
+
+const char *OnOff(bool on) {
+    return on ? "On" : "Off";
+}
+
+std::string SourceNameOf(obs_sceneitem_t *item) {
+    const char *name = obs_source_get_name(obs_sceneitem_get_source(item));
+    return name != nullptr ? name : "";
+}
+
+vec2 CanvasSize() {
+    obs_video_info ovi = {};
+    vec2 size = {};
+    if (obs_get_video_info(&ovi)) {
+        vec2_set(&size, float(ovi.base_width), float(ovi.base_height));
+    }
+    return size;
+}
+
+std::string ReplaceModuleName(std::string pattern, const std::string &name) {
+    const std::string token = "%module%";
+    for (size_t pos = pattern.find(token); pos != std::string::npos; pos = pattern.find(token, pos + name.size())) {
+        pattern.replace(pos, token.size(), name);
+    }
+    return pattern;
+}
+
+// Opens and initialises one module file unless a module of that name is
+// already loaded (a second load would register its types twice).
+void LoadModuleFile(const std::filesystem::path &file, const std::string &dataPattern) {
+    if (!obs_initialized()) {
+        return;
+    }
+    const std::string name = file.stem().string();
+    if (obs_get_module(name.c_str()) != nullptr) {
+        return;
+    }
+    const std::string data = ReplaceModuleName(dataPattern, name);
+    obs_module_t *module = nullptr;
+    const int code = obs_open_module(&module, file.c_str(), data.c_str());
+    if (code != MODULE_SUCCESS) {
+        HELPER_LOG_AS(LOG_WARNING, "YqObsHelperImpl::LoadAllPlugins", "Module '%s' not loaded (%d).", file.c_str(),
+                      code);
+        return;
+    }
+    if (!obs_init_module(module)) {
+        HELPER_LOG_AS(LOG_WARNING, "YqObsHelperImpl::LoadAllPlugins", "Module '%s' failed to initialise.",
+                      file.c_str());
+    }
+}
+
+// Every plug-in file of our folder, in name order so loading is repeatable.
+std::vector<std::filesystem::path> PluginFiles(const std::string &folder) {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file(ec) && YqObsPlatform::IsPluginFileName(it->path().filename().string())) {
+            files.push_back(it->path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The list property of that name, or null when absent or of another type.
+obs_property_t *ListProperty(obs_properties_t *props, const char *name) {
+    obs_property_t *prop = obs_properties_get(props, name);
+    return prop != nullptr && obs_property_get_type(prop) == OBS_PROPERTY_LIST ? prop : nullptr;
+}
+
+} // namespace
+
+IYqObsHelper::~IYqObsHelper() = default;
+
+YqObsHelperImpl::YqObsHelperImpl() = default;
+
+YqObsHelperImpl::~YqObsHelperImpl() = default;
+
+bool YqObsHelperImpl::StartUp(const std::string &locale, const std::string &moduleConfigPath) {
+    HELPER_LOG(LOG_INFO, "start...");
+    // The engine draws through EGL on the X display; both must be set
+    // before it starts.
+    if (g_pDisplay == nullptr) {
+        g_pDisplay = XOpenDisplay(nullptr);
+    }
+    if (g_pDisplay == nullptr) {
+        HELPER_LOG(LOG_ERROR, "No X display, the engine cannot start.");
+        return false;
+    }
+    obs_set_nix_platform(OBS_NIX_PLATFORM_X11_EGL);
+    obs_set_nix_platform_display(g_pDisplay);
+    const bool ok = obs_startup(locale.c_str(), moduleConfigPath.c_str(), nullptr);
+    HELPER_LOG(LOG_INFO, "end...");
+    return ok;
+}
+
+void YqObsHelperImpl::ShutDown() {
+    HELPER_LOG(LOG_INFO, "start...");
+    obs_shutdown();
+    char leaks[255] = {};
+    std::snprintf(leaks, sizeof(leaks), "Number of memory leaks: %ld", bnum_allocs());
+    HELPER_LOG(LOG_INFO, "%s.", leaks);
+    base_set_log_handler(nullptr, nullptr);
+    if (g_pDisplay != nullptr) {
+        XCloseDisplay(g_pDisplay);
+        g_pDisplay = nullptr;
+        obs_set_nix_platform_display(nullptr);
+    }
+    HELPER_LOG(LOG_INFO, "end...");
+}
+
+void YqObsHelperImpl::Reserved3() {}
+
+void YqObsHelperImpl::Reserved4() {}
+
+void YqObsHelperImpl::LoadAllPlugins(const std::string &pluginPath, const std::string &pluginDataPath) {
+    HELPER_LOG(LOG_INFO, "加载插件路径...");
+    obs_add_module_path(pluginPath.c_str(), pluginDataPath.c_str());
+    // Not obs_load_all_modules: here it would also load everything in the
+    // engine's system folder. Our folder is loaded whole, the engine's own
+    // modules only as far as the system needs them, each by path.
+    HELPER_LOG(LOG_INFO, "加载所有插件模块...");
+    for (const auto &file : PluginFiles(pluginPath)) {
+        LoadModuleFile(file, pluginDataPath);
+    }
+    const std::filesystem::path systemFolder = YqObsPlatform::SystemModuleFolder();
+    for (const auto &name : YqObsPlatform::SystemModules()) {
+        LoadModuleFile(systemFolder / (name + ".so"), YqObsPlatform::SystemModuleDataPath());
+    }
+    HELPER_LOG(LOG_INFO, "打印加载日志...");
+    obs_log_loaded_modules();
+    HELPER_LOG(LOG_INFO, "发送模块加载完毕通知...");
+    obs_post_load_modules();
+}
+
+bool YqObsHelperImpl::ResetAudio(const obs_audio_info &info) {
+    HELPER_LOG(LOG_INFO, "start...");
+    const bool ok = obs_reset_audio(&info);
+    HELPER_LOG(LOG_INFO, "end...");
+    return ok;
+}
+
+namespace {
+
+// One engine reset with the record's module translated for this platform;
+// the engine's adjustments (aligned output size) go back into the record.
+int EngineResetVideo(obs_video_info &info) {
+    const std::string module = YqObsPlatform::GraphicsModule(info.graphics_module ? info.graphics_module : "");
+    obs_video_info engineInfo = info;
+    engineInfo.graphics_module = module.c_str();
+    const int code = obs_reset_video(&engineInfo);
+    engineInfo.graphics_module = info.graphics_module;
+    info = engineInfo;
+    return code;
+}
+
+} // namespace
+
+int YqObsHelperImpl::ResetVideo(obs_video_info &info) {
+    int code = EngineResetVideo(info);
+    if (code == OBS_VIDEO_CURRENTLY_ACTIVE) {
+        HELPER_LOG(LOG_WARNING, "已激活时尝试重置.");
+        return code;
+    }
+    const char *module = info.graphics_module != nullptr ? info.graphics_module : "";
+    if (code != OBS_VIDEO_SUCCESS && strcasecmp(module, kOpenGLModule) != 0) {
+        HELPER_LOG(LOG_WARNING, "无法初始化obs视频（%d），graphics_module='%s'，请使用graphics_module='%s'重试.", code,
+                   module, kOpenGLModule);
+        info.graphics_module = kOpenGLModule;
+        code = EngineResetVideo(info);
+    }
+    if (code == OBS_VIDEO_SUCCESS) {
+        HELPER_LOG(LOG_INFO, "视频参数配置成功.");
+        return code;
+    }
+    HELPER_LOG(LOG_WARNING, "视频参数配置失败. code[%d]", code);
+    return code;
+}
+
+OBSScene YqObsHelperImpl::CreateScene(const std::string &sceneName) {
+    HELPER_LOG(LOG_INFO, "start...");
+    if (sceneName.empty()) {
+        HELPER_LOG(LOG_WARNING, "scene name empty...");
+        return OBSScene();
+    }
+    OBSScene scene = AdoptScene(obs_scene_create(sceneName.c_str()));
+    if (!scene) {
+        HELPER_LOG(LOG_ERROR, "Create scene '%s' failed.", sceneName.c_str());
+        return OBSScene();
+    }
+    HELPER_LOG(LOG_INFO, "end...");
+    return scene;
+}
+
+void YqObsHelperImpl::RemoveAllScenes() {
+    HELPER_LOG(LOG_INFO, "start...");
+    auto removeSource = [](void *, obs_source_t *source) {
+        const char *name = obs_source_get_name(source);
+        obs_source_remove(source);
+        HELPER_LOG_AS(LOG_INFO, "YqObsHelperImpl::RemoveAllScenes", "Remove source: %s.", name ? name : "");
+        return true;
+    };
+    obs_enum_scenes(removeSource, nullptr);
+    obs_enum_sources(removeSource, nullptr);
+    obs_wait_for_destroy_queue();
+    HELPER_LOG(LOG_INFO, "end...");
+}
+
+void YqObsHelperImpl::InitTransition() {
+    HELPER_LOG(LOG_INFO, "[Begin] Init scene transition.");
+    OBSSource fade;
+    const char *id = nullptr;
+    for (size_t idx = 0; obs_enum_transition_types(idx, &id); ++idx) {
+        if (obs_is_source_configurable(id)) {
+            continue;
+        }
+        const char *displayName = obs_source_get_display_name(id);
+        OBSSourceAutoRelease transition = obs_source_create_private(id, displayName, nullptr);
+        if (std::string(id) == kFadeTransitionId) {
+            fade = transition.Get();
+        }
+    }
+    HELPER_LOG(LOG_INFO, " [End] Init scene transition.");
+    HELPER_LOG(LOG_INFO, "-----------------------------");
+    HELPER_LOG(LOG_INFO, " [Begin] Set scene transition.");
+    OBSSourceAutoRelease old = obs_get_output_source(0);
+    if (old.Get() != fade.Get()) {
+        if (old && fade) {
+            obs_transition_swap_begin(fade, old);
+            obs_set_output_source(0, fade);
+            obs_transition_swap_end(fade, old);
+        } else {
+            obs_set_output_source(0, fade);
+        }
+        HELPER_LOG(LOG_INFO, " [End] Set scene transition.");
+    } else {
+        HELPER_LOG(LOG_INFO, "Transition is not changed.");
+    }
+}
+
+int YqObsHelperImpl::TransitionToScene(const std::string &sceneName) {
+    HELPER_LOG(LOG_INFO, "[Begin] Scene transition.");
+    int result = 0;
+    OBSScene scene = FindScene(sceneName);
+    if (!scene) {
+        HELPER_LOG(LOG_WARNING, "Get Scene[%s] Error...", sceneName.c_str());
+        result = 4;
+    }
+    OBSSourceAutoRelease transition = obs_get_output_source(0);
+    if (scene && transition) {
+        obs_transition_set(transition, obs_scene_get_source(scene));
+        HELPER_LOG(LOG_INFO, "Set current scene '%s'.", sceneName.c_str());
+    }
+    HELPER_LOG(LOG_INFO, "[End] Scene transition.");
+    return result;
+}
+
+OBSSceneItem YqObsHelperImpl::AddSourceToScene(const std::string &sceneName, const std::string &sourceName) {
+    HELPER_LOG(LOG_INFO, "start...");
+    OBSScene scene = FindScene(sceneName);
+    OBSSourceAutoRelease source = obs_get_source_by_name(sourceName.c_str());
+    if (!scene || !source) {
+        HELPER_LOG(LOG_WARNING, "end... scene or source is nullptr");
+        return OBSSceneItem();
+    }
+    OBSSceneItem existing = obs_scene_sceneitem_from_source(scene, source);
+    if (existing) {
+        // The lookup above added a reference of its own.
+        obs_sceneitem_release(existing);
+        HELPER_LOG(LOG_INFO, "end... 场景内已经包含该源");
+        return existing;
+    }
+    OBSSceneItem item = obs_scene_add(scene, source);
+    if (!item) {
+        HELPER_LOG(LOG_WARNING, "Add Source[%s] To Scene[%s] Failed.", sourceName.c_str(), sceneName.c_str());
+        return item;
+    }
+    HELPER_LOG(LOG_INFO, "Add Source[%s] To Scene[%s] Success.", sourceName.c_str(), sceneName.c_str());
+    obs_sceneitem_set_visible(item, true);
+    obs_transform_info info = {};
+    vec2_set(&info.pos, 0.0f, 0.0f);
+    info.rot = 0.0f;
+    vec2_set(&info.scale, 1.0f, 1.0f);
+    info.alignment = OBS_ALIGN_LEFT | OBS_ALIGN_TOP;
+    info.bounds_type = OBS_BOUNDS_SCALE_INNER;
+    info.bounds_alignment = OBS_ALIGN_CENTER;
+    info.bounds = CanvasSize();
+    obs_sceneitem_set_info(item, &info);
+    return item;
+}
+
+void YqObsHelperImpl::RemoveSourceFromScene(const std::string &sceneName, const std::string &sourceName) {
+    HELPER_LOG(LOG_INFO, "start...");
+    if (sceneName.empty() || sourceName.empty()) {
+        HELPER_LOG(LOG_WARNING, "Scenen Or Source Name is Empty, End Remove Source.");
+        return;
+    }
+    OBSScene scene = FindScene(sceneName);
+    if (!scene) {
+        HELPER_LOG(LOG_WARNING, "Get Scene[%s] Error...", sceneName.c_str());
+        return;
+    }
+    obs_sceneitem_t *item = obs_scene_find_source(scene, sourceName.c_str());
+    if (item == nullptr) {
+        return;
+    }
+    obs_sceneitem_remove(item);
+    HELPER_LOG(LOG_INFO, "Remove source '%s' from '%s' success.", sourceName.c_str(), sceneName.c_str());
+}
+
+OBSSceneItem YqObsHelperImpl::GetSceneItemBySourceName(const std::string &sceneName, const std::string &sourceName) {
+    HELPER_LOG(LOG_INFO, "SceneName[%s], SourceName[%s]", sceneName.c_str(), sourceName.c_str());
+    if (sceneName.empty() || sourceName.empty()) {
+        HELPER_LOG(LOG_WARNING, "Scenen Or Source Name is Empty, Can't Get Sceneitem.");
+        return OBSSceneItem();
+    }
+    OBSScene scene = FindScene(sceneName);
+    if (!scene) {
+        HELPER_LOG(LOG_WARNING, "Get Scene[%s] Error...", sceneName.c_str());
+        return OBSSceneItem();
+    }
+    return OBSSceneItem(obs_scene_find_source(scene, sourceName.c_str()));
+}
+
+OBSSource YqObsHelperImpl::CreateSource(const std::string &pluginId, const std::string &sourceName, OBSData settings) {
+    HELPER_LOG(LOG_INFO, "PluginID[%s], SourceName[%s]", pluginId.c_str(), sourceName.c_str());
+    OBSSource existing = GetSourceByName(sourceName);
+    if (existing) {
+        return existing;
+    }
+    // The engine makes a placeholder for an unknown type instead of failing;
+    // a caller could not tell it from a working source, so refuse it here.
+    const std::string engineId = YqObsPlatform::SourceId(pluginId);
+    OBSSource source;
+    if (obs_source_get_display_name(engineId.c_str()) != nullptr) {
+        source = AdoptSource(obs_source_create(engineId.c_str(), sourceName.c_str(), settings, nullptr));
+    }
+    if (!source) {
+        HELPER_LOG(LOG_WARNING, "Create source '%s' failed.Please check plugin '%s' is loaded.", sourceName.c_str(),
+                   pluginId.c_str());
+        return OBSSource();
+    }
+    HELPER_LOG(LOG_INFO, "end...");
+    return source;
+}
+
+void YqObsHelperImpl::UpdateSource(OBSSource source, OBSData settings) {
+    HELPER_LOG(LOG_INFO, "start...");
+    if (!source) {
+        HELPER_LOG(LOG_WARNING, "Source Is nullptr, Can't Update.");
+        return;
+    }
+    obs_source_update(source, settings);
+    HELPER_LOG(LOG_INFO, "end... Source [%s] Is Update.", obs_source_get_name(source));
+}
+
+OBSSource YqObsHelperImpl::GetSourceByName(const std::string &sourceName) {
+    return AdoptSource(obs_get_source_by_name(sourceName.c_str()));
+}
+
+std::string YqObsHelperImpl::GetSourceName(OBSSource source) {
+    const char *name = source ? obs_source_get_name(source) : nullptr;
+    return name != nullptr ? name : "";
+}
+
+int YqObsHelperImpl::AddFilterToSource(const std::string &filterId, const std::string &sourceName, OBSData settings) {
+    HELPER_LOG(LOG_INFO, "[Begin] Add filter to source.");
+    OBSSource source = GetSourceByName(sourceName);
+    if (!source) {
+        HELPER_LOG(LOG_WARNING, "The source '%s' is not found.", sourceName.c_str());
+        return -1;
+    }
+    const std::string filterName = filterId + "_" + sourceName;
+    OBSSourceAutoRelease present = obs_source_get_filter_by_name(source, filterName.c_str());
+    if (present) {
+        HELPER_LOG(LOG_INFO, "The filter source '%s' add failed.", sourceName.c_str());
+        return -1;
+    }
+    int result = -1;
+    OBSSource filter = CreateSource(filterId, filterName, settings);
+    if (filter) {
+        obs_source_filter_add(source, filter);
+        HELPER_LOG(LOG_INFO, "The filter source '%s' add success.", sourceName.c_str());
+        result = 0;
+    } else {
+        HELPER_LOG(LOG_INFO, "The filter source '%s' add failed.", sourceName.c_str());
+    }
+    HELPER_LOG(LOG_INFO, "[End] Add filter to source.");
+    return result;
+}
+
+OBSSource YqObsHelperImpl::GetFitlerFromSource(const std::string &filterId, const std::string &sourceName) {
+    if (filterId.empty() || sourceName.empty()) {
+        HELPER_LOG(LOG_INFO, "Id or Name empty, FilterId = %s, sourceNme = %s ...", filterId.c_str(),
+                   sourceName.c_str());
+        return OBSSource();
+    }
+    OBSSource source = GetSourceByName(sourceName);
+    if (!source) {
+        return OBSSource();
+    }
+    const std::string filterName = filterId + "_" + sourceName;
+    return AdoptSource(obs_source_get_filter_by_name(source, filterName.c_str()));
+}
+
+std::vector<std::string> YqObsHelperImpl::GetCameraResolutionList(const OBSSource &source) {
+    std::vector<std::string> list;
+    if (!source) {
+        HELPER_LOG(LOG_INFO, "source is nullptr, end...");
+        return list;
+    }
+    obs_properties_t *props = obs_source_properties(source);
+    if (props == nullptr) {
+        HELPER_LOG(LOG_INFO, "properties is nullptr, end...");
+        return list;
+    }
+    if (obs_property_t *prop = ListProperty(props, "resolution")) {
+        const size_t count = obs_property_list_item_count(prop);
+        for (size_t i = 0; i < count; ++i) {
+            const char *text = obs_property_list_item_string(prop, i);
+            if (!obs_property_list_item_disabled(prop, i) && text != nullptr) {
+                list.emplace_back(text);
+            }
+        }
+    }
+    obs_properties_destroy(props);
+    return list;
+}
+
+bool YqObsHelperImpl::GetSourceVoiceState(OBSSource source) {
+    if (!source) {
+        return false;
+    }
+    const bool on = !obs_source_muted(source);
+    HELPER_LOG(LOG_INFO, "Get Source Voice State [%s], end...", OnOff(on));
+    return on;
+}
+
+void YqObsHelperImpl::SetSourceVoiceState(OBSSource source, bool on) {
+    HELPER_LOG(LOG_INFO, "Set Source Voice State [%s], start...", OnOff(on));
+    if (source && obs_source_muted(source) == on) {
+        obs_source_set_muted(source, !on);
+    }
+}
+
+void YqObsHelperImpl::MoveSceneItemLevel(OBSSceneItem item, obs_order_movement movement) {
+    if (!item) {
+        HELPER_LOG(LOG_WARNING, "SceneItem Is nullptr, End Move SceneItem Level.");
+        return;
+    }
+    obs_sceneitem_set_order(item, movement);
+}
+
+void YqObsHelperImpl::CenterScenenItemToScreen(OBSSceneItem item) {
+    if (!item) {
+        HELPER_LOG(LOG_WARNING, "SceneItem Is nullptr, End Center SceneItem To Screen.");
+        return;
+    }
+    if (obs_sceneitem_locked(item)) {
+        HELPER_LOG(LOG_WARNING, "SceneItem Is Locked, Can Not Center SceneItem To Screen.");
+        return;
+    }
+    if (obs_sceneitem_get_source(item) == nullptr) {
+        HELPER_LOG(LOG_WARNING, "Get Source Is Null...");
+        return;
+    }
+    const std::string name = SourceNameOf(item);
+    HELPER_LOG(LOG_INFO, "[%s] Begin Center SceneItem To Screen...", name.c_str());
+    matrix4 boxTransform;
+    obs_sceneitem_get_box_transform(item, &boxTransform);
+    vec3 boxMin;
+    vec3 boxMax;
+    vec3_set(&boxMin, 3.4e38f, 3.4e38f, 0.0f);
+    vec3_set(&boxMax, -3.4e38f, -3.4e38f, 0.0f);
+    for (const auto &corner : {std::pair<float, float>{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}}) {
+        vec3 pos;
+        vec3_set(&pos, corner.first, corner.second, 0.0f);
+        vec3_transform(&pos, &pos, &boxTransform);
+        vec3_min(&boxMin, &boxMin, &pos);
+        vec3_max(&boxMax, &boxMax, &pos);
+    }
+    const vec2 canvas = CanvasSize();
+    vec2 offset;
+    vec2_set(&offset, canvas.x / 2.0f - (boxMin.x + (boxMax.x - boxMin.x) / 2.0f),
+             canvas.y / 2.0f - (boxMin.y + (boxMax.y - boxMin.y) / 2.0f));
+    vec2 pos;
+    obs_sceneitem_get_pos(item, &pos);
+    vec2_add(&pos, &pos, &offset);
+    obs_sceneitem_set_pos(item, &pos);
+    HELPER_LOG(LOG_INFO, "[%s] End Center SceneItem To Screen, end...", name.c_str());
+}
+
+void YqObsHelperImpl::FitScenenItemToScreen(OBSSceneItem item) {
+    if (!item) {
+        HELPER_LOG(LOG_WARNING, "SceneItem Is nullptr, End Fit SceneItem To Screen.");
+        return;
+    }
+    if (obs_sceneitem_locked(item)) {
+        HELPER_LOG(LOG_WARNING, "SceneItem Is Locked, Can Not Fit SceneItem To Screen.");
+        return;
+    }
+    obs_source_t *source = obs_sceneitem_get_source(item);
+    if (source == nullptr) {
+        HELPER_LOG(LOG_WARNING, "Get Source Is Null...");
+        return;
+    }
+    const std::string name = SourceNameOf(item);
+    HELPER_LOG(LOG_INFO, "[%s] Begin Fit SceneItem To Screen...", name.c_str());
+    const float sw = float(obs_source_get_base_width(source));
+    const float sh = float(obs_source_get_base_height(source));
+    const vec2 canvas = CanvasSize();
+    vec2 current;
+    obs_sceneitem_get_scale(item, &current);
+    const float sx = current.x > 0.0f ? 1.0f : -1.0f;
+    const float sy = current.y > 0.0f ? 1.0f : -1.0f;
+    // A source without a size yet (nothing decoded) would divide by zero; it
+    // then keeps a neutral scale instead of an infinite one.
+    const float rx = sw > 0.0f ? canvas.x / sw : 1.0f;
+    const float ry = sh > 0.0f ? canvas.y / sh : 1.0f;
+    obs_transform_info info = {};
+    if (rx > ry) {
+        vec2_set(&info.scale, sx * ry, sy * ry);
+        vec2_set(&info.pos, (canvas.x - sw * info.scale.x) * 0.5f, current.y > 0.0f ? 0.0f : canvas.y);
+    } else {
+        vec2_set(&info.scale, sx * rx, sy * rx);
+        vec2_set(&info.pos, current.x > 0.0f ? 0.0f : canvas.x, (canvas.y - sh * info.scale.y) * 0.5f);
+    }
+    info.rot = 0.0f;
+    info.alignment = OBS_ALIGN_LEFT | OBS_ALIGN_TOP;
+    info.bounds_type = OBS_BOUNDS_NONE;
+    info.bounds_alignment = 0;
+    info.bounds = canvas;
+    obs_sceneitem_set_info(item, &info);
+    HELPER_LOG(LOG_INFO, "[%s] End Fit SceneItem To Screen, end...", name.c_str());
+}
+
+void YqObsHelperImpl::SelectOneSceneItem(OBSScene scene, OBSSceneItem item) {
+    if (scene) {
+        struct Selection {
+            YqObsHelperImpl *self;
+            obs_sceneitem_t *chosen;
+        } selection{this, item};
+        auto selectOne = [](obs_scene_t *, obs_sceneitem_t *entry, void *param) {
+            auto *sel = static_cast<Selection *>(param);
+            if (entry == nullptr) {
+                HELPER_LOG_AS(LOG_ERROR, "SelectOne", "SelectOne Enum item is null...");
+                return true;
+            }
+            sel->self->SetSceneItemSelected(OBSSceneItem(entry), entry == sel->chosen);
+            return true;
+        };
+        obs_scene_enum_items(scene, selectOne, &selection);
+        if (item) {
+            HELPER_LOG(LOG_INFO, "Select Source [%s]", SourceNameOf(item).c_str());
+        } else {
+            HELPER_LOG(LOG_INFO, "UnSelect All Source");
+        }
+    }
+    HELPER_LOG(LOG_INFO, "end...");
+}
+
+void YqObsHelperImpl::SetSceneItemSelected(OBSSceneItem item, bool selected) {
+    if (!item) {
+        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr，Can not Select Item...");
+        return;
+    }
+    if (obs_sceneitem_selected(item) == selected) {
+        HELPER_LOG(LOG_INFO, "状态相同，不再重新设置选中状态...");
+        return;
+    }
+    obs_sceneitem_select(item, selected);
+}
+
+bool YqObsHelperImpl::GetSceneItemSelected(OBSSceneItem item) {
+    if (!item) {
+        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr, Can't Get It Select State.");
+        return false;
+    }
+    return obs_sceneitem_selected(item);
+}
+
+void YqObsHelperImpl::SetSceneItemLocked(OBSSceneItem item, bool locked) {
+    const char *state = locked ? "Locked" : "Unlocked";
+    HELPER_LOG(LOG_INFO, "Set Item Locked [%s], start...", state);
+    if (!item) {
+        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr");
+        return;
+    }
+    const bool ok = obs_sceneitem_set_locked(item, locked);
+    HELPER_LOG(LOG_INFO, "Scene Item %s %s, end...", state, ok ? "Success" : "Failed");
+}
+
+bool YqObsHelperImpl::GetSceneItemLocked(OBSSceneItem item) {
+    if (!item) {
+        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr, Can't Get It Locked State.");
+        return false;
+    }
+    const bool locked = obs_sceneitem_locked(item);
+    HELPER_LOG(LOG_INFO, "Get Scene Item %s, end...", locked ? "Locked" : "Unlocked");
+    return locked;
+}
+
+void YqObsHelperImpl::SetSceneItemVisible(OBSSceneItem item, bool visible) {
+    const char *state = visible ? "Visible" : "Invisible";
+    HELPER_LOG(LOG_INFO, "Set Item Visible [%s], start...", state);
+    if (!item) {
+        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr");
+        return;
+    }
+    const bool ok = obs_sceneitem_set_visible(item, visible);
+    HELPER_LOG(LOG_INFO, "Scene Item %s %s, end...", state, ok ? "Success" : "Failed");
+}
+
+bool YqObsHelperImpl::GetSceneItemVisible(OBSSceneItem item) {
+    if (!item) {
+        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr, Can't Get It Visible State.");
+        return false;
+    }
+    const bool visible = obs_sceneitem_visible(item);
+    HELPER_LOG(LOG_INFO, "Get Scene Item %s, end...", visible ? "Visible" : "Invisible");
+    return visible;
+}
+
+void YqObsHelperImpl::SetSceneItemPos(OBSSceneItem item, const YqObsIntPair &pos) {
+    if (!item) {
+        HELPER_LOG(LOG_INFO, "Scene Item Is nullptr, Can't Set Pos.");
+        return;
+    }
+    vec2 value;
+    vec2_set(&value, float(pos.x), float(pos.y));
+    obs_sceneitem_set_pos(item, &value);
+    HELPER_LOG(LOG_INFO, "Set Scene Item Pos: (%d, %d), end...", pos.x, pos.y);
+}
+
+vec2 YqObsHelperImpl::GetSceneItemPos(OBSSceneItem item) {
+    vec2 value = {};
+    if (!item) {
+        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr, Can't Get Pos.");
+        return value;
+    }
+    obs_sceneitem_get_pos(item, &value);
+    HELPER_LOG(LOG_INFO, "Get Scene Item Pos: (%d, %d)", int(value.x), int(value.y));
+    return value;
+}
+
+void YqObsHelperImpl::SetSceneItemSize(OBSSceneItem item, const YqObsIntPair &size) {
+    if (!item) {
+        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr, Can't Set Size.");
+        return;
+    }
+    vec2 value;
+    vec2_set(&value, float(size.x), float(size.y));
+    obs_sceneitem_set_bounds(item, &value);
+    HELPER_LOG(LOG_INFO, "Set Scene Item Size: (%d, %d), end...", size.x, size.y);
+}
+
+vec2 YqObsHelperImpl::GetSceneItemSize(OBSSceneItem item) {
+    vec2 value = {};
+    if (!item) {
+        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr, Can't Get Size.");
+        return value;
+    }
+    obs_sceneitem_get_bounds(item, &value);
+    HELPER_LOG(LOG_INFO, "Get Scene Item Size: (%d, %d), end...", int(value.x), int(value.y));
+    return value;
+}
+
+void YqObsHelperImpl::SetSceneItemScale(OBSSceneItem item, const YqObsIntPair &scale) {
+    if (!item) {
+        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr, Can't Set Scale.");
+        return;
+    }
+    vec2 value;
+    vec2_set(&value, float(scale.x), float(scale.y));
+    obs_sceneitem_set_scale(item, &value);
+    HELPER_LOG(LOG_INFO, "Set Scene Item Scale: (%d, %d), end...", scale.x, scale.y);
+}
+
+vec2 YqObsHelperImpl::GetSceneItemScale(OBSSceneItem item) {
+    vec2 value = {};
+    if (!item) {
+        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr, Can't Get Scale.");
+        return value;
+    }
+    obs_sceneitem_get_scale(item, &value);
+    HELPER_LOG(LOG_INFO, "Get Scene Item Scale: (%d, %d)", int(value.x), int(value.y));
+    return value;
+}
+
+void YqObsHelperImpl::SetSceneItemCrop(OBSSceneItem item, const obs_sceneitem_crop &crop) {
+    if (!item) {
+        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr, Can't Set Crop.");
+        return;
+    }
+    obs_sceneitem_set_crop(item, &crop);
+    HELPER_LOG(LOG_INFO, "Set Scene Item Crop: LeftTop(%d, %d), RightBottom(%d, %d), end...", crop.left, crop.top,
+               crop.right, crop.bottom);
+}
+
+void YqObsHelperImpl::SetSceneItemBoundsType(OBSSceneItem item, obs_bounds_type type) {
+    if (item) {
+        obs_sceneitem_set_bounds_type(item, type);
+    }
+}
+
+void YqObsHelperImpl::UpdateSourceFilpState(const std::string &sourceName, bool horizontal, bool on) {
+    HELPER_LOG(LOG_INFO, "start...");
+    if (sourceName.empty()) {
+        HELPER_LOG(LOG_WARNING, "Source Name Is Empty, Can't Get Source.");
+        return;
+    }
+    OBSSource source = GetSourceByName(sourceName);
+    OBSSource filter = GetFitlerFromSource(kMirrorFilterId, sourceName);
+    if (!source || !filter) {
+        return;
+    }
+    const char *key = horizontal ? "horizontal" : "vertical";
+    OBSDataAutoRelease settings = obs_source_get_settings(source);
+    obs_data_set_bool(settings, key, on);
+    // The filter reads exactly one 1-byte value under the key, during the call.
+    calldata_t data = {};
+    const uint8_t value = on ? 1 : 0;
+    calldata_set_data(&data, key, &value, sizeof(value));
+    signal_handler_signal(obs_source_get_signal_handler(filter), "flip", &data);
+    calldata_free(&data);
+    HELPER_LOG(LOG_INFO, "Update [%s] %s Filp %s, end...", sourceName.c_str(), key, OnOff(on));
+}
+
+bool YqObsHelperImpl::HasAudioDevices(const std::string &sourceTypeId) {
+    obs_properties_t *props = obs_get_source_properties(YqObsPlatform::SourceId(sourceTypeId).c_str());
+    if (props == nullptr) {
+        HELPER_LOG(LOG_INFO, "props is nullptr, end...");
+        return false;
+    }
+    obs_property_t *prop = ListProperty(props, "device_id");
+    const size_t count = prop != nullptr ? obs_property_list_item_count(prop) : 0;
+    obs_properties_destroy(props);
+    HELPER_LOG(LOG_INFO, "Audio Devices Count = %d, end...", int(count));
+    return count > 0;
+}
+
+void YqObsHelperImpl::EnumAudioDevices(const OBSSource &source, YqObsDeviceList &devices) {
+    obs_properties_t *props = source ? obs_source_properties(source) : nullptr;
+    if (props == nullptr) {
+        HELPER_LOG(LOG_WARNING, "The source '%s' properties is not found.", GetSourceName(source).c_str());
+        return;
+    }
+    if (obs_property_t *prop = ListProperty(props, "device_id")) {
+        devices.clear();
+        const size_t count = obs_property_list_item_count(prop);
+        for (size_t i = 0; i < count; ++i) {
+            const char *id = obs_property_list_item_string(prop, i);
+            const char *name = obs_property_list_item_name(prop, i);
+            if (name != nullptr && *name != '\0') {
+                devices.emplace_back(name, id != nullptr ? id : "");
+            }
+        }
+        HELPER_LOG(LOG_INFO, "Enum Audio Devices (%zu), end...", count);
+    }
+    obs_properties_destroy(props);
+}
+
+void YqObsHelperImpl::ResetAllOutputChannel() {
+    for (uint32_t channel = 0; channel < kOutputChannels; ++channel) {
+        obs_set_output_source(channel, nullptr);
+    }
+}
