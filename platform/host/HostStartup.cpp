@@ -1,5 +1,7 @@
 #include "HostStartup.h"
 
+#include "HostEngine.h"
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -49,16 +51,23 @@ HostStartup::Result HostStartup::StartUp() {
     std::printf("[step] StartMonitor: reporter %u (ended stale %u)\n", m_app.GetStartedMonitorID(),
                 m_app.GetDemonProcessID());
 
+    const bool shown = ShowFirstView();
+    // The engine goes last: its shut-down hands the log back to the engine's default handler.
+    std::printf("[step] RunHostEngine: %d\n", RunHostEngine());
+    return shown ? OK : FAILED;
+}
+
+bool HostStartup::ShowFirstView() {
     const bool loggedIn = m_app.CheckLoginStatus();
     Step("CheckLoginStatus", loggedIn ? "token held" : "no token");
     if (loggedIn) {
         m_app.ShowListingUI(&m_listingView);
         Step("ShowListingUI", m_listingView.ShowCount() == 1 ? "shown" : "not shown");
-        return m_listingView.ShowCount() == 1 ? OK : FAILED;
+        return m_listingView.ShowCount() == 1;
     }
     m_app.ShowLoginUI(&m_loginView);
     Step("ShowLoginUI", m_loginView.ShowCount() == 1 ? "shown" : "not shown");
-    return m_loginView.ShowCount() == 1 ? OK : FAILED;
+    return m_loginView.ShowCount() == 1;
 }
 
 void HostStartup::ShutDown() {

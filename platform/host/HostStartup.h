@@ -16,6 +16,7 @@ public:
 
 private:
     Result StartUp();
+    bool ShowFirstView();
     void ShutDown();
 
     YqApplication m_app;

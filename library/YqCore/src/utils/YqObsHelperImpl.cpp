@@ -150,7 +150,9 @@ bool YqObsHelperImpl::StartUp(const std::string &locale, const std::string &modu
 
 void YqObsHelperImpl::ShutDown() {
     HELPER_LOG(LOG_INFO, "start...");
-    obs_shutdown();
+    if (obs_initialized()) { // libobs 29 crashes shutting down an engine that never started
+        obs_shutdown();
+    }
     char leaks[255] = {};
     std::snprintf(leaks, sizeof(leaks), "Number of memory leaks: %ld", bnum_allocs());
     HELPER_LOG(LOG_INFO, "%s.", leaks);
@@ -168,6 +170,11 @@ void YqObsHelperImpl::Reserved3() {}
 void YqObsHelperImpl::Reserved4() {}
 
 void YqObsHelperImpl::LoadAllPlugins(const std::string &pluginPath, const std::string &pluginDataPath) {
+    if (!obs_initialized()) {
+        // Without a running engine there is no module list to load into.
+        HELPER_LOG(LOG_WARNING, "engine not started, no plug-ins loaded");
+        return;
+    }
     HELPER_LOG(LOG_INFO, "加载插件路径...");
     obs_add_module_path(pluginPath.c_str(), pluginDataPath.c_str());
     // Not obs_load_all_modules: here it would also load everything in the
