@@ -59,8 +59,8 @@ TEST(YqBackendEnv, EnvironmentChoiceIsExactAndCaseSensitive) {
                           Case{"inside", "client-api.inside.mivora.com"}}) {
         YqConfig::GetInstance()->SetString(YqConfig::YqCONFIG_APP, "Basic", "BackendEnv", c.env);
         YqBackend::GetInstance()->Init();
-        EXPECT_EQ(YqBackend::GetInstance()->GetAliveClientGatewayUrl(), std::string("https://") + c.gateway +
-                                                                           "/_qt_client/")
+        EXPECT_EQ(YqBackend::GetInstance()->GetAliveClientGatewayUrl(),
+                  std::string("https://") + c.gateway + "/_qt_client/")
             << c.env;
     }
     YqConfig::GetInstance()->Release();
@@ -115,8 +115,8 @@ TEST_F(YqBackendTest, AnswersAreReadByTheCoreRules) {
         {"ok", 2, false, false, unchanged, 0},
         {"err500", 0, false, true, json11::Json::object{{"v", 2}}, 1},
         {"nocode", 0, false, true, json11::Json::array{3}, 1},
-        {"server", 0, false, false,
-         json11::Json::object{{"code", 9}, {"msg", "no"}, {"data", json11::Json::object()}}, 1},
+        {"server", 0, false, false, json11::Json::object{{"code", 9}, {"msg", "no"}, {"data", json11::Json::object()}},
+         1},
         {"nulldata", 0, false, false, unchanged, 1},
         {"html", 0, false, false, unchanged, 1},
         {"array", 0, false, false, unchanged, 1},

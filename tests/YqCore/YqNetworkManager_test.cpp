@@ -128,7 +128,8 @@ TEST(YqNetworkManager, ValidBodyChecksTheEnvelope) {
     };
     const std::vector<Case> cases = {
         {0, R"({"code": 0, "data": {}})", true, 0, json11::Json::object()},
-        {0, R"({"code": 0, "data": {"a": [1]}, "msg": "ok"})", true, 0, json11::Json::object{{"a", json11::Json::array{1}}}},
+        {0, R"({"code": 0, "data": {"a": [1]}, "msg": "ok"})", true, 0,
+         json11::Json::object{{"a", json11::Json::array{1}}}},
         {0, R"({"code": 0, "data": null})", false, 31, json11::Json()},
         {0, R"({"code": 0})", false, 31, json11::Json()},
         {0, R"({"code": "0", "data": {}})", false, 31, json11::Json()},
@@ -180,8 +181,8 @@ protected:
                              m_receiver.Note();
                          });
         QObject::connect(YqNetworkManager::GetInstance(), &YqNetworkManager::sigSwitchDeviceV3, &m_receiver,
-                         [this](int ret, const std::string &, YqSwitchDeviceType type, YqSwitchDeviceParam param,
-                                bool, const std::string &event) {
+                         [this](int ret, const std::string &, YqSwitchDeviceType type, YqSwitchDeviceParam param, bool,
+                                const std::string &event) {
                              m_receiver.ret = ret;
                              m_receiver.type = type;
                              m_receiver.param = param;
@@ -189,8 +190,7 @@ protected:
                              m_receiver.Note();
                          });
         QObject::connect(YqNetworkManager::GetInstance(), &YqNetworkManager::sigQuitLiveV2, &m_receiver,
-                         [this](int ret, const std::string &, YqCommonDef::USER_ROLE_TPYE role,
-                                const std::string &) {
+                         [this](int ret, const std::string &, YqCommonDef::USER_ROLE_TPYE role, const std::string &) {
                              m_receiver.ret = ret;
                              m_receiver.role = role;
                              m_receiver.Note();
@@ -258,7 +258,7 @@ TEST_F(YqNetworkManagerSignals, RecordAndEnumerationArgumentsTravelQueued) {
     param.nMicOn = 1;
     std::thread pool([&param] {
         emit YqNetworkManager::GetInstance()->sigSwitchDeviceV3(0, "ok", SWITCH_DEVICE_LOCAL_MIC, param, false,
-                                                                  "event-1");
+                                                                "event-1");
         emit YqNetworkManager::GetInstance()->sigQuitLiveV2(0, "u2", YqCommonDef::USER_ROLE_STUDENT, "event-2");
     });
     pool.join();

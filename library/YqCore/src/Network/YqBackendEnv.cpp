@@ -41,12 +41,22 @@ YqBackendHosts YqBackendEnv::Load() {
     return hosts;
 }
 
-std::string YqBackendEnv::WeChatQrBase() { return BasicOr("WeChatQrBase", kDefaultWeChatQrBase); }
+std::string YqBackendEnv::WeChatQrBase() {
+    return BasicOr("WeChatQrBase", kDefaultWeChatQrBase);
+}
 
-std::string YqBackendEnv::DnsServer() { return BasicOr("DnsServer", kDefaultDnsServer); }
+std::string YqBackendEnv::DnsServer() {
+    return BasicOr("DnsServer", kDefaultDnsServer);
+}
 
-std::string YqBackendEnv::CaBundle() { return Basic("CaBundle"); }
+std::string YqBackendEnv::CaBundle() {
+    return Basic("CaBundle");
+}
 
-int YqBackendEnv::HostRefreshMs() { return PositiveOr("HostRefreshMs", kDefaultHostRefreshMs); }
+int YqBackendEnv::HostRefreshMs() {
+    return PositiveOr("HostRefreshMs", kDefaultHostRefreshMs);
+}
 
-int YqBackendEnv::HostLookupWaitMs() { return PositiveOr("HostLookupWaitMs", kDefaultHostLookupWaitMs); }
+int YqBackendEnv::HostLookupWaitMs() {
+    return PositiveOr("HostLookupWaitMs", kDefaultHostLookupWaitMs);
+}

@@ -48,7 +48,9 @@ std::string Encode(const std::string &value) {
     return out;
 }
 
-std::string CacheText(const char *key) { return Cache::GetInstance()->GetString(key); }
+std::string CacheText(const char *key) {
+    return Cache::GetInstance()->GetString(key);
+}
 
 bool HostPort(const std::string &url, std::string &host, int &port) {
     const QUrl parsed(QString::fromStdString(url));
@@ -154,9 +156,8 @@ std::string YqNetwork::GenerateUrl(const YqHttpRequestParams &params) const {
     }
     url += params.strPath;
     url += url.find('?') == std::string::npos ? "?" : "&";
-    const std::string appId = params.bUseTestAppId && !m_strTestAppId.empty()
-                                  ? m_strTestAppId
-                                  : CacheText("YqRequestParamCache.strAppId");
+    const std::string appId =
+        params.bUseTestAppId && !m_strTestAppId.empty() ? m_strTestAppId : CacheText("YqRequestParamCache.strAppId");
     url += "app_id=" + Encode(appId);
     url += "&alive_id=" + Encode(CacheText("YqRequestParamCache.strAliveId"));
     url += std::string("&sw=") + YqConfig::kClientVersion;
