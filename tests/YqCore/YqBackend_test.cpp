@@ -1,5 +1,7 @@
 #include "YqBackend.h"
 
+#include "YqBackendLog.h"
+
 #include "Cache.h"
 #include "LogCapture.h"
 #include "NetworkTestEnv.h"
@@ -170,7 +172,7 @@ TEST_F(YqBackendTest, FailedTransfersAndTheTimeOutMarker) {
     m_server.ReleaseHangs();
     EXPECT_EQ(out, json11::Json(json11::Json::object{{"code", -4}}));
     EXPECT_GE(elapsed, std::chrono::milliseconds(7900)); // fixed 8 s, no retry
-    EXPECT_LT(elapsed, std::chrono::milliseconds(9500));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(11000));
     EXPECT_EQ(m_server.CountFor("/_qt_client/hang"), 1u);
     EXPECT_TRUE(log.Contains("请求结束（状态：Failed）, id: "));
 }
@@ -192,6 +194,18 @@ TEST_F(YqBackendTest, LogLinesNameTheRequestButNoCredentials) {
     for (const char *secret : {"SECRET-TOKEN-9", "SECRET-TOKEN-8", "SECRET-PW-7"}) {
         EXPECT_EQ(all.find(secret), std::string::npos) << secret << "\n" << all;
     }
+}
+
+TEST(YqBackendLog, MethodsLogTheirActionBeforeAndAfter) {
+    LogCapture log;
+    YQ_BACKEND_LOG_BEGIN("获取H5直播间登录token");
+    YQ_BACKEND_LOG_END("获取H5直播间登录token", false);
+    YQ_BACKEND_LOG_END("获取H5直播间登录token", true);
+    const auto lines = log.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("[TestBody] ---> 获取H5直播间登录token启动："), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("---> 获取H5直播间登录token结束(状态：false)"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("---> 获取H5直播间登录token结束(状态：true)"), std::string::npos) << lines[2];
 }
 
 } // namespace

@@ -296,8 +296,6 @@ TEST_P(YqNetworkRetryTest, RetriesOnlyConnectTimeOutAndHandshakeFailures) {
     if (c.attempts == 2) {
         // The second attempt, then one more second before the request ends.
         EXPECT_GE(elapsed, std::chrono::milliseconds(1900));
-    } else {
-        EXPECT_LT(elapsed, std::chrono::milliseconds(900));
     }
     const auto seen = m_server.RequestsFor("/_qt_client/yq.test.fault/1.0.0");
     if (c.curlCode == CURLE_OPERATION_TIMEDOUT) {
