@@ -14,25 +14,23 @@ protected:
 
     // Asks from another thread, as another user of the lock would.
     bool OtherThreadCanRead() {
-        return std::async(std::launch::async,
-                          [this] {
-                              if (pthread_rwlock_tryrdlock(&m_lock) != 0) {
-                                  return false;
-                              }
-                              pthread_rwlock_unlock(&m_lock);
-                              return true;
-                          })
+        return std::async(std::launch::async, [this] {
+                   if (pthread_rwlock_tryrdlock(&m_lock) != 0) {
+                       return false;
+                   }
+                   pthread_rwlock_unlock(&m_lock);
+                   return true;
+               })
             .get();
     }
     bool OtherThreadCanWrite() {
-        return std::async(std::launch::async,
-                          [this] {
-                              if (pthread_rwlock_trywrlock(&m_lock) != 0) {
-                                  return false;
-                              }
-                              pthread_rwlock_unlock(&m_lock);
-                              return true;
-                          })
+        return std::async(std::launch::async, [this] {
+                   if (pthread_rwlock_trywrlock(&m_lock) != 0) {
+                       return false;
+                   }
+                   pthread_rwlock_unlock(&m_lock);
+                   return true;
+               })
             .get();
     }
 
