@@ -14,6 +14,8 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -293,4 +295,24 @@ TEST_F(YqConfigTest, ToolsFileFallsBackToTheLastRead) {
     std::string read = "unchanged";
     config->ReadFile((home.path() / "missing").string(), read);
     EXPECT_EQ(read, "unchanged");
+}
+
+// Network, engine and room threads read and write settings at the same time.
+TEST_F(YqConfigTest, ConcurrentReadsAndWrites) {
+    ASSERT_TRUE(config->Init());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([this, t] {
+            const std::string key = "Key" + std::to_string(t);
+            for (int i = 0; i < 100; ++i) {
+                config->SetInt(0, "Video", key.c_str(), i);
+                EXPECT_EQ(config->GetIntValue(0, "Video", key.c_str()), i);
+                EXPECT_STREQ(config->GetStringValue(0, "Basic", "BackendEnv"), "current");
+            }
+        });
+    }
+    for (auto &thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(config->GetIntValue(0, "Video", "Key2"), 99);
 }
