@@ -16,7 +16,9 @@
 
 namespace {
 
-std::string CacheText(const char *key) { return Cache::GetInstance()->GetString(key); }
+std::string CacheText(const char *key) {
+    return Cache::GetInstance()->GetString(key);
+}
 
 // Values are percent-encoded so that none of them can add keys to the query.
 std::string Encode(const std::string &value) {
@@ -50,9 +52,13 @@ YqBackend *YqBackend::GetInstance() {
 
 // OpenSSL 3 locks its shared state itself, so libcurl's library-wide set-up
 // is all that is needed here.
-YqBackend::YqBackend() { curl_global_init(CURL_GLOBAL_ALL); }
+YqBackend::YqBackend() {
+    curl_global_init(CURL_GLOBAL_ALL);
+}
 
-YqBackend::~YqBackend() { curl_global_cleanup(); }
+YqBackend::~YqBackend() {
+    curl_global_cleanup();
+}
 
 void YqBackend::Init() {
     const YqBackendHosts hosts = YqBackendEnv::Load();
@@ -96,9 +102,8 @@ std::string YqBackend::BuildUrl(const YqBackendModel::RequestUrlParams &params) 
         return url;
     }
     url += url.find('?') == std::string::npos ? "?" : "&";
-    const std::string appId = params.bUseTestAppId && !m_strTestAppId.empty()
-                                  ? m_strTestAppId
-                                  : CacheText("YqRequestParamCache.strAppId");
+    const std::string appId =
+        params.bUseTestAppId && !m_strTestAppId.empty() ? m_strTestAppId : CacheText("YqRequestParamCache.strAppId");
     url += "app_id=" + Encode(appId);
     url += "&alive_id=" + Encode(CacheText("YqRequestParamCache.strAliveId"));
     url += std::string("&sw=") + YqConfig::kClientVersion;
@@ -109,8 +114,7 @@ std::string YqBackend::BuildUrl(const YqBackendModel::RequestUrlParams &params) 
     return url;
 }
 
-bool YqBackend::SendBackendRequestWithResponse(const YqBackendModel::RequestUrlParams &params,
-                                               json11::Json &jsonOut) {
+bool YqBackend::SendBackendRequestWithResponse(const YqBackendModel::RequestUrlParams &params, json11::Json &jsonOut) {
     YqHttp http;
     http.AddHeader("Content-Type", "application/json");
     const std::string url = BuildUrl(params);
@@ -135,8 +139,8 @@ bool YqBackend::SendBackendRequestWithResponse(const YqBackendModel::RequestUrlP
         if (json["requestId"].is_string()) {
             requestId = json["requestId"].string_value();
         }
-        YQ_LOG_INFO("[Api] req.url = %s, resp.body = %s, time = %dms.", logUrl.c_str(),
-                    YqRedact::Body(answer).c_str(), stopwatch.Result());
+        YQ_LOG_INFO("[Api] req.url = %s, resp.body = %s, time = %dms.", logUrl.c_str(), YqRedact::Body(answer).c_str(),
+                    stopwatch.Result());
         if (params.bRawResponse) {
             jsonOut = json11::Json::object{{"data", answer}};
             YQ_LOG_INFO("请求结束（状态：CustomHandleCode）, id: %s", requestId.c_str());
@@ -165,4 +169,6 @@ bool YqBackend::SendBackendRequestWithOutResponse(const YqBackendModel::RequestU
     return SendBackendRequestWithResponse(params, out);
 }
 
-bool YqBackend::ErrorReport(const YqBackendModel::YqErrorReportParam &) { return true; }
+bool YqBackend::ErrorReport(const YqBackendModel::YqErrorReportParam &) {
+    return true;
+}

@@ -67,8 +67,8 @@ json11::Json MaskJson(const json11::Json &value) {
 } // namespace
 
 bool YqRedact::IsSensitiveKey(const std::string &strKey) {
-    static const std::array<const char *, 10> kParts = {"token",  "password", "passwd",     "pwd",    "phone_code",
-                                                        "sms",    "verify",   "credential", "secret", "sig"};
+    static const std::array<const char *, 10> kParts = {"token", "password", "passwd",     "pwd",    "phone_code",
+                                                        "sms",   "verify",   "credential", "secret", "sig"};
     const std::string key = Lower(strKey);
     return std::any_of(kParts.begin(), kParts.end(),
                        [&key](const char *part) { return key.find(part) != std::string::npos; });
