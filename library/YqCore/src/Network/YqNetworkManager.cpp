@@ -6,8 +6,6 @@
 
 #include <ctime>
 
-YqNetworkManager *YqNetworkManager::sm_pInstance = YqSingleton<YqNetworkManager>::GetInstance();
-
 YqNetworkManager::YqNetworkManager(QObject *parent) : QObject(parent) {
     qRegisterMetaType<YqSetBeautyConfigType>("YqSetBeautyConfigType");
     qRegisterMetaType<YqSwitchDeviceType>("YqSwitchDeviceType");
