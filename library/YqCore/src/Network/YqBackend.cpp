@@ -172,3 +172,25 @@ bool YqBackend::SendBackendRequestWithOutResponse(const YqBackendModel::RequestU
 bool YqBackend::ErrorReport(const YqBackendModel::YqErrorReportParam &) {
     return true;
 }
+
+// ---- Link reports ----
+
+// ---- Room entry and room information ----
+
+// ---- Live start, stop and push state ----
+
+// ---- Audience counters ----
+
+// ---- Connect-mic ----
+
+// ---- Mix templates ----
+
+// ---- Room materials ----
+
+// ---- Login and account ----
+
+// ---- Client configuration ----
+
+// ---- Upload token and feedback ----
+
+// ---- Link check, web token and community ----

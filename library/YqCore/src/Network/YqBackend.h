@@ -39,6 +39,28 @@ public:
     bool SendBackendRequestWithOutResponse(const YqBackendModel::RequestUrlParams &params);
     bool ErrorReport(const YqBackendModel::YqErrorReportParam &param);
 
+    // ---- Link reports ----
+
+    // ---- Room entry and room information ----
+
+    // ---- Live start, stop and push state ----
+
+    // ---- Audience counters ----
+
+    // ---- Connect-mic ----
+
+    // ---- Mix templates ----
+
+    // ---- Room materials ----
+
+    // ---- Login and account ----
+
+    // ---- Client configuration ----
+
+    // ---- Upload token and feedback ----
+
+    // ---- Link check, web token and community ----
+
     static constexpr int kTimeoutCode = -4;
 
 private:

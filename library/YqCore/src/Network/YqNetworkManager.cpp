@@ -52,3 +52,25 @@ bool YqNetworkManager::ValidBody(int &nCode, const std::string &strResp, json11:
     jsonData = json["data"];
     return true;
 }
+
+// ---- Link reports ----
+
+// ---- Room entry and room information ----
+
+// ---- Live start, stop and push state ----
+
+// ---- Audience counters ----
+
+// ---- Connect-mic ----
+
+// ---- Mix templates ----
+
+// ---- Room materials ----
+
+// ---- Login and account ----
+
+// ---- Client configuration ----
+
+// ---- Upload token and feedback ----
+
+// ---- Link check, web token and community ----

@@ -46,6 +46,28 @@ public:
     // Seconds since the epoch at Init, 0 before.
     int64_t GetStartTime() const { return m_nStartTime; }
 
+    // ---- Link reports ----
+
+    // ---- Room entry and room information ----
+
+    // ---- Live start, stop and push state ----
+
+    // ---- Audience counters ----
+
+    // ---- Connect-mic ----
+
+    // ---- Mix templates ----
+
+    // ---- Room materials ----
+
+    // ---- Login and account ----
+
+    // ---- Client configuration ----
+
+    // ---- Upload token and feedback ----
+
+    // ---- Link check, web token and community ----
+
     static YqNetworkManager *sm_pInstance;
 
 signals:
