@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -162,6 +163,37 @@ private:
     SwsContext *m_context = nullptr;
 };
 
+// swscale's vector code reads and writes whole blocks of pixels: on rows
+// whose width is not a multiple of its block it touches bytes past the end of
+// a tightly packed picture. Such pictures go through padded scratch copies.
+constexpr int kDirectWidthMultiple = 64;
+constexpr int kRowAlignment = 64;
+constexpr size_t kScratchSlack = 512;
+
+class PaddedPicture {
+public:
+    bool Layout(AVPixelFormat format, int w, int h) {
+        const int padded = (w + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+        if (av_image_fill_linesizes(m_lines, format, padded) < 0) {
+            return false;
+        }
+        uint8_t *none[4] = {};
+        const int size = av_image_fill_pointers(none, format, h, nullptr, m_lines);
+        if (size < 0) {
+            return false;
+        }
+        m_buffer.assign(static_cast<size_t>(size) + kScratchSlack, 0);
+        return av_image_fill_pointers(m_data, format, h, m_buffer.data(), m_lines) >= 0;
+    }
+    uint8_t **Data() { return m_data; }
+    int *Lines() { return m_lines; }
+
+private:
+    std::vector<uint8_t> m_buffer;
+    uint8_t *m_data[4] = {};
+    int m_lines[4] = {};
+};
+
 void Scale(SwsCache &cache, const u8 *src, int w, int h, AVPixelFormat from, u8 *dst, AVPixelFormat to) {
     SwsContext *context = cache.Get(w, h, from, to);
     if (context == nullptr) {
@@ -175,7 +207,18 @@ void Scale(SwsCache &cache, const u8 *src, int w, int h, AVPixelFormat from, u8 
         av_image_fill_arrays(dstData, dstLines, dst, to, w, h, 1) < 0) {
         return;
     }
-    sws_scale(context, srcData, srcLines, 0, h, dstData, dstLines);
+    if (w % kDirectWidthMultiple == 0) {
+        sws_scale(context, srcData, srcLines, 0, h, dstData, dstLines);
+        return;
+    }
+    thread_local PaddedPicture paddedSrc;
+    thread_local PaddedPicture paddedDst;
+    if (!paddedSrc.Layout(from, w, h) || !paddedDst.Layout(to, w, h)) {
+        return;
+    }
+    av_image_copy(paddedSrc.Data(), paddedSrc.Lines(), const_cast<const uint8_t **>(srcData), srcLines, from, w, h);
+    sws_scale(context, paddedSrc.Data(), paddedSrc.Lines(), 0, h, paddedDst.Data(), paddedDst.Lines());
+    av_image_copy(dstData, dstLines, const_cast<const uint8_t **>(paddedDst.Data()), paddedDst.Lines(), to, w, h);
 }
 
 bool UsableSwsSize(int width, int height) { return width > 0 && height > 0 && width % 2 == 0 && height % 2 == 0; }
