@@ -87,7 +87,9 @@ void EngineEventLoop::Run() {
         auto first = m_queue.begin();
         const auto now = Clock::now();
         if (first->first > now) {
-            m_wake.wait_until(lock, first->first);
+            // A copy: the entry may go while the lock is released.
+            const Clock::time_point due = first->first;
+            m_wake.wait_until(lock, due);
             continue;
         }
         const auto due = first->first;

@@ -210,8 +210,12 @@ void TXDeviceManagerImpl::StopTests() {
 }
 
 void TXDeviceManagerImpl::ReportVolume(TXMediaDeviceType type) {
-    const auto state = EngineWorld::Get().With([&](WorldState &s) {
-        return std::make_pair(s.devices[type].volume, s.devices[type].muted);
+    if (!IsAudio(type)) {
+        return;
+    }
+    const size_t slot = type == TXMediaDeviceTypeMic ? 0 : 1;
+    const auto state = EngineWorld::Get().With([slot](WorldState &s) {
+        return std::make_pair(s.devices[slot].volume, s.devices[slot].muted);
     });
     m_engine.Emit([type, state](ITRTCCloudCallback &cb) {
         if (type == TXMediaDeviceTypeMic) {
