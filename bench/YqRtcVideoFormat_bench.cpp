@@ -112,8 +112,8 @@ const int kRegistered = [] {
     const std::pair<int, int> sizes[] = {{1280, 720}, {1920, 1080}};
     for (const auto &size : sizes) {
         for (const auto &c : kConversions) {
-            const std::string suffix = std::string(c.name) + "/" + std::to_string(size.first) + "x" +
-                                       std::to_string(size.second);
+            const std::string suffix =
+                std::string(c.name) + "/" + std::to_string(size.first) + "x" + std::to_string(size.second);
             benchmark::RegisterBenchmark(("Ours/" + suffix).c_str(), Ours, c, size.first, size.second)
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark(("Swscale/" + suffix).c_str(), Swscale, c, size.first, size.second)

@@ -115,9 +115,9 @@ public:
     void CallBackStatistics(unsigned appCpu, unsigned systemCpu, const YqRtcNetworkStatistics *network,
                             unsigned sentBytes, unsigned localCount, const YqLocalStatistics *local,
                             unsigned remoteCount, const YqRemoteStatistics *remote) override {
-        std::string text = Line("CallBackStatistics", appCpu, systemCpu, network->upLoss, network->downLoss,
-                                network->rtt, network->gatewayRtt, network->sentBytes, network->receivedBytes,
-                                sentBytes, localCount, remoteCount);
+        std::string text =
+            Line("CallBackStatistics", appCpu, systemCpu, network->upLoss, network->downLoss, network->rtt,
+                 network->gatewayRtt, network->sentBytes, network->receivedBytes, sentBytes, localCount, remoteCount);
         for (unsigned i = 0; i < localCount; ++i) {
             text += " local[" + std::to_string(local[i].streamType) + "]=" + std::to_string(local[i].videoBitrate);
         }

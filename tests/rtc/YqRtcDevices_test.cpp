@@ -25,14 +25,15 @@ protected:
 };
 
 TEST_F(RtcDevicesTest, ListsMarkTheCurrentDeviceByNameAndOnlyCamerasCarryProperties) {
-    RtcEngineControl::SetDevices(TXMediaDeviceTypeCamera,
-                                 {{"HD Cam", "cam-a", "{\"a\":1}"}, {"HD Cam", "cam-b", "{\"b\":2}"}, {"Other", "cam-c", ""}},
-                                 1);
-    EXPECT_THAT(Describe(*rtc->GetDeviceList(DEVICE_TYPE_CAMERA)),
-                ElementsAre("HD Cam|cam-a|{\"a\":1}|2|0|current", "HD Cam|cam-b|{\"b\":2}|2|1|current",
-                            "Other|cam-c||2|2|-"));
+    RtcEngineControl::SetDevices(
+        TXMediaDeviceTypeCamera,
+        {{"HD Cam", "cam-a", "{\"a\":1}"}, {"HD Cam", "cam-b", "{\"b\":2}"}, {"Other", "cam-c", ""}}, 1);
+    EXPECT_THAT(
+        Describe(*rtc->GetDeviceList(DEVICE_TYPE_CAMERA)),
+        ElementsAre("HD Cam|cam-a|{\"a\":1}|2|0|current", "HD Cam|cam-b|{\"b\":2}|2|1|current", "Other|cam-c||2|2|-"));
     RtcEngineControl::SetDevices(TXMediaDeviceTypeMic, {{"Mic A", "mic-a", "ignored"}, {"Mic B", "mic-b", "x"}}, 1);
-    EXPECT_THAT(Describe(*rtc->GetDeviceList(DEVICE_TYPE_MIC)), ElementsAre("Mic A|mic-a||0|0|-", "Mic B|mic-b||0|1|current"));
+    EXPECT_THAT(Describe(*rtc->GetDeviceList(DEVICE_TYPE_MIC)),
+                ElementsAre("Mic A|mic-a||0|0|-", "Mic B|mic-b||0|1|current"));
     EXPECT_THAT(Describe(*rtc->GetDeviceList(DEVICE_TYPE_SPEAKER)),
                 ElementsAre("Built-in Speaker|spk-0||1|0|current", "HDMI Output|spk-1||1|1|-"));
     EXPECT_THAT(RtcEngineControl::Calls(),
@@ -153,7 +154,8 @@ TEST_F(RtcDevicesTest, AudioSwitchesAndCameraSettings) {
     rtc->StopCameraTest();
     EXPECT_THAT(RtcEngineControl::Calls(),
                 ElementsAre("startSystemAudioLoopback(null)", "stopSystemAudioLoopback()", "startLocalAudio(3)",
-                            "startLocalAudio(2)", "deviceManager.setCameraCapturerParam(mode=3, width=1080, height=1920)",
+                            "startLocalAudio(2)",
+                            "deviceManager.setCameraCapturerParam(mode=3, width=1080, height=1920)",
                             "deviceManager.startCameraDeviceTest(view)", "deviceManager.stopCameraDeviceTest()"));
 }
 

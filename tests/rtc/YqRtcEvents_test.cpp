@@ -104,10 +104,10 @@ TEST_F(RtcEventsTest, ErrorAndWarningTextsCarryTheExtraText) {
         cb.onWarning(1103, "encoder slow", extra);
         cb.onWarning(1104, "network", nullptr);
     });
-    EXPECT_THAT(callback.Events(),
-                ElementsAre("CallBackError(-1302, camera failed, [EXTRA]: device busy)", "CallBackError(-1303, mic failed)",
-                            "CallBackError(-1304, )", "CallBackWarning(1103, encoder slow, [EXTRA]: device busy)",
-                            "CallBackWarning(1104, network)"));
+    EXPECT_THAT(callback.Events(), ElementsAre("CallBackError(-1302, camera failed, [EXTRA]: device busy)",
+                                               "CallBackError(-1303, mic failed)", "CallBackError(-1304, )",
+                                               "CallBackWarning(1103, encoder slow, [EXTRA]: device busy)",
+                                               "CallBackWarning(1104, network)"));
 }
 
 TEST_F(RtcEventsTest, PlainEventsArePassedThroughWithTheirArguments) {
@@ -241,8 +241,9 @@ TEST_F(RtcEventsTest, DeviceTestsReportVolumes) {
     rtc->StopMicTest();
     rtc->StopSpeakerTest();
     EXPECT_THAT(RtcEngineControl::CallsStartingWith("deviceManager."),
-                ElementsAre("deviceManager.startMicDeviceTest(20)", "deviceManager.startSpeakerDeviceTest(" + tone + ")",
-                            "deviceManager.stopMicDeviceTest()", "deviceManager.stopSpeakerDeviceTest()"));
+                ElementsAre("deviceManager.startMicDeviceTest(20)",
+                            "deviceManager.startSpeakerDeviceTest(" + tone + ")", "deviceManager.stopMicDeviceTest()",
+                            "deviceManager.stopSpeakerDeviceTest()"));
 }
 
 // A callback that fails the test when it is called after its removal returned.

@@ -37,10 +37,9 @@ TEST_F(RtcRoomTest, EntryRunsTheEngineStepsInOrderAndAnchorSetupFollowsTheResult
     RtcEngineControl::ClearCalls();
     ASSERT_TRUE(callback.WaitFor("CallBackEnterRoom(+"));
     ASSERT_TRUE(WaitUntil([&] { return rtc->IsInRoom(); }));
-    EXPECT_THAT(RtcEngineControl::Calls(),
-                ElementsAre("enableAudioVolumeEvaluation(200, true)",
-                            "deviceManager.enableFollowingDefaultAudioDevice(1, false)",
-                            "deviceManager.enableFollowingDefaultAudioDevice(0, false)"));
+    EXPECT_THAT(RtcEngineControl::Calls(), ElementsAre("enableAudioVolumeEvaluation(200, true)",
+                                                       "deviceManager.enableFollowingDefaultAudioDevice(1, false)",
+                                                       "deviceManager.enableFollowingDefaultAudioDevice(0, false)"));
 
     RtcEngineControl::ClearCalls();
     EXPECT_TRUE(rtc->EnterRoom(Param())) << "already in the room";
@@ -49,8 +48,7 @@ TEST_F(RtcRoomTest, EntryRunsTheEngineStepsInOrderAndAnchorSetupFollowsTheResult
 
 TEST_F(RtcRoomTest, AudienceEntryNeitherEvaluatesVolumeNorChangesDevicePolicy) {
     EnterRoom(Param("viewer", 0));
-    EXPECT_THAT(RtcEngineControl::CallsStartingWith("enterRoom("),
-                ElementsAre(::testing::HasSubstr("role=21")));
+    EXPECT_THAT(RtcEngineControl::CallsStartingWith("enterRoom("), ElementsAre(::testing::HasSubstr("role=21")));
     EXPECT_THAT(RtcEngineControl::CallsStartingWith("enableAudioVolumeEvaluation"), IsEmpty());
     EXPECT_THAT(RtcEngineControl::CallsStartingWith("deviceManager.enableFollowing"), IsEmpty());
 }
@@ -82,7 +80,8 @@ TEST_F(RtcRoomTest, ApplicationAndRoomIdsAreTheirLeadingDigits) {
         ASSERT_TRUE(RtcEngineControl::WaitIdle());
         EXPECT_EQ(rtc->IsInRoom(), c.enters);
         if (!c.enters) {
-            EXPECT_THAT(callback.EventsStartingWith("CallBackEnterRoom("), ElementsAre(::testing::Not("CallBackEnterRoom(+)")));
+            EXPECT_THAT(callback.EventsStartingWith("CallBackEnterRoom("),
+                        ElementsAre(::testing::Not("CallBackEnterRoom(+)")));
             EXPECT_THAT(RtcEngineControl::CallsStartingWith("enableAudioVolumeEvaluation"), IsEmpty());
         }
         rtc->ExitRoom();
@@ -164,9 +163,10 @@ TEST_F(RtcRoomTest, QualityLevelSelectsTheEncoderResolution) {
     for (const auto &c : cases) {
         RtcEngineControl::ClearCalls();
         rtc->SetVideoQuality(900, 20, c.first);
-        EXPECT_THAT(RtcEngineControl::Calls(),
-                    ElementsAre("setVideoEncoderParam(videoResolution=" + std::to_string(c.second) +
-                                ", resMode=0, videoFps=20, videoBitrate=900, minVideoBitrate=0, enableAdjustRes=false)"))
+        EXPECT_THAT(
+            RtcEngineControl::Calls(),
+            ElementsAre("setVideoEncoderParam(videoResolution=" + std::to_string(c.second) +
+                        ", resMode=0, videoFps=20, videoBitrate=900, minVideoBitrate=0, enableAdjustRes=false)"))
             << "level " << c.first;
     }
     RtcEngineControl::ClearCalls();

@@ -26,7 +26,8 @@ struct Target {
     unsigned char *data() { return bytes.data(); }
     Bytes Picture() const { return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(size)); }
     bool GuardIntact() const {
-        return std::all_of(bytes.begin() + static_cast<long>(size), bytes.end(), [](unsigned char b) { return b == kGuard; });
+        return std::all_of(bytes.begin() + static_cast<long>(size), bytes.end(),
+                           [](unsigned char b) { return b == kGuard; });
     }
     bool Untouched() const {
         return std::all_of(bytes.begin(), bytes.end(), [](unsigned char b) { return b == kGuard; });
@@ -81,7 +82,8 @@ TEST(YqRtcVideoFormatTest, ChromaRelayoutsOnAFourByTwoFrame) {
         {F::NV21_TO_NV12, paired, {0xD0, 0xC0, 0xD1, 0xC1}},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(RunYuv(Concat({Luma(8), c.chromaIn}), 4, 2, c.fmt), Concat({Luma(8), c.chromaOut})) << "format " << c.fmt;
+        EXPECT_EQ(RunYuv(Concat({Luma(8), c.chromaIn}), 4, 2, c.fmt), Concat({Luma(8), c.chromaOut}))
+            << "format " << c.fmt;
     }
 }
 
@@ -106,9 +108,11 @@ Bytes Pattern(size_t n, unsigned seed) {
 
 TEST(YqRtcVideoFormatTest, RelayoutRoundTripsAreByteExact) {
     const std::pair<int, int> sizes[] = {{2, 2}, {37, 7}, {64, 48}, {333, 19}, {1280, 720}};
-    const std::pair<F::covert_format, F::covert_format> trips[] = {
-        {F::I420_TO_NV12, F::NV12_TO_I420}, {F::I420_TO_NV21, F::NV21_TO_I420}, {F::YV12_TO_NV12, F::NV12_TO_YV12},
-        {F::YV12_TO_NV21, F::NV21_TO_YV12}, {F::NV12_TO_NV21, F::NV21_TO_NV12}};
+    const std::pair<F::covert_format, F::covert_format> trips[] = {{F::I420_TO_NV12, F::NV12_TO_I420},
+                                                                   {F::I420_TO_NV21, F::NV21_TO_I420},
+                                                                   {F::YV12_TO_NV12, F::NV12_TO_YV12},
+                                                                   {F::YV12_TO_NV21, F::NV21_TO_YV12},
+                                                                   {F::NV12_TO_NV21, F::NV21_TO_NV12}};
     for (const auto &size : sizes) {
         const size_t luma = static_cast<size_t>(size.first) * size.second;
         const Bytes picture = Pattern(luma + 2 * (luma / 4), static_cast<unsigned>(size.first));
@@ -248,16 +252,15 @@ TEST(YqRtcVideoFormatTest, SwscaleGoldenFourByFourGradient) {
     }
     Target rgba(64);
     F::ConvertFormat(i420.data(), 4, 4, rgba.data(), F::I420_TO_RGBA);
-    EXPECT_EQ(rgba.Picture(),
-              Bytes({114, 0,   0,   255, 130, 0,   0,   255, 83,  15,  0,   255, 99,  31,  0,   255,
-                     179, 32,  0,   255, 195, 48,  0,   255, 148, 80,  40,  255, 165, 97,  57,  255,
-                     117, 131, 154, 255, 133, 147, 170, 255, 86,  181, 255, 255, 102, 197, 255, 255,
-                     182, 196, 219, 255, 198, 212, 235, 255, 151, 246, 255, 255, 167, 255, 255, 255}));
+    EXPECT_EQ(rgba.Picture(), Bytes({114, 0,   0,   255, 130, 0,   0,   255, 83,  15,  0,   255, 99,  31,  0,   255,
+                                     179, 32,  0,   255, 195, 48,  0,   255, 148, 80,  40,  255, 165, 97,  57,  255,
+                                     117, 131, 154, 255, 133, 147, 170, 255, 86,  181, 255, 255, 102, 197, 255, 255,
+                                     182, 196, 219, 255, 198, 212, 235, 255, 151, 246, 255, 255, 167, 255, 255, 255}));
     EXPECT_TRUE(rgba.GuardIntact());
     Target back(24);
     F::ConvertFormat(rgba.data(), 4, 4, back.data(), F::RGBA_TO_I420);
-    EXPECT_EQ(back.Picture(), Bytes({45, 49, 45, 57, 78, 90, 98, 113, 127, 141, 154, 166, 183, 197, 204, 212, 99,
-                                     104, 140, 157, 188, 160, 120, 85}));
+    EXPECT_EQ(back.Picture(), Bytes({45,  49,  45,  57,  78, 90,  98,  113, 127, 141, 154, 166,
+                                     183, 197, 204, 212, 99, 104, 140, 157, 188, 160, 120, 85}));
     EXPECT_TRUE(back.GuardIntact());
 }
 

@@ -40,10 +40,10 @@ struct RtcEnterRoomParam {
 };
 
 struct RtcVideoEncoderParam {
-    int resolution = 108; // 108 640x360, 110 960x540, 112 1280x720, 114 1920x1080
+    int resolution = 108;   // 108 640x360, 110 960x540, 112 1280x720, 114 1920x1080
     int resolutionMode = 0; // 0 landscape, 1 portrait
     int fps = 15;
-    int bitrate = 550; // kbps
+    int bitrate = 550;  // kbps
     int minBitrate = 0; // kbps
     bool enableAdjustRes = false;
 };
@@ -52,7 +52,7 @@ struct RtcSpeedTestParam {
     int sdkAppId = 0;
     std::string userId;
     std::string userSig;
-    int expectedUpBandwidth = 0; // kbps
+    int expectedUpBandwidth = 0;   // kbps
     int expectedDownBandwidth = 0; // kbps
     int scene = 0;
 };
@@ -103,11 +103,11 @@ struct RtcScreenCaptureProperty {
 };
 
 struct YqRtcNetworkStatistics {
-    uint32_t upLoss = 0; // %
-    uint32_t downLoss = 0; // %
-    uint32_t rtt = 0; // ms
-    uint32_t gatewayRtt = 0; // ms
-    uint32_t sentBytes = 0; // low 32 bits
+    uint32_t upLoss = 0;        // %
+    uint32_t downLoss = 0;      // %
+    uint32_t rtt = 0;           // ms
+    uint32_t gatewayRtt = 0;    // ms
+    uint32_t sentBytes = 0;     // low 32 bits
     uint32_t receivedBytes = 0; // low 32 bits
 };
 
@@ -122,11 +122,11 @@ struct YqTRTCSpeedTestResult {
     int quality = 0;
     float upLostRate = 0.f;
     float downLostRate = 0.f;
-    int rtt = 0; // ms
-    int availableUpBandwidth = 0; // kbps
+    int rtt = 0;                    // ms
+    int availableUpBandwidth = 0;   // kbps
     int availableDownBandwidth = 0; // kbps
-    int upJitter = 0; // ms
-    int downJitter = 0; // ms
+    int upJitter = 0;               // ms
+    int downJitter = 0;             // ms
 };
 
 // Events of the RTC room, called on the engine's threads. Pointers and

@@ -221,7 +221,9 @@ void Scale(SwsCache &cache, const u8 *src, int w, int h, AVPixelFormat from, u8 
     av_image_copy(dstData, dstLines, const_cast<const uint8_t **>(paddedDst.Data()), paddedDst.Lines(), to, w, h);
 }
 
-bool UsableSwsSize(int width, int height) { return width > 0 && height > 0 && width % 2 == 0 && height % 2 == 0; }
+bool UsableSwsSize(int width, int height) {
+    return width > 0 && height > 0 && width % 2 == 0 && height % 2 == 0;
+}
 
 } // namespace
 
@@ -274,8 +276,7 @@ void YqRtcVideoFormat::ConvertYUV(char *src, int width, int height, char *dst, c
     }
 }
 
-void YqRtcVideoFormat::ConvertFormat(unsigned char *src, int width, int height, unsigned char *dst,
-                                     covert_format fmt) {
+void YqRtcVideoFormat::ConvertFormat(unsigned char *src, int width, int height, unsigned char *dst, covert_format fmt) {
     if (src == nullptr || dst == nullptr || !UsableSwsSize(width, height)) {
         return;
     }

@@ -27,7 +27,9 @@ TXMediaDeviceType DeviceKind(int type) {
     }
 }
 
-bool IsAudioType(int type) { return type == DEVICE_TYPE_MIC || type == DEVICE_TYPE_SPEAKER; }
+bool IsAudioType(int type) {
+    return type == DEVICE_TYPE_MIC || type == DEVICE_TYPE_SPEAKER;
+}
 
 // The number formed by the text's leading digits (0 without any), saturated
 // at the largest 32-bit value.
@@ -45,7 +47,9 @@ uint32_t LeadingDecimal(const std::string &text) {
     return static_cast<uint32_t>(value);
 }
 
-std::string Text(const char *text) { return text ? std::string(text) : std::string(); }
+std::string Text(const char *text) {
+    return text ? std::string(text) : std::string();
+}
 
 // "message" or "message, [EXTRA]: extra".
 std::string ErrorText(const char *message, void *extra) {
@@ -389,7 +393,9 @@ bool YqTRtcImpl::SetLocalMirror(bool on) {
     return m_mirror.exchange(on);
 }
 
-const char *YqTRtcImpl::GetSDKVersion() { return m_cloud->getSDKVersion(); }
+const char *YqTRtcImpl::GetSDKVersion() {
+    return m_cloud->getSDKVersion();
+}
 
 void YqTRtcImpl::SetVideoQuality(int bitrate, int fps, int level) {
     TRTCVideoEncParam params;
@@ -402,7 +408,9 @@ void YqTRtcImpl::SetVideoQuality(int bitrate, int fps, int level) {
     m_cloud->setVideoEncoderParam(params);
 }
 
-void YqTRtcImpl::MuteLocalAudio(bool mute) { m_cloud->setAudioCaptureVolume(mute ? 0 : kCaptureVolumeOn); }
+void YqTRtcImpl::MuteLocalAudio(bool mute) {
+    m_cloud->setAudioCaptureVolume(mute ? 0 : kCaptureVolumeOn);
+}
 
 tagMediaDeviceInfo YqTRtcImpl::GetCurrentDevice(tagDeviceType type) {
     tagMediaDeviceInfo info;
@@ -527,7 +535,9 @@ int YqTRtcImpl::StartSpeedTest(const RtcSpeedTestParam &param) {
     return m_cloud->startSpeedTest(params);
 }
 
-void YqTRtcImpl::StopSpeedTest() { m_cloud->stopSpeedTest(); }
+void YqTRtcImpl::StopSpeedTest() {
+    m_cloud->stopSpeedTest();
+}
 
 void YqTRtcImpl::SetCameraCaptureParam(int mode, int width, int height) {
     if (m_deviceManager == nullptr) {

@@ -37,8 +37,7 @@ public:
     virtual void onNetworkQuality(TRTCQualityInfo localQuality, TRTCQualityInfo *remoteQuality,
                                   uint32_t remoteQualityCount) = 0;
     virtual void onStatistics(const TRTCStatistics &statistics) = 0;
-    virtual void onSpeedTest(const TRTCSpeedTestResult &currentResult, uint32_t finishedCount,
-                             uint32_t totalCount) = 0;
+    virtual void onSpeedTest(const TRTCSpeedTestResult &currentResult, uint32_t finishedCount, uint32_t totalCount) = 0;
     virtual void onSpeedTestResult(const TRTCSpeedTestResult &result) = 0;
     virtual void onConnectionLost() = 0;
     virtual void onTryToReconnect() = 0;
@@ -68,8 +67,8 @@ public:
     virtual ~ITRTCAudioFrameCallback() = default;
     virtual void onCapturedRawAudioFrame(const int16_t *samples, uint32_t sampleCount, uint32_t sampleRate,
                                          uint32_t channels) = 0;
-    virtual void onPlayAudioFrame(const char *userId, const int16_t *samples, uint32_t sampleCount,
-                                  uint32_t sampleRate, uint32_t channels) = 0;
+    virtual void onPlayAudioFrame(const char *userId, const int16_t *samples, uint32_t sampleCount, uint32_t sampleRate,
+                                  uint32_t channels) = 0;
 };
 
 class ITRTCVideoRenderCallback {
@@ -130,8 +129,7 @@ public:
                                                                   const TRTCSize &iconSize) = 0;
     virtual void selectScreenCaptureTarget(const TRTCScreenCaptureSourceInfo &source, const TRTCRect &captureRect,
                                            const TRTCScreenCaptureProperty &property) = 0;
-    virtual void startScreenCapture(TXView rendView, TRTCVideoStreamType streamType,
-                                    TRTCVideoEncParam *encParam) = 0;
+    virtual void startScreenCapture(TXView rendView, TRTCVideoStreamType streamType, TRTCVideoEncParam *encParam) = 0;
     virtual void stopScreenCapture() = 0;
     virtual void pauseScreenCapture() = 0;
     virtual void resumeScreenCapture() = 0;

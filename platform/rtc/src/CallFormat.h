@@ -10,10 +10,18 @@
 
 namespace callformat {
 
-inline std::string Text(const char *value) { return value ? std::string(value) : std::string("null"); }
-inline std::string Text(const std::string &value) { return value; }
-inline std::string Text(bool value) { return value ? "true" : "false"; }
-inline std::string Text(void *view) { return view ? "view" : "null"; }
+inline std::string Text(const char *value) {
+    return value ? std::string(value) : std::string("null");
+}
+inline std::string Text(const std::string &value) {
+    return value;
+}
+inline std::string Text(bool value) {
+    return value ? "true" : "false";
+}
+inline std::string Text(void *view) {
+    return view ? "view" : "null";
+}
 inline std::string Text(float value) {
     std::ostringstream out;
     out << value;
@@ -29,7 +37,9 @@ std::string Text(T value) {
 }
 
 // A record field: "name=value".
-template <class T> std::string Field(const char *name, const T &value) { return std::string(name) + "=" + Text(value); }
+template <class T> std::string Field(const char *name, const T &value) {
+    return std::string(name) + "=" + Text(value);
+}
 
 inline void Append(std::string &) {}
 template <class T, class... Rest> void Append(std::string &out, const T &first, const Rest &...rest) {

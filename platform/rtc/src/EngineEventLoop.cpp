@@ -4,7 +4,9 @@
 
 EngineEventLoop::EngineEventLoop() : m_thread([this] { Run(); }) {}
 
-EngineEventLoop::~EngineEventLoop() { Stop(); }
+EngineEventLoop::~EngineEventLoop() {
+    Stop();
+}
 
 uint64_t EngineEventLoop::PostDelayed(int delayMs, Task task) {
     std::lock_guard<std::mutex> lock(m_mutex);

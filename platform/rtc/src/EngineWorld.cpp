@@ -7,10 +7,9 @@ namespace {
 WorldState DefaultWorld() {
     WorldState state;
     state.devices[TXMediaDeviceTypeMic].devices = {{"Built-in Microphone", "mic-0", ""},
-                                                  {"USB Microphone", "mic-1", ""}};
+                                                   {"USB Microphone", "mic-1", ""}};
     state.devices[TXMediaDeviceTypeMic].current = 0;
-    state.devices[TXMediaDeviceTypeSpeaker].devices = {{"Built-in Speaker", "spk-0", ""},
-                                                      {"HDMI Output", "spk-1", ""}};
+    state.devices[TXMediaDeviceTypeSpeaker].devices = {{"Built-in Speaker", "spk-0", ""}, {"HDMI Output", "spk-1", ""}};
     state.devices[TXMediaDeviceTypeSpeaker].current = 0;
     state.devices[TXMediaDeviceTypeCamera].devices = {
         {"Integrated Camera", "cam-0", R"({"SupportedResolution":[{"width":1280,"height":720}]})"},
@@ -20,7 +19,9 @@ WorldState DefaultWorld() {
     return state;
 }
 
-bool StartsWith(const std::string &text, const std::string &prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool StartsWith(const std::string &text, const std::string &prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 } // namespace
 

@@ -8,16 +8,26 @@
 
 namespace {
 
-bool ValidType(int type) { return type >= TXMediaDeviceTypeMic && type <= TXMediaDeviceTypeCamera; }
-int StreamSlot(int streamType) { return streamType == TRTCVideoStreamTypeSub ? 2 : 0; }
+bool ValidType(int type) {
+    return type >= TXMediaDeviceTypeMic && type <= TXMediaDeviceTypeCamera;
+}
+int StreamSlot(int streamType) {
+    return streamType == TRTCVideoStreamTypeSub ? 2 : 0;
+}
 
 } // namespace
 
-void RtcEngineControl::Reset() { EngineWorld::Get().Reset(); }
+void RtcEngineControl::Reset() {
+    EngineWorld::Get().Reset();
+}
 
-std::vector<std::string> RtcEngineControl::Calls() { return EngineWorld::Get().Calls(); }
+std::vector<std::string> RtcEngineControl::Calls() {
+    return EngineWorld::Get().Calls();
+}
 
-void RtcEngineControl::ClearCalls() { EngineWorld::Get().ClearCalls(); }
+void RtcEngineControl::ClearCalls() {
+    EngineWorld::Get().ClearCalls();
+}
 
 std::vector<std::string> RtcEngineControl::CallsStartingWith(const std::string &prefix) {
     std::vector<std::string> calls = Calls();
@@ -140,7 +150,8 @@ void RtcEngineControl::SetDevices(int type, const std::vector<RtcEngineDevice> &
     }
     EngineWorld::Get().With([&](WorldState &s) {
         s.devices[type].devices = devices;
-        s.devices[type].current = currentIndex >= 0 && currentIndex < static_cast<int>(devices.size()) ? currentIndex : -1;
+        s.devices[type].current =
+            currentIndex >= 0 && currentIndex < static_cast<int>(devices.size()) ? currentIndex : -1;
     });
 }
 

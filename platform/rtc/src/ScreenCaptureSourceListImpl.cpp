@@ -50,4 +50,6 @@ TRTCScreenCaptureSourceInfo ScreenCaptureSourceListImpl::getSourceInfo(uint32_t 
     return info;
 }
 
-void ScreenCaptureSourceListImpl::release() { delete this; }
+void ScreenCaptureSourceListImpl::release() {
+    delete this;
+}

@@ -22,7 +22,9 @@ constexpr uint32_t kScreenSeed = 2;
 constexpr int kSpeedTestStepMs = 20;
 constexpr uint32_t kAudioBitrate = 48;
 
-std::string OrEmpty(const char *text) { return text ? std::string(text) : std::string(); }
+std::string OrEmpty(const char *text) {
+    return text ? std::string(text) : std::string();
+}
 
 uint64_t NowMs() {
     using namespace std::chrono;
@@ -55,7 +57,9 @@ uint32_t StreamSeed(const std::string &userId, int streamType) {
 }
 
 // Small and sub streams are both fed from what the user publishes.
-int PublishedStream(int streamType) { return streamType == TRTCVideoStreamTypeSub ? 2 : 0; }
+int PublishedStream(int streamType) {
+    return streamType == TRTCVideoStreamTypeSub ? 2 : 0;
+}
 
 } // namespace
 
@@ -109,7 +113,9 @@ const char *TRTCCloudImpl::getSDKVersion() {
     return "10.0.0.1";
 }
 
-void TRTCCloudImpl::setLogDirPath(const char *path) { Record("setLogDirPath", path); }
+void TRTCCloudImpl::setLogDirPath(const char *path) {
+    Record("setLogDirPath", path);
+}
 
 const char *TRTCCloudImpl::callExperimentalAPI(const char *jsonStr) {
     Record("callExperimentalAPI", jsonStr);
@@ -120,7 +126,8 @@ const char *TRTCCloudImpl::callExperimentalAPI(const char *jsonStr) {
 }
 
 int TRTCCloudImpl::EnterRoomError(const TRTCParams &params) const {
-    const auto world = EngineWorld::Get().With([](WorldState &s) { return std::make_pair(s.enterRoomFailure, s.requiredUserSig); });
+    const auto world =
+        EngineWorld::Get().With([](WorldState &s) { return std::make_pair(s.enterRoomFailure, s.requiredUserSig); });
     if (world.first < 0) {
         return world.first;
     }
@@ -230,7 +237,8 @@ void TRTCCloudImpl::StartRoomTicks() {
     m_loop->Cancel(m_statisticsTask);
     m_statisticsTask = m_loop->PostPeriodic(interval, [this] { StatisticsTick(); });
     m_loop->Cancel(m_volumeTask);
-    m_volumeTask = m_volumeInterval > 0 ? m_loop->PostPeriodic(static_cast<int>(m_volumeInterval), [this] { VolumeTick(); }) : 0;
+    m_volumeTask =
+        m_volumeInterval > 0 ? m_loop->PostPeriodic(static_cast<int>(m_volumeInterval), [this] { VolumeTick(); }) : 0;
 }
 
 void TRTCCloudImpl::StopRoomTicks() {
@@ -241,9 +249,8 @@ void TRTCCloudImpl::StopRoomTicks() {
 }
 
 void TRTCCloudImpl::StatisticsTick() {
-    const auto world = EngineWorld::Get().With([](WorldState &s) {
-        return std::make_tuple(s.networkQuality, s.remoteUsers, s.statisticsIntervalMs);
-    });
+    const auto world = EngineWorld::Get().With(
+        [](WorldState &s) { return std::make_tuple(s.networkQuality, s.remoteUsers, s.statisticsIntervalMs); });
     const auto &users = std::get<1>(world);
     std::vector<TRTCQualityInfo> remoteQuality;
     std::vector<TRTCRemoteStatistics> remoteStats;
@@ -315,7 +322,8 @@ void TRTCCloudImpl::StatisticsTick() {
 }
 
 void TRTCCloudImpl::VolumeTick() {
-    const auto world = EngineWorld::Get().With([](WorldState &s) { return std::make_pair(s.voiceVolumes, s.remoteUsers); });
+    const auto world =
+        EngineWorld::Get().With([](WorldState &s) { return std::make_pair(s.voiceVolumes, s.remoteUsers); });
     uint32_t localVolume = 0;
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
@@ -367,7 +375,9 @@ void TRTCCloudImpl::setLocalRenderParams(const TRTCRenderParams &params) {
            Field("mirrorType", params.mirrorType));
 }
 
-void TRTCCloudImpl::setVideoEncoderMirror(bool mirror) { Record("setVideoEncoderMirror", mirror); }
+void TRTCCloudImpl::setVideoEncoderMirror(bool mirror) {
+    Record("setVideoEncoderMirror", mirror);
+}
 
 void TRTCCloudImpl::setVideoEncoderParam(const TRTCVideoEncParam &params) {
     Record("setVideoEncoderParam", Field("videoResolution", params.videoResolution), Field("resMode", params.resMode),
@@ -533,7 +543,8 @@ void TRTCCloudImpl::stopSystemAudioLoopback() {
 
 ITRTCScreenCaptureSourceList *TRTCCloudImpl::getScreenCaptureSources(const TRTCSize &thumbnailSize,
                                                                      const TRTCSize &iconSize) {
-    Record("getScreenCaptureSources", Field("thumbnail", std::to_string(thumbnailSize.width) + "x" + std::to_string(thumbnailSize.height)),
+    Record("getScreenCaptureSources",
+           Field("thumbnail", std::to_string(thumbnailSize.width) + "x" + std::to_string(thumbnailSize.height)),
            Field("icon", std::to_string(iconSize.width) + "x" + std::to_string(iconSize.height)));
     return new ScreenCaptureSourceListImpl(thumbnailSize, iconSize);
 }
@@ -541,13 +552,18 @@ ITRTCScreenCaptureSourceList *TRTCCloudImpl::getScreenCaptureSources(const TRTCS
 void TRTCCloudImpl::selectScreenCaptureTarget(const TRTCScreenCaptureSourceInfo &source, const TRTCRect &captureRect,
                                               const TRTCScreenCaptureProperty &property) {
     Record("selectScreenCaptureTarget", Field("type", source.type), Field("sourceId", source.sourceId),
-           Field("sourceName", source.sourceName), Field("thumb", std::to_string(source.thumbBGRA.width) + "x" + std::to_string(source.thumbBGRA.height) + "/" + std::to_string(source.thumbBGRA.length)),
-           Field("icon", std::to_string(source.iconBGRA.width) + "x" + std::to_string(source.iconBGRA.height) + "/" + std::to_string(source.iconBGRA.length)),
+           Field("sourceName", source.sourceName),
+           Field("thumb", std::to_string(source.thumbBGRA.width) + "x" + std::to_string(source.thumbBGRA.height) + "/" +
+                              std::to_string(source.thumbBGRA.length)),
+           Field("icon", std::to_string(source.iconBGRA.width) + "x" + std::to_string(source.iconBGRA.height) + "/" +
+                             std::to_string(source.iconBGRA.length)),
            Field("isMinimizeWindow", source.isMinimizeWindow), Field("isMainScreen", source.isMainScreen),
-           Field("rect", std::to_string(captureRect.left) + "," + std::to_string(captureRect.top) + "," + std::to_string(captureRect.right) + "," + std::to_string(captureRect.bottom)),
+           Field("rect", std::to_string(captureRect.left) + "," + std::to_string(captureRect.top) + "," +
+                             std::to_string(captureRect.right) + "," + std::to_string(captureRect.bottom)),
            Field("captureMouse", property.enableCaptureMouse), Field("highLight", property.enableHighLight),
            Field("highPerformance", property.enableHighPerformance), Field("highLightColor", property.highLightColor),
-           Field("highLightWidth", property.highLightWidth), Field("captureChildWindow", property.enableCaptureChildWindow));
+           Field("highLightWidth", property.highLightWidth),
+           Field("captureChildWindow", property.enableCaptureChildWindow));
     std::lock_guard<std::mutex> lock(m_stateMutex);
     m_captureRect = captureRect;
 }
@@ -676,10 +692,11 @@ void TRTCCloudImpl::RunSpeedTest(const TRTCSpeedTestParams &params, bool withFin
     m_speedTestTasks.clear();
     const uint32_t total = static_cast<uint32_t>(std::max(shared->serverCount, 1));
     for (uint32_t i = 1; i <= total; ++i) {
-        m_speedTestTasks.push_back(m_loop->PostDelayed(static_cast<int>(i) * kSpeedTestStepMs, [this, toResult, i, total] {
-            const TRTCSpeedTestResult result = toResult();
-            Dispatch([&](ITRTCCloudCallback &cb) { cb.onSpeedTest(result, i, total); });
-        }));
+        m_speedTestTasks.push_back(
+            m_loop->PostDelayed(static_cast<int>(i) * kSpeedTestStepMs, [this, toResult, i, total] {
+                const TRTCSpeedTestResult result = toResult();
+                Dispatch([&](ITRTCCloudCallback &cb) { cb.onSpeedTest(result, i, total); });
+            }));
     }
     if (withFinalResult) {
         m_speedTestTasks.push_back(m_loop->PostDelayed(static_cast<int>(total) * kSpeedTestStepMs, [this, toResult] {
@@ -760,7 +777,8 @@ void TRTCCloudImpl::OnRemoteAudioChanged(const std::string &userId, bool availab
 
 void TRTCCloudImpl::OnDeviceChanged(const std::string &deviceId, int type, int state) {
     Emit([deviceId, type, state](ITRTCCloudCallback &cb) {
-        cb.onDeviceChange(deviceId.c_str(), static_cast<TXMediaDeviceType>(type), static_cast<TXMediaDeviceState>(state));
+        cb.onDeviceChange(deviceId.c_str(), static_cast<TXMediaDeviceType>(type),
+                          static_cast<TXMediaDeviceState>(state));
     });
 }
 
@@ -809,7 +827,9 @@ void TRTCCloudImpl::CameraFrame(uint64_t frameIndex) {
         hook = m_processHook;
     }
     if (frameIndex == 0) {
-        Emit([size](ITRTCCloudCallback &cb) { cb.onFirstVideoFrame("", TRTCVideoStreamTypeBig, size.first, size.second); });
+        Emit([size](ITRTCCloudCallback &cb) {
+            cb.onFirstVideoFrame("", TRTCVideoStreamTypeBig, size.first, size.second);
+        });
     }
     thread_local std::vector<uint8_t> captured;
     thread_local std::vector<uint8_t> processed;
@@ -842,7 +862,9 @@ void TRTCCloudImpl::ScreenFrame(uint64_t frameIndex, TRTCVideoStreamType streamT
         target = m_localRender;
     }
     if (frameIndex == 0) {
-        Emit([size, streamType](ITRTCCloudCallback &cb) { cb.onFirstVideoFrame("", streamType, size.first, size.second); });
+        Emit([size, streamType](ITRTCCloudCallback &cb) {
+            cb.onFirstVideoFrame("", streamType, size.first, size.second);
+        });
     }
     thread_local std::vector<uint8_t> captured;
     captured.resize(TestPattern::FrameSize(TRTCVideoPixelFormat_RGBA32, size.first, size.second));
@@ -931,7 +953,8 @@ void TRTCCloudImpl::RefreshRemotePumps() {
     }
     for (const auto &key : wanted) {
         if (m_remotePumps.count(key) == 0) {
-            m_remotePumps[key] = std::make_unique<VideoPump>(interval, [this, key](uint64_t n) { RemoteFrame(key, n); });
+            m_remotePumps[key] =
+                std::make_unique<VideoPump>(interval, [this, key](uint64_t n) { RemoteFrame(key, n); });
         }
     }
     ReapRetired();

@@ -14,4 +14,6 @@ const char *TXDeviceCollectionImpl::getDeviceProperties(uint32_t index) {
     return index < m_devices.size() ? m_devices[index].properties.c_str() : "";
 }
 
-void TXDeviceCollectionImpl::release() { delete this; }
+void TXDeviceCollectionImpl::release() {
+    delete this;
+}

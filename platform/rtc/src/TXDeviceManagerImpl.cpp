@@ -11,8 +11,12 @@
 
 namespace {
 
-bool IsKnown(TXMediaDeviceType type) { return type >= TXMediaDeviceTypeMic && type <= TXMediaDeviceTypeCamera; }
-bool IsAudio(TXMediaDeviceType type) { return type == TXMediaDeviceTypeMic || type == TXMediaDeviceTypeSpeaker; }
+bool IsKnown(TXMediaDeviceType type) {
+    return type >= TXMediaDeviceTypeMic && type <= TXMediaDeviceTypeCamera;
+}
+bool IsAudio(TXMediaDeviceType type) {
+    return type == TXMediaDeviceTypeMic || type == TXMediaDeviceTypeSpeaker;
+}
 
 template <class... Args> void Record(const char *name, const Args &...args) {
     EngineWorld::Get().Record(callformat::Call(name, args...));
@@ -24,7 +28,9 @@ constexpr int kSpeakerTestIntervalMs = 100;
 
 TXDeviceManagerImpl::TXDeviceManagerImpl(TRTCCloudImpl &engine) : m_engine(engine) {}
 
-TXDeviceManagerImpl::~TXDeviceManagerImpl() { StopTests(); }
+TXDeviceManagerImpl::~TXDeviceManagerImpl() {
+    StopTests();
+}
 
 ITXDeviceCollection *TXDeviceManagerImpl::getDevicesList(TXMediaDeviceType type) {
     Record("deviceManager.getDevicesList", type);
@@ -53,7 +59,8 @@ int TXDeviceManagerImpl::setCurrentDevice(TXMediaDeviceType type, const char *de
         return -2;
     }
     const std::string id = deviceId;
-    m_engine.Emit([id, type](ITRTCCloudCallback &cb) { cb.onDeviceChange(id.c_str(), type, TXMediaDeviceStateActive); });
+    m_engine.Emit(
+        [id, type](ITRTCCloudCallback &cb) { cb.onDeviceChange(id.c_str(), type, TXMediaDeviceStateActive); });
     return 0;
 }
 
@@ -214,9 +221,8 @@ void TXDeviceManagerImpl::ReportVolume(TXMediaDeviceType type) {
         return;
     }
     const size_t slot = type == TXMediaDeviceTypeMic ? 0 : 1;
-    const auto state = EngineWorld::Get().With([slot](WorldState &s) {
-        return std::make_pair(s.devices[slot].volume, s.devices[slot].muted);
-    });
+    const auto state = EngineWorld::Get().With(
+        [slot](WorldState &s) { return std::make_pair(s.devices[slot].volume, s.devices[slot].muted); });
     m_engine.Emit([type, state](ITRTCCloudCallback &cb) {
         if (type == TXMediaDeviceTypeMic) {
             cb.onAudioDeviceCaptureVolumeChanged(state.first, state.second);

@@ -15,9 +15,15 @@ void RgbaPixel(int x, int y, uint64_t n, uint32_t seed, uint8_t *px) {
 }
 
 // BT.601 limited range, integer form.
-uint8_t LumaOf(int r, int g, int b) { return static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16); }
-uint8_t CbOf(int r, int g, int b) { return static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128); }
-uint8_t CrOf(int r, int g, int b) { return static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128); }
+uint8_t LumaOf(int r, int g, int b) {
+    return static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+}
+uint8_t CbOf(int r, int g, int b) {
+    return static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+}
+uint8_t CrOf(int r, int g, int b) {
+    return static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+}
 
 void RgbaToI420(const uint8_t *rgba, int width, int height, uint8_t *dst) {
     const int cw = (width + 1) / 2;
@@ -69,8 +75,7 @@ uint32_t TestPattern::Fill(TRTCVideoPixelFormat format, int width, int height, u
     return FromRgba(rgba.data(), width, height, format, dst);
 }
 
-uint32_t TestPattern::FromRgba(const uint8_t *rgba, int width, int height, TRTCVideoPixelFormat format,
-                               uint8_t *dst) {
+uint32_t TestPattern::FromRgba(const uint8_t *rgba, int width, int height, TRTCVideoPixelFormat format, uint8_t *dst) {
     const uint32_t size = FrameSize(format, width, height);
     if (size == 0 || dst == nullptr || rgba == nullptr) {
         return 0;

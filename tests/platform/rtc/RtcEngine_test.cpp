@@ -49,8 +49,8 @@ public:
     }
     size_t FrameCount(const std::string &userId) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return static_cast<size_t>(std::count_if(m_frames.begin(), m_frames.end(),
-                                                 [&](const Frame &f) { return f.userId == userId; }));
+        return static_cast<size_t>(
+            std::count_if(m_frames.begin(), m_frames.end(), [&](const Frame &f) { return f.userId == userId; }));
     }
     bool WaitForFrames(const std::string &userId, size_t count, int timeoutMs = 5000) {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -61,18 +61,23 @@ public:
     }
     std::thread::id enterThread;
 
-    void onError(int code, const char *msg, void *) override { Add("onError(" + std::to_string(code) + ", " + msg + ")"); }
+    void onError(int code, const char *msg, void *) override {
+        Add("onError(" + std::to_string(code) + ", " + msg + ")");
+    }
     void onWarning(int, const char *, void *) override {}
     void onEnterRoom(int result) override {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             enterThread = std::this_thread::get_id();
         }
-        Add(result > 0 ? "onEnterRoom(+" + std::to_string(result) + ")" : "onEnterRoom(" + std::to_string(result) + ")");
+        Add(result > 0 ? "onEnterRoom(+" + std::to_string(result) + ")"
+                       : "onEnterRoom(" + std::to_string(result) + ")");
     }
     void onExitRoom(int reason) override { Add("onExitRoom(" + std::to_string(reason) + ")"); }
     void onSwitchRole(int, const char *) override {}
-    void onRemoteUserEnterRoom(const char *userId) override { Add(std::string("onRemoteUserEnterRoom(") + userId + ")"); }
+    void onRemoteUserEnterRoom(const char *userId) override {
+        Add(std::string("onRemoteUserEnterRoom(") + userId + ")");
+    }
     void onRemoteUserLeaveRoom(const char *userId, int reason) override {
         Add(std::string("onRemoteUserLeaveRoom(") + userId + ", " + std::to_string(reason) + ")");
     }
@@ -266,7 +271,8 @@ TEST_F(RtcEngineTest, ScriptedRemoteUserStreamsWhileViewed) {
     RtcEngineControl::SetRemoteVideo("t2", 0, true, 6, 4);
     RtcEngineControl::SetRemoteAudio("t2", true);
     ASSERT_TRUE(receiver.WaitFor("onUserAudioAvailable(t2, true)"));
-    EXPECT_THAT(receiver.Events(), ::testing::IsSupersetOf({"onRemoteUserEnterRoom(t2)", "onUserVideoAvailable(t2, true)"}));
+    EXPECT_THAT(receiver.Events(),
+                ::testing::IsSupersetOf({"onRemoteUserEnterRoom(t2)", "onUserVideoAvailable(t2, true)"}));
 
     cloud->setRemoteVideoRenderCallback("t2", TRTCVideoPixelFormat_BGRA32, TRTCVideoBufferType_Buffer, &receiver);
     cloud->startRemoteView("t2", TRTCVideoStreamTypeBig, nullptr);
