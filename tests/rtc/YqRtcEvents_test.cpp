@@ -82,7 +82,7 @@ TEST_F(RtcEventsTest, RemoteUserListFollowsEnterAndLeaveEvents) {
 }
 
 TEST_F(RtcEventsTest, OwnIdReportedBeforeTheEntryResultIsDroppedButNotAfterIt) {
-    RtcEngineControl::SetEnterRoomDelay(200);
+    RtcEngineControl::SetEnterRoomDelay(500);
     rtc->EnterRoom(Param("me"));
     // Due at once, so delivered before the delayed entry result.
     Post([](ITRTCCloudCallback &cb) { cb.onRemoteUserEnterRoom("me"); });

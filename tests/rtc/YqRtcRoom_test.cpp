@@ -15,6 +15,8 @@ namespace {
 class RtcRoomTest : public RtcFixture {};
 
 TEST_F(RtcRoomTest, EntryRunsTheEngineStepsInOrderAndAnchorSetupFollowsTheResult) {
+    // Long enough that the result cannot arrive before the checks below.
+    RtcEngineControl::SetEnterRoomDelay(500);
     rtc->SetLocalMirror(true);
     RtcEngineControl::ClearCalls();
 

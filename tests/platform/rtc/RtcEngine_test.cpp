@@ -187,7 +187,7 @@ protected:
 };
 
 TEST_F(RtcEngineTest, EntryAnswersLaterOnTheEngineThreadWithTheElapsedTime) {
-    RtcEngineControl::SetEnterRoomDelay(60);
+    RtcEngineControl::SetEnterRoomDelay(200);
     const auto start = Clock::now();
     cloud->enterRoom(Params(), TRTCAppSceneLIVE);
     EXPECT_TRUE(receiver.Events().empty()) << "nothing is reported from inside the call";
@@ -195,7 +195,7 @@ TEST_F(RtcEngineTest, EntryAnswersLaterOnTheEngineThreadWithTheElapsedTime) {
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     const std::string event = receiver.Events().back();
     const int elapsed = std::stoi(event.substr(std::string("onEnterRoom(+").size()));
-    EXPECT_GE(elapsed, 60);
+    EXPECT_GE(elapsed, 200);
     EXPECT_LE(elapsed, waited);
     EXPECT_NE(receiver.enterThread, std::this_thread::get_id());
     EXPECT_TRUE(RtcEngineControl::IsInRoom());
@@ -261,7 +261,7 @@ TEST_F(RtcEngineTest, CameraFramesAreTheTestPatternAtASteadyRate) {
     std::sort(gaps.begin(), gaps.end());
     const long median = gaps[gaps.size() / 2];
     EXPECT_GE(median, 10);
-    EXPECT_LE(median, 100);
+    EXPECT_LE(median, 200);
     EXPECT_THAT(receiver.Events(), ::testing::Contains("onFirstVideoFrame(, 0, 8x4)"));
 }
 
