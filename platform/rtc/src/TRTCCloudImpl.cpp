@@ -68,6 +68,8 @@ TRTCCloudImpl::TRTCCloudImpl()
 
 TRTCCloudImpl::~TRTCCloudImpl() {
     m_deviceManager->StopTests();
+    // Events first, so that no late entry result starts new streams.
+    m_loop->Stop();
     std::vector<std::unique_ptr<VideoPump>> pumps;
     {
         std::lock_guard<std::mutex> lock(m_pumpMutex);
@@ -80,7 +82,6 @@ TRTCCloudImpl::~TRTCCloudImpl() {
         m_remotePumps.clear();
     }
     pumps.clear(); // joins every video thread
-    m_loop->Stop();
 }
 
 void TRTCCloudImpl::addCallback(ITRTCCloudCallback *callback) {
