@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstdint>
 #include <numeric>
 #include <vector>
@@ -191,6 +193,23 @@ TEST(YqRtcVideoFormatTest, EachEntryPointIgnoresTheOthersFormatsAndBadArguments)
     EXPECT_TRUE(dst.Untouched());
 }
 
+// swscale picks its vector code by processor, and the rounding of its
+// colour arithmetic differs a little between those paths: compare its
+// outputs within a small tolerance.
+constexpr int kSwscaleTolerance = 3;
+
+testing::AssertionResult Near(const Bytes &actual, const Bytes &expected) {
+    if (actual.size() != expected.size()) {
+        return testing::AssertionFailure() << "size " << actual.size() << " != " << expected.size();
+    }
+    for (size_t i = 0; i < actual.size(); ++i) {
+        if (std::abs(int(actual[i]) - int(expected[i])) > kSwscaleTolerance) {
+            return testing::AssertionFailure() << "byte " << i << ": " << int(actual[i]) << " vs " << int(expected[i]);
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
 struct Colour {
     unsigned char y, u, v;
     Bytes rgbaFromI420;
@@ -220,14 +239,14 @@ TEST(YqRtcVideoFormatTest, SwscaleConversionsOfKnownColours) {
             F::ConvertFormat(i420.data(), w, h, rgba.data(), F::I420_TO_RGBA);
             ASSERT_TRUE(rgba.GuardIntact()) << w;
             for (size_t p = 0; p < luma; ++p) {
-                ASSERT_EQ(Bytes(rgba.bytes.begin() + 4 * p, rgba.bytes.begin() + 4 * p + 4), c.rgbaFromI420) << w;
+                ASSERT_TRUE(Near(Bytes(rgba.bytes.begin() + 4 * p, rgba.bytes.begin() + 4 * p + 4), c.rgbaFromI420)) << w;
             }
             Target back(i420.size());
             F::ConvertFormat(rgba.data(), w, h, back.data(), F::RGBA_TO_I420);
             ASSERT_TRUE(back.GuardIntact()) << w;
-            EXPECT_EQ(back.bytes[0], c.i420Back[0]);
-            EXPECT_EQ(back.bytes[luma], c.i420Back[1]);
-            EXPECT_EQ(back.bytes[luma + luma / 4], c.i420Back[2]);
+            EXPECT_NEAR(back.bytes[0], c.i420Back[0], kSwscaleTolerance);
+            EXPECT_NEAR(back.bytes[luma], c.i420Back[1], kSwscaleTolerance);
+            EXPECT_NEAR(back.bytes[luma + luma / 4], c.i420Back[2], kSwscaleTolerance);
 
             Bytes yuy2;
             for (size_t p = 0; p < luma; p += 2) {
@@ -236,7 +255,7 @@ TEST(YqRtcVideoFormatTest, SwscaleConversionsOfKnownColours) {
             Target fromYuy2(luma * 4);
             F::ConvertFormat(yuy2.data(), w, h, fromYuy2.data(), F::YUY2_TO_RGBA);
             ASSERT_TRUE(fromYuy2.GuardIntact()) << w;
-            EXPECT_EQ(Bytes(fromYuy2.bytes.begin(), fromYuy2.bytes.begin() + 4), c.rgbaFromYuy2) << w;
+            EXPECT_TRUE(Near(Bytes(fromYuy2.bytes.begin(), fromYuy2.bytes.begin() + 4), c.rgbaFromYuy2)) << w;
         }
     }
 }
@@ -252,15 +271,15 @@ TEST(YqRtcVideoFormatTest, SwscaleGoldenFourByFourGradient) {
     }
     Target rgba(64);
     F::ConvertFormat(i420.data(), 4, 4, rgba.data(), F::I420_TO_RGBA);
-    EXPECT_EQ(rgba.Picture(), Bytes({114, 0,   0,   255, 130, 0,   0,   255, 83,  15,  0,   255, 99,  31,  0,   255,
+    EXPECT_TRUE(Near(rgba.Picture(), Bytes({114, 0,   0,   255, 130, 0,   0,   255, 83,  15,  0,   255, 99,  31,  0,   255,
                                      179, 32,  0,   255, 195, 48,  0,   255, 148, 80,  40,  255, 165, 97,  57,  255,
                                      117, 131, 154, 255, 133, 147, 170, 255, 86,  181, 255, 255, 102, 197, 255, 255,
-                                     182, 196, 219, 255, 198, 212, 235, 255, 151, 246, 255, 255, 167, 255, 255, 255}));
+                                     182, 196, 219, 255, 198, 212, 235, 255, 151, 246, 255, 255, 167, 255, 255, 255})));
     EXPECT_TRUE(rgba.GuardIntact());
     Target back(24);
     F::ConvertFormat(rgba.data(), 4, 4, back.data(), F::RGBA_TO_I420);
-    EXPECT_EQ(back.Picture(), Bytes({45,  49,  45,  57,  78, 90,  98,  113, 127, 141, 154, 166,
-                                     183, 197, 204, 212, 99, 104, 140, 157, 188, 160, 120, 85}));
+    EXPECT_TRUE(Near(back.Picture(), Bytes({45,  49,  45,  57,  78, 90,  98,  113, 127, 141, 154, 166,
+                                     183, 197, 204, 212, 99, 104, 140, 157, 188, 160, 120, 85})));
     EXPECT_TRUE(back.GuardIntact());
 }
 
