@@ -183,9 +183,589 @@ bool YqBackend::ErrorReport(const YqBackendModel::YqErrorReportParam &) {
 
 // ---- Connect-mic ----
 
+#include "YqBackendLog.h"
+#include "YqConnectMicUserList.h"
+#include "YqJoinLiveReport.h"
+#include "YqUtils.h"
+
+namespace connect_mic_sync {
+
+YqBackendModel::RequestUrlParams Request(const char *path, const json11::Json::object &body) {
+    YqBackendModel::RequestUrlParams request;
+    request.strPath = path;
+    request.jsonBody = body;
+    return request;
+}
+
+json11::Json::object AppAndAlive(const YqBackendModel::YqRequestParam &param) {
+    return {{"alive_id", param.strAliveId}, {"app_id", param.strAppId}};
+}
+
+json11::Json::object AutoConnectMicBody(const YqBackendModel::YqRequestParam &param, const std::string &strRoomId) {
+    json11::Json::object body = AppAndAlive(param);
+    body["user_id"] = param.strUserId;
+    body["wy_roomid"] = strRoomId;
+    body["sw"] = param.strSw;
+    return body;
+}
+
+json11::Json::object SwitchBody(const YqBackendModel::YqRequestParam &param, const YqSwitchDeviceParam &device) {
+    json11::Json::object body = AppAndAlive(param);
+    body["user_id"] = device.strUserId;
+    body["target_user_id"] = device.strTargetUserId;
+    if (device.nCameraOn != -1) {
+        body["camera_on"] = device.nCameraOn;
+    }
+    if (device.nMicOn != -1) {
+        body["mic_on"] = device.nMicOn;
+    }
+    return body;
+}
+
+bool IsContainer(const json11::Json &json) {
+    return json.is_object() || json.is_array();
+}
+
+} // namespace connect_mic_sync
+
+bool YqBackend::GetConnectMicUserList() {
+    using namespace connect_mic_sync;
+    YQ_BACKEND_LOG_BEGIN("获取连麦用户列表");
+    const json11::Json::object body{{"alive_id", CacheText("YqRequestParamCache.strAliveId")},
+                                    {"app_id", CacheText("YqRequestParamCache.strAppId")}};
+    json11::Json out;
+    if (!SendBackendRequestWithResponse(Request("_live_client/connect/connect_user_list", body), out) ||
+        !IsContainer(out)) {
+        YQ_BACKEND_LOG_END("获取连麦用户列表", false);
+        return false;
+    }
+    if (!YqConnectMicUserList::Store(out)) {
+        return false;
+    }
+    YQ_BACKEND_LOG_END("获取连麦用户列表", true);
+    return true;
+}
+
+bool YqBackend::AgreeStudentConnectMic(const YqBackendModel::YqRequestParam &param,
+                                       const YqIMCustomMsgData_t &msgData) {
+    using namespace connect_mic_sync;
+    YQ_BACKEND_LOG_BEGIN("同意学员连麦申请");
+    json11::Json::object body = AppAndAlive(param);
+    body["from_user_id"] = msgData.strFromUserId;
+    body["from_user_name"] = msgData.strFromUserName;
+    body["from_user_avatar"] = msgData.strFromUserAvatar;
+    body["to_user_id"] = msgData.strTargetUserId;
+    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/connect/agree-applied", body));
+    YQ_BACKEND_LOG_END("同意学员连麦申请", ok);
+    return ok;
+}
+
+bool YqBackend::InviteConnect(const YqBackendModel::YqRequestParam &param, const YqIMCustomMsgData_t &msgData,
+                              int nSource) {
+    using namespace connect_mic_sync;
+    YQ_BACKEND_LOG_BEGIN("邀请学员连麦");
+    json11::Json::object body = AppAndAlive(param);
+    body["source"] = nSource;
+    body["from_user_id"] = msgData.strFromUserId;
+    body["from_user_name"] = msgData.strFromUserName;
+    body["from_user_avatar"] = msgData.strFromUserAvatar;
+    body["invite_user_id"] = msgData.strTargetUserId;
+    body["invite_user_name"] = msgData.strTargetUserName;
+    body["invite_user_avatar"] = msgData.strTargetUserAvatar;
+    body["connect_mode"] = msgData.nConnectMode;
+    json11::Json out;
+    const bool ok =
+        SendBackendRequestWithResponse(Request("_live_client/connect/invite_connect", body), out) && IsContainer(out);
+    YQ_BACKEND_LOG_END("邀请学员连麦", ok);
+    return ok;
+}
+
+bool YqBackend::JoinLiveV2(const YqBackendModel::YqRequestParam &param, const YqBackendModel::YqJoinLiveParam &join) {
+    using namespace connect_mic_sync;
+    YQ_BACKEND_LOG_BEGIN("真人上台");
+    json11::Json::object body = AppAndAlive(param);
+    body["user_id"] = join.strUserId;
+    body["camera_on"] = join.nCameraOn;
+    body["mic_on"] = join.nMicOn;
+    body["can_switch_camera"] = join.nCanSwitchCamera;
+    body["from_user_name"] = join.strFromUserName;
+    body["from_user_avatar"] = join.strFromUserAvatar;
+    json11::Json out;
+    const bool ok = SendBackendRequestWithResponse(Request("_live_client/v2/join_live", body), out);
+    YQ_LOG_INFO("真人上台结束（状态：%s）", ok ? "true" : "false");
+    YqJoinLiveReport::SendSync(*this, ok, out);
+    return ok;
+}
+
+bool YqBackend::QuitLiveV2(const YqBackendModel::YqRequestParam &param, const YqBackendModel::YqQuitLiveParam &quit) {
+    using namespace connect_mic_sync;
+    YQ_BACKEND_LOG_BEGIN("真人下台");
+    json11::Json::object body = AppAndAlive(param);
+    body["user_id"] = quit.strUserId;
+    body["wy_roomid"] = quit.strRoomId;
+    body["target_user_id"] = quit.strTargetUserId;
+    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/v2/quit_live", body));
+    YQ_BACKEND_LOG_END("真人下台", ok);
+    return ok;
+}
+
+bool YqBackend::GetAutoConnectMicState(const YqBackendModel::YqRequestParam &param, const std::string &strRoomId) {
+    using namespace connect_mic_sync;
+    YQ_BACKEND_LOG_BEGIN("获取自动连麦状态");
+    json11::Json out;
+    bool ok = SendBackendRequestWithResponse(
+                  Request("_live_client/v2/get_auto_connect_mic_state", AutoConnectMicBody(param, strRoomId)), out) &&
+              IsContainer(out) && out["state"].is_bool();
+    if (ok) {
+        Cache::GetInstance()->Set("YqRoomConfigCache.bAutoConnectMicState", out["state"].bool_value());
+    }
+    YQ_BACKEND_LOG_END("获取自动连麦状态", ok);
+    return ok;
+}
+
+bool YqBackend::SetAutoConnectMicState(const YqBackendModel::YqRequestParam &param, const std::string &strRoomId,
+                                       bool bState) {
+    using namespace connect_mic_sync;
+    YQ_BACKEND_LOG_BEGIN("设置自动连麦状态");
+    json11::Json::object body = AutoConnectMicBody(param, strRoomId);
+    body["state"] = bState;
+    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/v2/update_auto_connect_mic_state", body));
+    YQ_BACKEND_LOG_END("设置自动连麦状态", ok);
+    return ok;
+}
+
+bool YqBackend::SwitchDeviceV3(const YqBackendModel::YqRequestParam &param, const YqSwitchDeviceParam &device) {
+    using namespace connect_mic_sync;
+    YQ_BACKEND_LOG_BEGIN("开关设备");
+    const bool ok =
+        SendBackendRequestWithOutResponse(Request("_live_client/v3/switch_device", SwitchBody(param, device)));
+    YQ_BACKEND_LOG_END("开关设备", ok);
+    return ok;
+}
+
+bool YqBackend::SwitchDeviceV3(const YqBackendModel::YqRequestParam &param, const YqSwitchDeviceParam &device,
+                               std::string &strMsg) {
+    using namespace connect_mic_sync;
+    YQ_BACKEND_LOG_BEGIN("开关设备");
+    YqBackendModel::RequestUrlParams request = Request("_live_client/v3/switch_device", SwitchBody(param, device));
+    request.bRawResponse = true;
+    json11::Json out;
+    const bool sent = SendBackendRequestWithResponse(request, out);
+    json11::Json answer;
+    YqUtils::FormatCustomResponseToJson(out, answer);
+    bool ok = false;
+    if (sent && IsContainer(answer) && answer["code"].is_number() && answer["bizCode"].is_number() &&
+        answer["msg"].is_string()) {
+        if (answer["bizCode"].int_value() == 1) {
+            strMsg = answer["msg"].string_value();
+        }
+        ok = answer["code"].int_value() == 0;
+    }
+    YQ_BACKEND_LOG_END("开关设备", ok);
+    return ok;
+}
+
+bool YqBackend::GetInviteTeacherUrl(const YqBackendModel::YqRequestParam &param) {
+    using namespace connect_mic_sync;
+    YQ_BACKEND_LOG_BEGIN("获取讲师邀请链接");
+    json11::Json::object body = AppAndAlive(param);
+    body["token"] = param.strToken;
+    json11::Json out;
+    const bool ok =
+        SendBackendRequestWithResponse(Request("yq.base.get_invite_short_url/1.0.0", body), out) && IsContainer(out);
+    if (ok) {
+        YqInviteTeacherCache invite;
+        if (out["invite_url"].is_string()) {
+            invite.strInviteUrl = out["invite_url"].string_value();
+        }
+        invite.strWxCodeUrl = out["wx_code_url"].string_value(); // "" when absent or not a string
+        YqLiveRoomCache::GetInstance()->SetInviteTeacherCache(invite);
+    }
+    YQ_BACKEND_LOG_END("获取讲师邀请链接", ok);
+    return ok;
+}
+
 // ---- Mix templates ----
 
+#include "YqBackendLog.h"
+
+namespace mix_template_sync {
+
+YqBackendModel::RequestUrlParams Request(const char *path, const json11::Json &body) {
+    YqBackendModel::RequestUrlParams request;
+    request.strPath = path;
+    request.jsonBody = body;
+    return request;
+}
+
+json11::Json::object AppAndAlive(const YqBackendModel::YqRequestParam &param) {
+    return {{"alive_id", param.strAliveId}, {"app_id", param.strAppId}};
+}
+
+void TakeInt(const json11::Json &from, const char *key, int &field) {
+    if (from[key].is_number()) {
+        field = from[key].int_value();
+    }
+}
+
+YqBackendModel::_MixStreamItemInfo ParseItem(const json11::Json &from) {
+    YqBackendModel::_MixStreamItemInfo item;
+    if (from["user_id"].is_string()) {
+        item.strUserId = from["user_id"].string_value();
+    }
+    TakeInt(from, "image_width", item.nImageWidth);
+    TakeInt(from, "image_height", item.nImageHeight);
+    TakeInt(from, "location_x", item.nLocationX);
+    TakeInt(from, "location_y", item.nLocationY);
+    TakeInt(from, "z_order", item.nZOrder);
+    TakeInt(from, "append_stream_type", item.nAppendStreamType);
+    TakeInt(from, "render_mode", item.nRenderMode);
+    return item;
+}
+
+// A template as the backend answers it; members of the wrong type keep the
+// values of a fresh record.
+YqCustomMixStreamCache ParseTemplate(const json11::Json &data) {
+    YqCustomMixStreamCache mix;
+    TakeInt(data, "layout_type", mix.nLayoutType);
+    TakeInt(data, "mcu_mix_scene", mix.nMcuMixScene);
+    TakeInt(data, "operating_scene", mix.nOperatingScene);
+    if (data["shared_user_id"].is_string()) {
+        mix.strSharedUserId = data["shared_user_id"].string_value();
+    }
+    TakeInt(data, "pip_state", mix.nPipState);
+    for (const json11::Json &element : data["custom_layout_arr"].array_items()) {
+        if (element.is_object()) {
+            mix.vecItems.push_back(ParseItem(element));
+        }
+    }
+    return mix;
+}
+
+json11::Json::array LayoutItems(const YqCustomMixStreamCache &mix) {
+    json11::Json::array items;
+    for (const YqBackendModel::_MixStreamItemInfo &item : mix.vecItems) {
+        items.push_back(json11::Json::object{
+            {"user_id", item.strUserId},
+            {"image_width", item.nImageWidth},
+            {"image_height", item.nImageHeight},
+            {"location_x", item.nLocationX},
+            {"location_y", item.nLocationY},
+            {"z_order", item.nZOrder},
+            {"append_stream_type", item.nAppendStreamType},
+            {"render_mode", item.nRenderMode},
+        });
+    }
+    return items;
+}
+
+} // namespace mix_template_sync
+
+bool YqBackend::UpdateTemplateV2(const YqBackendModel::YqUpdateTemplateParam &param) {
+    using namespace mix_template_sync;
+    YQ_BACKEND_LOG_BEGIN("更新混流");
+    const json11::Json::object body{
+        {"alive_id", CacheText("YqRequestParamCache.strAliveId")},
+        {"app_id", CacheText("YqRequestParamCache.strAppId")},
+        {"user_id", param.strUserId},
+        {"append_stream", param.strAppendStream},
+        {"append_stream_id", param.strAppendStreamId},
+        {"is_round_table", param.nIsRoundTable},
+        {"camera_x", param.nCameraX},
+        {"camera_y", param.nCameraY},
+        {"camera_width", param.nCameraWidth},
+        {"camera_height", param.nCameraHeight},
+        {"append_stream_x", param.nAppendStreamX},
+        {"append_stream_y", param.nAppendStreamY},
+        {"append_stream_width", param.nAppendStreamWidth},
+        {"append_stream_height", param.nAppendStreamHeight},
+        {"background_color", param.nBackgroundColor},
+    };
+    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/v2/update_template", body));
+    YQ_BACKEND_LOG_END("更新混流", ok);
+    return ok;
+}
+
+bool YqBackend::GetCurrentCustomTemplateV2(const YqBackendModel::YqRequestParam &param) {
+    using namespace mix_template_sync;
+    YQ_BACKEND_LOG_BEGIN("获取当前自定义模板数据");
+    json11::Json out;
+    const bool ok =
+        SendBackendRequestWithResponse(Request("_live_client/v2/get_current_custom_template", AppAndAlive(param)), out);
+    if (ok && (out.is_object() || out.is_array())) {
+        YqLiveRoomCache::GetInstance()->SetCustomMixStreamCache(ParseTemplate(out));
+    }
+    YQ_BACKEND_LOG_END("获取当前自定义模板数据", ok);
+    return ok;
+}
+
+bool YqBackend::UpdateCustomTemplateV2(const YqBackendModel::YqRequestParam &param, const YqCustomMixStreamCache &mix) {
+    using namespace mix_template_sync;
+    YQ_BACKEND_LOG_BEGIN("更新自定义混流模板");
+    json11::Json::object body = AppAndAlive(param);
+    body["layout_type"] = mix.nLayoutType;
+    body["mcu_mix_scene"] = mix.nMcuMixScene;
+    body["operating_scene"] = mix.nOperatingScene;
+    body["is_need_notified_others"] = true;
+    body["shared_user_id"] = mix.strSharedUserId;
+    if (mix.nPipState != -1) {
+        body["pip_state"] = mix.nPipState;
+    }
+    body["custom_layout_arr"] = LayoutItems(mix);
+    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/v2/update_custom_template", body));
+    YQ_BACKEND_LOG_END("更新自定义混流模板", ok);
+    return ok;
+}
+
+bool YqBackend::UpdateCustomTemplateV2(const std::string &strBody) {
+    using namespace mix_template_sync;
+    YQ_BACKEND_LOG_BEGIN("更新自定义混流模板");
+    std::string err;
+    json11::Json body = json11::Json::parse(strBody, err);
+    if (!err.empty()) {
+        body = json11::Json(); // sent as an empty body
+    }
+    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/v2/update_custom_template", body));
+    YQ_BACKEND_LOG_END("更新自定义混流模板", ok);
+    return ok;
+}
+
+bool YqBackend::UseCustomTemplateV2(const YqBackendModel::YqRequestParam &param) {
+    using namespace mix_template_sync;
+    YQ_BACKEND_LOG_BEGIN("使用自定义模式直播");
+    const bool ok =
+        SendBackendRequestWithOutResponse(Request("_live_client/v2/use_custom_template", AppAndAlive(param)));
+    YQ_BACKEND_LOG_END("使用自定义模式直播", ok);
+    return ok;
+}
+
+bool YqBackend::GetCustomMaterialStateV2(const YqBackendModel::YqRequestParam &param) {
+    using namespace mix_template_sync;
+    YQ_BACKEND_LOG_BEGIN("获取素材状态");
+    const bool ok =
+        SendBackendRequestWithOutResponse(Request("_live_client/v2/get_custom_material_state", AppAndAlive(param)));
+    YQ_BACKEND_LOG_END("获取素材状态", ok);
+    return ok;
+}
+
+bool YqBackend::UpdateCustomMaterialStateV2(const YqBackendModel::YqRequestParam &param, const char *szUserId,
+                                            bool bState) {
+    using namespace mix_template_sync;
+    YQ_BACKEND_LOG_BEGIN("设置素材状态");
+    bool ok = false;
+    if (szUserId == nullptr) {
+        YQ_LOG_ERROR("No user id given: nothing is sent.");
+    } else {
+        json11::Json::object body = AppAndAlive(param);
+        body["user_id"] = szUserId;
+        body["state"] = bState;
+        ok = SendBackendRequestWithOutResponse(Request("_live_client/v2/update_custom_material_state", body));
+    }
+    YQ_BACKEND_LOG_END("设置素材状态", ok);
+    return ok;
+}
+
+bool YqBackend::UpdateSort(const YqBackendModel::YqRequestParam &param, const YqBackendModel::YqUpdateSortParam &sort) {
+    using namespace mix_template_sync;
+    YQ_BACKEND_LOG_BEGIN("修改摄像头排序");
+    bool ok = false;
+    if (sort.nUserIdCount < 0 || (sort.nUserIdCount > 0 && sort.pUserIds == nullptr)) {
+        YQ_LOG_ERROR("Bad user id run (%d ids): nothing is sent.", sort.nUserIdCount);
+    } else {
+        json11::Json::object body = AppAndAlive(param);
+        body["wy_roomid"] = sort.strRoomId;
+        json11::Json::array ids;
+        for (int i = 0; i < sort.nUserIdCount; ++i) {
+            ids.push_back(sort.pUserIds[i]);
+        }
+        body["user_ids"] = ids;
+        ok = SendBackendRequestWithOutResponse(Request("_live_client/update_sort", body));
+    }
+    YQ_BACKEND_LOG_END("修改摄像头排序", ok);
+    return ok;
+}
+
 // ---- Room materials ----
+
+#include "YqBackendLog.h"
+
+namespace room_materials_sync {
+
+YqBackendModel::RequestUrlParams Request(const char *path, const json11::Json &body) {
+    YqBackendModel::RequestUrlParams request;
+    request.strPath = path;
+    request.jsonBody = body;
+    return request;
+}
+
+json11::Json::object AppAndAlive(const YqBackendModel::YqRequestParam &param) {
+    return {{"alive_id", param.strAliveId}, {"app_id", param.strAppId}};
+}
+
+bool IsInUse(const json11::Json &part) {
+    return part["state"].is_number() && part["state"].int_value() == 2;
+}
+
+// Reads the background answer; false when neither part is an object.
+bool ParseBackground(const json11::Json &data, YqCurrentBackground &background) {
+    const json11::Json &image = data["background_image"];
+    const json11::Json &colour = data["background_color"];
+    if (image.is_object()) {
+        if (IsInUse(image)) {
+            background.nType = 1;
+        }
+        if (image["background_value"].is_string()) {
+            background.strImage = image["background_value"].string_value();
+        }
+    }
+    if (colour.is_object()) {
+        if (IsInUse(colour)) {
+            background.nType = 2; // the colour wins when both are marked
+        }
+        if (colour["background_value"].is_string()) {
+            background.strValue = colour["background_value"].string_value();
+        }
+    }
+    return image.is_object() || colour.is_object();
+}
+
+} // namespace room_materials_sync
+
+bool YqBackend::BackgroundInfo(const YqBackendModel::YqRequestParam &param) {
+    using namespace room_materials_sync;
+    YQ_BACKEND_LOG_BEGIN("获取直播间背景信息");
+    json11::Json out;
+    bool ok = SendBackendRequestWithResponse(Request("_live_client/background_info", AppAndAlive(param)), out) &&
+              (out.is_object() || out.is_array());
+    if (ok) {
+        YqCurrentBackground background;
+        ok = ParseBackground(out, background);
+        if (ok) {
+            YqLiveRoomCache::GetInstance()->SetBackgroundInfoCache(background);
+        }
+    }
+    YQ_BACKEND_LOG_END("获取直播间背景信息", ok);
+    return ok;
+}
+
+bool YqBackend::BackgroundImageSave(const YqBackendModel::YqRequestParam &param,
+                                    const YqBackendModel::YqBackgroundImageSaveParam &image) {
+    using namespace room_materials_sync;
+    YQ_BACKEND_LOG_BEGIN("保存并启用背景图");
+    json11::Json::object body = AppAndAlive(param);
+    body["source_type"] = image.nSourceType;
+    body["background_image"] = image.strBackgroundImage;
+    body["user_id"] = image.strUserId;
+    body["user_name"] = image.strUserName;
+    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/background_image_save", body));
+    YQ_BACKEND_LOG_END("保存并启用背景图", ok);
+    return ok;
+}
+
+bool YqBackend::BackgroundSave(const YqBackendModel::YqRequestParam &param,
+                               const YqBackendModel::YqBackgroundSaveParam &background) {
+    using namespace room_materials_sync;
+    YQ_BACKEND_LOG_BEGIN("保存背景");
+    json11::Json::object body = AppAndAlive(param);
+    body["source_type"] = background.nSourceType;
+    body["background_type"] = background.nBackgroundType;
+    body["background_value"] = json11::Json::object{{"background_color", background.nBackgroundColor},
+                                                    {"background_image", background.strBackgroundImage}};
+    body["user_id"] = background.strUserId;
+    body["user_name"] = background.strUserName;
+    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/background_save", body));
+    YQ_BACKEND_LOG_END("保存背景", ok);
+    return ok;
+}
+
+bool YqBackend::BackgroundSet(const YqBackendModel::YqRequestParam &param,
+                              const YqBackendModel::YqBackgroundSetParam &background) {
+    using namespace room_materials_sync;
+    YQ_BACKEND_LOG_BEGIN("删除/启用背景");
+    json11::Json::object body = AppAndAlive(param);
+    body["operation_type"] = background.nOperationType;
+    body["background_type"] = background.nBackgroundType;
+    body["background_value"] = background.nBackgroundValue;
+    body["source_type"] = background.nSourceType;
+    body["user_id"] = background.strUserId;
+    body["user_name"] = background.strUserName;
+    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/background_set", body));
+    YQ_BACKEND_LOG_END("删除/启用背景", ok);
+    return ok;
+}
+
+bool YqBackend::ClearVirtualBgBeautyConfig(const YqBackendModel::YqRequestParam &, int) {
+    using namespace room_materials_sync;
+    YQ_BACKEND_LOG_BEGIN("清空虚拟背景美颜参数");
+    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/clear_user_client_conf", json11::Json()));
+    YQ_BACKEND_LOG_END("清空虚拟背景美颜配置", ok);
+    return ok;
+}
+
+bool YqBackend::CoursewareCreate(const YqBackendModel::YqRequestParam &param,
+                                 const YqBackendModel::YqCoursewareCreateParam &courseware) {
+    using namespace room_materials_sync;
+    YQ_BACKEND_LOG_BEGIN("新增课件");
+    json11::Json::object body = AppAndAlive(param);
+    body["fid"] = courseware.strFid;
+    body["file_id"] = courseware.strFileId;
+    body["file_name"] = courseware.strFileName;
+    body["file_type"] = courseware.nFileType;
+    body["active_page"] = courseware.nActivePage;
+    body["active_user_id"] = courseware.strActiveUserId;
+    body["active_user_name"] = courseware.strActiveUserName;
+    body["thumbnail_url"] = courseware.strThumbnailUrl;
+    body["page_count"] = courseware.nPageCount;
+    body["upload_user_id"] = courseware.strUploadUserId;
+    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/coursewares/create", body));
+    YQ_BACKEND_LOG_END("新增课件", ok);
+    return ok;
+}
+
+bool YqBackend::CoursewareDelete(const YqBackendModel::YqRequestParam &param, const char *szFileId,
+                                 const char *szUserId) {
+    using namespace room_materials_sync;
+    YQ_BACKEND_LOG_BEGIN("删除课件");
+    bool ok = false;
+    if (szFileId == nullptr || szUserId == nullptr) {
+        YQ_LOG_ERROR("No file id or user id given: nothing is sent.");
+    } else {
+        json11::Json::object body = AppAndAlive(param);
+        body["file_id"] = szFileId;
+        body["user_id"] = szUserId;
+        ok = SendBackendRequestWithOutResponse(Request("_live_client/coursewares/delete", body));
+    }
+    YQ_BACKEND_LOG_END("删除课件", ok);
+    return ok;
+}
+
+bool YqBackend::CoursewareUpdate(const YqBackendModel::YqRequestParam &param,
+                                 const YqBackendModel::YqCoursewareUpdateParam &courseware) {
+    using namespace room_materials_sync;
+    YQ_BACKEND_LOG_BEGIN("更新课件使用记录");
+    json11::Json::object body = AppAndAlive(param);
+    body["file_id"] = courseware.strFileId;
+    body["active_page"] = courseware.nActivePage;
+    body["active_user_name"] = courseware.strActiveUserName;
+    body["active_user_id"] = courseware.strActiveUserId;
+    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/coursewares/update", body));
+    YQ_BACKEND_LOG_END("更新课件使用记录", ok);
+    return ok;
+}
+
+bool YqBackend::UpdateUsingWhiteboard(const YqBackendModel::YqRequestParam &param,
+                                      const YqBackendModel::UpdateUsingWhiteboardParam &whiteboard) {
+    using namespace room_materials_sync;
+    YQ_BACKEND_LOG_BEGIN("更新当前使用中白板");
+    json11::Json::object body = AppAndAlive(param);
+    body["active"] = whiteboard.bActive;
+    body["active_page"] = whiteboard.nActivePage;
+    body["active_user_name"] = whiteboard.strActiveUserName;
+    body["active_user_id"] = whiteboard.strActiveUserId;
+    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/whiteboard/update_using_whiteboard", body));
+    YQ_BACKEND_LOG_END("更新当前使用中白板", ok);
+    return ok;
+}
 
 // ---- Login and account ----
 

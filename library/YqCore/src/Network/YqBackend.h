@@ -2,6 +2,8 @@
 
 #include "YqBackendModel.h"
 #include "YqCoreExport.h"
+#include "YqImMsgDef.h"
+#include "YqLiveRoomCache.h"
 
 #include <json11.hpp>
 
@@ -48,10 +50,59 @@ public:
     // ---- Audience counters ----
 
     // ---- Connect-mic ----
+    // Refreshes the connect-mic users of the live-room cache; false when the
+    // request fails or "total" is not a number.
+    bool GetConnectMicUserList();
+    bool AgreeStudentConnectMic(const YqBackendModel::YqRequestParam &param, const YqIMCustomMsgData_t &msgData);
+    // True only when the answer's "data" is an object or array.
+    bool InviteConnect(const YqBackendModel::YqRequestParam &param, const YqIMCustomMsgData_t &msgData, int nSource);
+    // Also posts the join-live link report.
+    bool JoinLiveV2(const YqBackendModel::YqRequestParam &param, const YqBackendModel::YqJoinLiveParam &join);
+    bool QuitLiveV2(const YqBackendModel::YqRequestParam &param, const YqBackendModel::YqQuitLiveParam &quit);
+    // Stores a boolean "state" in "YqRoomConfigCache.bAutoConnectMicState".
+    bool GetAutoConnectMicState(const YqBackendModel::YqRequestParam &param, const std::string &strRoomId);
+    bool SetAutoConnectMicState(const YqBackendModel::YqRequestParam &param, const std::string &strRoomId, bool bState);
+    bool SwitchDeviceV3(const YqBackendModel::YqRequestParam &param, const YqSwitchDeviceParam &device);
+    // Reads the raw answer: true when "code" is 0; strMsg takes "msg" when
+    // "bizCode" is 1, else keeps its value.
+    bool SwitchDeviceV3(const YqBackendModel::YqRequestParam &param, const YqSwitchDeviceParam &device,
+                        std::string &strMsg);
+    // Stores the two invitation links in the live-room cache.
+    bool GetInviteTeacherUrl(const YqBackendModel::YqRequestParam &param);
 
     // ---- Mix templates ----
+    // "alive_id" and "app_id" come from the Cache's request parameters.
+    bool UpdateTemplateV2(const YqBackendModel::YqUpdateTemplateParam &param);
+    // Replaces the live-room cache's custom mix-stream record with the
+    // backend's current template.
+    bool GetCurrentCustomTemplateV2(const YqBackendModel::YqRequestParam &param);
+    bool UpdateCustomTemplateV2(const YqBackendModel::YqRequestParam &param, const YqCustomMixStreamCache &mix);
+    // Sends the text re-serialised; a text that is not JSON goes out as an
+    // empty body.
+    bool UpdateCustomTemplateV2(const std::string &strBody);
+    bool UseCustomTemplateV2(const YqBackendModel::YqRequestParam &param);
+    bool GetCustomMaterialStateV2(const YqBackendModel::YqRequestParam &param);
+    bool UpdateCustomMaterialStateV2(const YqBackendModel::YqRequestParam &param, const char *szUserId, bool bState);
+    bool UpdateSort(const YqBackendModel::YqRequestParam &param, const YqBackendModel::YqUpdateSortParam &sort);
 
     // ---- Room materials ----
+    // Replaces the live-room cache's current background with the room's.
+    bool BackgroundInfo(const YqBackendModel::YqRequestParam &param);
+    bool BackgroundImageSave(const YqBackendModel::YqRequestParam &param,
+                             const YqBackendModel::YqBackgroundImageSaveParam &image);
+    bool BackgroundSave(const YqBackendModel::YqRequestParam &param,
+                        const YqBackendModel::YqBackgroundSaveParam &background);
+    bool BackgroundSet(const YqBackendModel::YqRequestParam &param,
+                       const YqBackendModel::YqBackgroundSetParam &background);
+    // Sends no body: the backend knows the user from the common query.
+    bool ClearVirtualBgBeautyConfig(const YqBackendModel::YqRequestParam &param, int nType);
+    bool CoursewareCreate(const YqBackendModel::YqRequestParam &param,
+                          const YqBackendModel::YqCoursewareCreateParam &courseware);
+    bool CoursewareDelete(const YqBackendModel::YqRequestParam &param, const char *szFileId, const char *szUserId);
+    bool CoursewareUpdate(const YqBackendModel::YqRequestParam &param,
+                          const YqBackendModel::YqCoursewareUpdateParam &courseware);
+    bool UpdateUsingWhiteboard(const YqBackendModel::YqRequestParam &param,
+                               const YqBackendModel::UpdateUsingWhiteboardParam &whiteboard);
 
     // ---- Login and account ----
 

@@ -55,10 +55,43 @@ public:
     // ---- Audience counters ----
 
     // ---- Connect-mic ----
+    // The connect-mic users: the caller's flag comes back with the "data" text.
+    void GetConnectMicUserList(bool bInit);
+    // Refreshes the connect-mic users of the live-room cache on the calling
+    // thread; false when the answer is missing, refused or unreadable.
+    bool GetConnectMicUserListSync();
+    void AgreeStudentConnectMic(const std::string &strToUserId, const std::string &strEvent);
+    // Sends the caller's body text unchanged.
+    void InviteConnect(const std::string &strBody, const std::string &strEvent);
+    // The local teacher takes the stage; also sends the join-live link report.
+    void JoinLiveV2(int nCallSource);
+    // strTargetUserId leaves the stage; the other three values only come back.
+    void QuitLiveV2(const std::string &strTargetUserId, const std::string &strDestUserId,
+                    YqCommonDef::USER_ROLE_TPYE nDestUserType, const std::string &strEvent);
+    void GetAutoConnectMicState();
+    // Sends the state stored in "YqRoomConfigCache.bAutoConnectMicState".
+    void SetAutoConnectMicState(const std::string &strEvent);
+    // Sends the caller's body text unchanged; the other values come back.
+    void SwitchDeviceV3(const std::string &strBody, YqSwitchDeviceType eType, YqSwitchDeviceParam stParam, bool bCamera,
+                        const std::string &strEvent);
+    void GetInviteTeacherUrl();
 
     // ---- Mix templates ----
+    // Sends the caller's body text unchanged.
+    void UpdateTemplateV2(const std::string &strBody);
+    // The current custom template's "data" text comes back with both flags.
+    void GetCurrentCustomTemplateV2(bool bOperateScene, bool bIsCheck);
+    // Sends the caller's body text; it and the other five values come back
+    // in the signal, so that a failed update can be retried.
+    void UpdateCustomTemplateV2(const std::string &strUpdateCustomTemplateV2Data, const std::string &strUserId,
+                                const std::string &sharedUserId, int nPIPState, int nOperateScene, int nCurrentScene);
+    // The cameras' order; the two user ids only come back in the signal.
+    void UpdateSort(const std::vector<std::string> &vecUserIds, const std::string &strSrcUserId,
+                    const std::string &strDestUserId);
 
     // ---- Room materials ----
+    // The room's background; the "data" text comes back unread.
+    void BackgroundInfo();
 
     // ---- Login and account ----
 

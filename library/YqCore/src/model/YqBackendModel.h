@@ -71,3 +71,112 @@ struct YqLinkReportInfoParam {
 } // namespace YqBackendModel
 
 using YqBackendModel::YqSwitchDeviceParam;
+
+// ---- Connect-mic records ----
+namespace YqBackendModel {
+
+// A stage entry for the synchronous client.
+struct YqJoinLiveParam {
+    std::string strUserId;         // "user_id"
+    std::string strFromUserName;   // "from_user_name"
+    std::string strFromUserAvatar; // "from_user_avatar"
+    int nCameraOn = 0;             // "camera_on"
+    int nMicOn = 0;                // "mic_on"
+    int nCanSwitchCamera = 0;      // "can_switch_camera"
+};
+
+// A stage exit for the synchronous client.
+struct YqQuitLiveParam {
+    std::string strUserId;       // "user_id"
+    std::string strRoomId;       // "wy_roomid", the RTC room id
+    std::string strTargetUserId; // "target_user_id", the user who leaves the stage
+};
+
+} // namespace YqBackendModel
+
+// ---- Mix-template records ----
+namespace YqBackendModel {
+
+// The plain mix template: the teacher's camera and one appended stream.
+struct YqUpdateTemplateParam {
+    std::string strUserId;       // "user_id"
+    std::string strAppendStream; // "append_stream"
+    std::string strAppendStreamId;
+    int nIsRoundTable = 0; // "is_round_table"
+    int nCameraX = 0;
+    int nCameraY = 0;
+    int nCameraWidth = 0;
+    int nCameraHeight = 0;
+    int nAppendStreamX = 0;
+    int nAppendStreamY = 0;
+    int nAppendStreamWidth = 0;
+    int nAppendStreamHeight = 0;
+    int nBackgroundColor = 0;
+};
+
+// The order of the teachers' cameras: nUserIdCount ids starting at pUserIds.
+struct YqUpdateSortParam {
+    std::string strRoomId; // "wy_roomid"
+    std::string strSpare;  // not sent
+    const std::string *pUserIds = nullptr;
+    int nUserIdCount = 0;
+};
+
+} // namespace YqBackendModel
+
+// ---- Room-material records ----
+namespace YqBackendModel {
+
+struct YqBackgroundImageSaveParam {
+    int nSourceType = 0;            // "source_type"
+    std::string strBackgroundImage; // "background_image"
+    std::string strUserId;          // "user_id"
+    std::string strUserName;        // "user_name"
+};
+
+struct YqBackgroundSaveParam {
+    int nSourceType = 0;            // "source_type"
+    int nBackgroundType = 0;        // "background_type"
+    int nBackgroundColor = 0;       // "background_value"."background_color"
+    std::string strBackgroundImage; // "background_value"."background_image"
+    std::string strUserId;          // "user_id"
+    std::string strUserName;        // "user_name"
+};
+
+struct YqBackgroundSetParam {
+    int nOperationType = 0;   // "operation_type"
+    int nBackgroundType = 0;  // "background_type"
+    int nBackgroundValue = 0; // "background_value" (a number here)
+    int nSourceType = 0;      // "source_type"
+    std::string strUserId;    // "user_id"
+    std::string strUserName;  // "user_name"
+};
+
+struct YqCoursewareCreateParam {
+    std::string strFid;            // "fid"
+    std::string strFileId;         // "file_id"
+    std::string strFileName;       // "file_name"
+    int nFileType = 0;             // "file_type"
+    int nActivePage = 0;           // "active_page"
+    std::string strActiveUserId;   // "active_user_id"
+    std::string strActiveUserName; // "active_user_name"
+    std::string strThumbnailUrl;   // "thumbnail_url"
+    int nPageCount = 0;            // "page_count"
+    std::string strUploadUserId;   // "upload_user_id"
+};
+
+struct YqCoursewareUpdateParam {
+    std::string strFileId;         // "file_id"
+    int nActivePage = 0;           // "active_page"
+    std::string strActiveUserName; // "active_user_name"
+    std::string strActiveUserId;   // "active_user_id"
+};
+
+struct UpdateUsingWhiteboardParam {
+    bool bActive = false;          // "active"
+    int nActivePage = 0;           // "active_page"
+    std::string strActiveUserName; // "active_user_name"
+    std::string strActiveUserId;   // "active_user_id"
+};
+
+} // namespace YqBackendModel
