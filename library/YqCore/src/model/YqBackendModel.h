@@ -71,3 +71,16 @@ struct YqLinkReportInfoParam {
 } // namespace YqBackendModel
 
 using YqBackendModel::YqSwitchDeviceParam;
+
+// Audience counters
+namespace YqBackendModel {
+
+// The room's heat in four parts, reported as one JSON text.
+struct _YqLiveRoomHeatInfo {
+    int nTeacherInHeat = 0;
+    int nCommentHeat = 0;
+    int nConnectHeat = 0;
+    int nShareHeat = 0;
+};
+
+} // namespace YqBackendModel
