@@ -478,7 +478,7 @@ TEST_F(LoginTest, SynchronousClientLogsInAndOut) {
         EXPECT_TRUE(log.Contains(line)) << line;
     }
     EXPECT_EQ(log.Count("登出启动："), 2u); // none for the empty token
-    for (const std::string &secret : {token, state, qrToken, Account().strPassword}) {
+    for (const std::string &secret : {token, state, qrToken, Account().strPassword, Account().strOpenId}) {
         EXPECT_FALSE(log.Contains(secret)) << "logged: " << secret;
     }
 }

@@ -139,8 +139,8 @@ bool YqBackend::SendBackendRequestWithResponse(const YqBackendModel::RequestUrlP
         if (json["requestId"].is_string()) {
             requestId = json["requestId"].string_value();
         }
-        YQ_LOG_INFO("[Api] req.url = %s, resp.body = %s, time = %dms.", logUrl.c_str(), YqRedact::Body(answer).c_str(),
-                    stopwatch.Result());
+        YQ_LOG_INFO("[Api] req.url = %s, resp.body = %s, time = %dms.", logUrl.c_str(),
+                    params.bPrivateAnswer ? YqRedact::kMask : YqRedact::Body(answer).c_str(), stopwatch.Result());
         if (params.bRawResponse) {
             jsonOut = json11::Json::object{{"data", answer}};
             YQ_LOG_INFO("请求结束（状态：CustomHandleCode）, id: %s", requestId.c_str());
@@ -407,6 +407,7 @@ bool YqBackend::TrainingLogin(const std::string &strToken) {
     params.bUseTestAppId = true;
     params.strPath = "yq.base.open.training_login/1.0.0";
     params.jsonBody = body;
+    params.bPrivateAnswer = true;
     const bool ok = SendBackendRequestWithOutResponse(params);
     YQ_LOG_INFO("轮询登录态结束（状态：%s）", ok ? "true" : "false");
     return ok;

@@ -32,6 +32,8 @@ struct RequestUrlParams {
     int nHttpMethod = 0;
     json11::Json jsonBody = json11::Json::object();
     std::string strClientName;
+    // The answer is personal (an account record): the log shows none of it.
+    bool bPrivateAnswer = false;
 };
 
 // The caller identity that most synchronous methods put into their bodies.
