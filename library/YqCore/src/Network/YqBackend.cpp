@@ -31,6 +31,11 @@ std::string Encode(const std::string &value) {
     return out;
 }
 
+// Answers that the synchronous methods read members from.
+bool IsContainer(const json11::Json &value) {
+    return value.is_object() || value.is_array();
+}
+
 } // namespace
 
 YqBackend *YqBackend::sm_pInstance = nullptr;
@@ -139,8 +144,8 @@ bool YqBackend::SendBackendRequestWithResponse(const YqBackendModel::RequestUrlP
         if (json["requestId"].is_string()) {
             requestId = json["requestId"].string_value();
         }
-        YQ_LOG_INFO("[Api] req.url = %s, resp.body = %s, time = %dms.", logUrl.c_str(), YqRedact::Body(answer).c_str(),
-                    stopwatch.Result());
+        YQ_LOG_INFO("[Api] req.url = %s, resp.body = %s, time = %dms.", logUrl.c_str(),
+                    params.bPrivateAnswer ? YqRedact::kMask : YqRedact::Body(answer).c_str(), stopwatch.Result());
         if (params.bRawResponse) {
             jsonOut = json11::Json::object{{"data", answer}};
             YQ_LOG_INFO("请求结束（状态：CustomHandleCode）, id: %s", requestId.c_str());
@@ -181,6 +186,116 @@ bool YqBackend::ErrorReport(const YqBackendModel::YqErrorReportParam &) {
 
 // ---- Audience counters ----
 
+#include "YqBackendLog.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+namespace {
+
+// The leading decimal integer of a text (white space skipped, optional sign,
+// digits up to the first other character; 0 otherwise), clamped to int.
+int LeadingDecimal(const std::string &text) {
+    size_t pos = 0;
+    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) {
+        ++pos;
+    }
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    long long value = 0;
+    for (; pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos])); ++pos) {
+        value = std::min<long long>(value * 10 + (text[pos] - '0'), 1LL + std::numeric_limits<int>::max());
+    }
+    value = negative ? -value : value;
+    return static_cast<int>(std::max<long long>(std::numeric_limits<int>::min(),
+                                                std::min<long long>(value, std::numeric_limits<int>::max())));
+}
+
+} // namespace
+
+bool YqBackend::GetOnlineUserList(int &nTotal, json11::Json &data) {
+    YQ_BACKEND_LOG_BEGIN("获取在线学员列表");
+    Cache *cache = Cache::GetInstance();
+    YqBackendModel::RequestUrlParams params;
+    params.strPath = "_live_client/online_user_list";
+    params.jsonBody = json11::Json::object{{"alive_id", cache->GetString("YqRequestParamCache.strAliveId")},
+                                           {"app_id", cache->GetString("YqRequestParamCache.strAppId")}};
+    if (!SendBackendRequestWithResponse(params, data)) {
+        YQ_BACKEND_LOG_END("获取在线学员列表", false);
+        return false;
+    }
+    if (!IsContainer(data) || !data["total"].is_number()) {
+        return false; // no closing line without a total
+    }
+    nTotal = data["total"].int_value();
+    YQ_BACKEND_LOG_END("获取在线学员列表", true);
+    return true;
+}
+
+bool YqBackend::GetLiveRoomHotValue(const YqBackendModel::YqRequestParam &, int &nHeat) {
+    YQ_BACKEND_LOG_BEGIN("获取直播间热度");
+    nHeat = 0;
+    YqBackendModel::RequestUrlParams params;
+    params.nBaseType = HOST_INTERACTIVE;
+    params.strPath = "_thumbs/heat";
+    params.nHttpMethod = 1;
+    params.jsonBody = json11::Json();
+    json11::Json data;
+    const bool ok = SendBackendRequestWithResponse(params, data) && data.is_number();
+    if (ok) {
+        nHeat = data.int_value();
+    }
+    YQ_BACKEND_LOG_END("获取直播间热度", ok);
+    return ok;
+}
+
+bool YqBackend::GetLiveRoomLikeValue(const YqBackendModel::YqRequestParam &param, int &nLikeValue, bool &bSwitch) {
+    YqBackendModel::RequestUrlParams params;
+    params.nBaseType = HOST_INTERACTIVE;
+    params.strPath = "_thumbs/thumb_count";
+    params.jsonBody = json11::Json::object{{"alive_id", param.strAliveId}, {"app_id", param.strAppId}};
+    json11::Json data;
+    if (!SendBackendRequestWithResponse(params, data) || !IsContainer(data)) {
+        return false;
+    }
+    const json11::Json &likeSwitch = data["thumb_switch"];
+    if (likeSwitch.is_string()) {
+        bSwitch = likeSwitch.string_value() != "0";
+    } else if (likeSwitch.is_number()) {
+        bSwitch = likeSwitch.int_value() > 0;
+    }
+    const json11::Json &likeCount = data["thumb_count"];
+    if (likeCount.is_string()) {
+        nLikeValue = LeadingDecimal(likeCount.string_value());
+    } else if (likeCount.is_number()) {
+        nLikeValue = std::max(likeCount.int_value(), 0);
+    }
+    return true;
+}
+
+bool YqBackend::ReportLiveRoomHotValue(const YqBackendModel::YqRequestParam &param,
+                                       const YqBackendModel::_YqLiveRoomHeatInfo &heatInfo) {
+    YQ_BACKEND_LOG_BEGIN("上报直播间热度");
+    const json11::Json heat = json11::Json::object{{"teacher_in_heat", heatInfo.nTeacherInHeat},
+                                                   {"comment_heat", heatInfo.nCommentHeat},
+                                                   {"connect_heat", heatInfo.nConnectHeat},
+                                                   {"share_heat", heatInfo.nShareHeat}};
+    YqBackendModel::RequestUrlParams params;
+    params.nBaseType = HOST_INTERACTIVE;
+    params.strPath = "_thumbs/report_heat";
+    params.jsonBody = json11::Json::object{{"heat", heat.dump()},
+                                           {"app_id", param.strAppId},
+                                           {"alive_id", param.strAliveId},
+                                           {"user_id", param.strUserId}};
+    const bool ok = SendBackendRequestWithOutResponse(params);
+    YQ_BACKEND_LOG_END("上报直播间热度", ok);
+    return ok;
+}
+
 // ---- Connect-mic ----
 
 #include "YqBackendLog.h"
@@ -220,10 +335,6 @@ json11::Json::object SwitchBody(const YqBackendModel::YqRequestParam &param, con
         body["mic_on"] = device.nMicOn;
     }
     return body;
-}
-
-bool IsContainer(const json11::Json &json) {
-    return json.is_object() || json.is_array();
 }
 
 } // namespace connect_mic_sync
@@ -768,6 +879,200 @@ bool YqBackend::UpdateUsingWhiteboard(const YqBackendModel::YqRequestParam &para
 }
 
 // ---- Login and account ----
+
+#include <cctype>
+
+// The closing line of a failed WeCom QR-code request (a literal: it is a log format).
+#define YQ_WXWORK_FAILED ">>> 获取企业微信登录二维码结束（状态：Failed）."
+
+namespace {
+
+// Copies a text "msg" of a failed request's out value.
+void CopyErrorMsg(const json11::Json &out, std::string &strErrorMsg) {
+    if ((out.is_object() || out.is_array()) && out["msg"].is_string()) {
+        strErrorMsg = out["msg"].string_value();
+    }
+}
+
+std::string EncodeQueryValue(const std::string &value) {
+    static const char *kHex = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : value) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0f];
+        }
+    }
+    return out;
+}
+
+// A QR-code answer as it may be logged: the code's address carries the
+// login attempt's token, so it is masked along with the token itself.
+std::string LoggableQrAnswer(const std::string &answer) {
+    std::string err;
+    const json11::Json json = json11::Json::parse(answer, err);
+    if (!err.empty() || !json["data"].is_object()) {
+        return YqRedact::Body(answer);
+    }
+    json11::Json::object members = json.object_items();
+    json11::Json::object data = json["data"].object_items();
+    for (const char *key : {"url", "token"}) {
+        if (data.count(key) != 0) {
+            data[key] = YqRedact::kMask;
+        }
+    }
+    members["data"] = data;
+    return YqRedact::Body(json11::Json(members).dump());
+}
+
+} // namespace
+
+bool YqBackend::GetPhoneVerificationCode(const std::string &strPhone, std::string &strErrorMsg,
+                                         const std::string &strNationCode) {
+    YQ_LOG_INFO("获取手机号登录验证码请求启动：");
+    YqBackendModel::RequestUrlParams params;
+    params.bAddCommonQuery = false;
+    params.strPath = "yq.base.open.send_sms_code_not_verify/1.0.0";
+    params.jsonBody = json11::Json::object{{"phone", strPhone}, {"nation_code", strNationCode}};
+    json11::Json out;
+    const bool ok = SendBackendRequestWithResponse(params, out);
+    if (!ok) {
+        CopyErrorMsg(out, strErrorMsg);
+    }
+    YQ_LOG_INFO("获取手机号登录验证码请求结束（状态：%s)", ok ? "true" : "false");
+    return ok;
+}
+
+bool YqBackend::PhoneNumberLogin(const std::string &strPhone, const std::string &strType,
+                                 const std::string &strCodeOrPassword, int &, std::string &strErrorMsg) {
+    YQ_LOG_INFO("手机号登录请求启动：");
+    json11::Json::object body{{"phone", strPhone}, {"type", strType}};
+    if (strType == "1") {
+        body["phone_code"] = strCodeOrPassword;
+    } else if (strType == "2") {
+        body["password"] = strCodeOrPassword;
+    }
+    YqBackendModel::RequestUrlParams params;
+    params.bAddCommonQuery = false;
+    params.strPath = "yq.base.open.login/1.0.0";
+    params.jsonBody = body;
+    json11::Json out;
+    const bool sent = SendBackendRequestWithResponse(params, out);
+    bool ok = false;
+    if (!out.is_object() && !out.is_array()) {
+        ok = false;
+    } else if (sent && out["token"].is_string()) {
+        TrainingLogin(out["token"].string_value());
+        ok = true;
+    } else if (!sent) {
+        CopyErrorMsg(out, strErrorMsg);
+    }
+    YQ_LOG_INFO("手机号登录请求结束（状态：%s)", ok ? "true" : "false");
+    return ok;
+}
+
+bool YqBackend::TrainingLogin(const std::string &strToken) {
+    YQ_LOG_INFO("轮询登录态启动：");
+    json11::Json::object body{{"token", strToken}};
+    if (!m_strTestAppId.empty()) {
+        body["app_id"] = m_strTestAppId;
+    }
+    YqBackendModel::RequestUrlParams params;
+    params.bUseTestAppId = true;
+    params.strPath = "yq.base.open.training_login/1.0.0";
+    params.jsonBody = body;
+    params.bPrivateAnswer = true;
+    const bool ok = SendBackendRequestWithOutResponse(params);
+    YQ_LOG_INFO("轮询登录态结束（状态：%s）", ok ? "true" : "false");
+    return ok;
+}
+
+bool YqBackend::GetWeChatLoginQRCodeUrl(std::string &strUrl, std::string &strToken, std::string &strErrorMsg) {
+    YQ_LOG_INFO("获取微信登录链接请求启动：");
+    YqBackendModel::RequestUrlParams params;
+    params.bUseTestAppId = true;
+    params.nHttpMethod = 1;
+    params.strPath = "yq.base.open.get_auth_url/1.0.0";
+    params.jsonBody = json11::Json();
+    json11::Json out;
+    bool ok = SendBackendRequestWithResponse(params, out);
+    if (ok && out["wx_auth_url"].is_string() && out["state"].is_string()) {
+        strUrl = out["wx_auth_url"].string_value();
+        strToken = out["state"].string_value();
+    } else {
+        if (!ok) {
+            CopyErrorMsg(out, strErrorMsg);
+        }
+        ok = false;
+    }
+    YQ_LOG_INFO("获取微信登录链接请求结束（状态：%s)", ok ? "true" : "false");
+    return ok;
+}
+
+bool YqBackend::GetWxWorkLoginQRCodeUrl(std::string &strUrl, std::string &strToken) {
+    std::string url = m_strApiBase + "yq.base.open.qy.login_qrcode/1.0.0";
+    if (!m_strTestAppId.empty()) {
+        url += "?app_id=" + EncodeQueryValue(m_strTestAppId);
+    }
+    YQ_LOG_INFO(">>> 获取企业微信登录二维码启动：");
+    YQ_LOG_INFO(">>> 请求链接：%s.", YqRedact::Url(url).c_str());
+    YQ_LOG_INFO(">>> 请求参数：无.");
+    YqHttp http;
+    YqUseTime stopwatch;
+    if (!http.Get(url.c_str())) {
+        YQ_LOG_ERROR(YQ_WXWORK_FAILED " id: %s", "");
+        return false;
+    }
+    const std::string &answer = http.GetResponse();
+    YQ_LOG_INFO(">>> 返回结果：%s.", LoggableQrAnswer(answer).c_str());
+    YQ_LOG_INFO(">>> 请求耗时：%dms.", stopwatch.Result());
+    std::string err;
+    const json11::Json json = json11::Json::parse(answer, err);
+    if (!err.empty()) {
+        YQ_LOG_ERROR(YQ_WXWORK_FAILED);
+        return false;
+    }
+    const std::string requestId = json["requestId"].is_string() ? json["requestId"].string_value() : std::string();
+    const json11::Json &code = json["code"];
+    if (!code.is_number()) {
+        YQ_LOG_ERROR(YQ_WXWORK_FAILED " id: %s", requestId.c_str());
+        return false;
+    }
+    if (code.int_value() != 0) {
+        YQ_LOG_INFO(YQ_WXWORK_FAILED " id: %s", requestId.c_str());
+        YQ_LOG_ERROR(YQ_WXWORK_FAILED " id: %s", requestId.c_str());
+        return false;
+    }
+    const json11::Json &data = json["data"];
+    if (data.is_null()) {
+        YQ_LOG_ERROR(YQ_WXWORK_FAILED " id: %s", requestId.c_str());
+        return false;
+    }
+    if (!data["url"].is_string() || !data["token"].is_string()) {
+        return false;
+    }
+    strUrl = data["url"].string_value();
+    strToken = data["token"].string_value();
+    YQ_LOG_INFO(">>> 获取企业微信登录二维码结束（状态：Success）. id: %s", requestId.c_str());
+    return true;
+}
+
+bool YqBackend::Logout(const std::string &strToken) {
+    if (strToken.empty()) {
+        return false;
+    }
+    YQ_LOG_INFO("登出启动：");
+    YqBackendModel::RequestUrlParams params;
+    params.bAddCommonQuery = false;
+    params.strPath = "yq.base.open.logout/1.0.0";
+    params.jsonBody = json11::Json::object{{"token", strToken}};
+    const bool ok = SendBackendRequestWithOutResponse(params);
+    YQ_LOG_INFO("登出结束（状态：%s）", ok ? "true" : "false");
+    return ok;
+}
 
 // ---- Client configuration ----
 

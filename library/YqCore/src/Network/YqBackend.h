@@ -49,6 +49,19 @@ public:
 
     // ---- Audience counters ----
 
+    // Students online ("_live_client/online_user_list"; alive and app id from
+    // the store): true with nTotal when "data" holds a numeric "total"; data
+    // gets the request core's out value either way.
+    bool GetOnlineUserList(int &nTotal, json11::Json &data);
+    // The room's heat: nHeat is 0 unless "data" is a number.
+    bool GetLiveRoomHotValue(const YqBackendModel::YqRequestParam &param, int &nHeat);
+    // Like count and switch; each out value is written only when its member
+    // is a text or a number. True when "data" is an object or array.
+    bool GetLiveRoomLikeValue(const YqBackendModel::YqRequestParam &param, int &nLikeValue, bool &bSwitch);
+    // Reports the heat in four parts, sent as one JSON text.
+    bool ReportLiveRoomHotValue(const YqBackendModel::YqRequestParam &param,
+                                const YqBackendModel::_YqLiveRoomHeatInfo &heatInfo);
+
     // ---- Connect-mic ----
     // Refreshes the connect-mic users of the live-room cache; false when the
     // request fails or "total" is not a number.
@@ -105,6 +118,24 @@ public:
                                const YqBackendModel::UpdateUsingWhiteboardParam &whiteboard);
 
     // ---- Login and account ----
+
+    // Sends an SMS code to the phone; on failure the answer's "msg" (when a
+    // text) goes to strErrorMsg.
+    bool GetPhoneVerificationCode(const std::string &strPhone, std::string &strErrorMsg,
+                                  const std::string &strNationCode);
+    // Logs in with type "1" and an SMS code or type "2" and a password, then
+    // confirms the token once (the confirmation's result is not used). True
+    // when the answer held a token. nErrCode is left as it was.
+    bool PhoneNumberLogin(const std::string &strPhone, const std::string &strType, const std::string &strCodeOrPassword,
+                          int &nErrCode, std::string &strErrorMsg);
+    // Confirms a token; writes nothing. False while a QR code is not scanned.
+    bool TrainingLogin(const std::string &strToken);
+    // The WeChat authorisation page and the state of this login attempt.
+    bool GetWeChatLoginQRCodeUrl(std::string &strUrl, std::string &strToken, std::string &strErrorMsg);
+    // The WeCom QR code and its token, by a transfer of its own.
+    bool GetWxWorkLoginQRCodeUrl(std::string &strUrl, std::string &strToken);
+    // Gives up the token; an empty token sends nothing and fails.
+    bool Logout(const std::string &strToken);
 
     // ---- Client configuration ----
 

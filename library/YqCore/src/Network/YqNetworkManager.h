@@ -54,6 +54,20 @@ public:
 
     // ---- Audience counters ----
 
+    // The room's heat (interactive host, GET "_thumbs/heat"): sigGetLiveRoomHotValue
+    // with (0, heat) or (code, -1).
+    void GetLiveRoomHotValue();
+    // Like count and like switch of the room (interactive host,
+    // "_thumbs/thumb_count"): sigGetLiveRoomLikeValue with (0, count, switch)
+    // or (code, -1, false).
+    void GetLiveRoomLikeValue();
+    // Students online, on the calling thread: sigGetOnlineUserListSync with the
+    // server's code and the total, emitted there; nothing after a failed
+    // request or an unreadable answer. The second form asks the count of the
+    // room's group and stays silent on any non-zero server code.
+    void GetOnlineUserListSync();
+    void GetOnlineUserListV2Sync();
+
     // ---- Connect-mic ----
     // The connect-mic users: the caller's flag comes back with the "data" text.
     void GetConnectMicUserList(bool bInit);
@@ -94,6 +108,28 @@ public:
     void BackgroundInfo();
 
     // ---- Login and account ----
+
+    // Sends an SMS code to the phone: sigGetPhoneVerificationCode. Returns 0.
+    int GetPhoneVerificationCode(const std::string &strPhone, const std::string &strNationCode);
+    // Logs in with type "1" and an SMS code or type "2" and a password:
+    // sigPhoneNumberLogin with the token, which is also kept as
+    // "YqLoginCache.strToken". Returns 0. The token still needs TrainingLogin.
+    int PhoneNumberLogin(const std::string &strPhone, const std::string &strType, const std::string &strCodeOrPassword);
+    // Confirms a token on the calling thread. On code 0 the account goes into
+    // the "YqLoginCache." keys and "login.dat"; sigTrainingLogin with 0, 30
+    // (not confirmed yet: the caller polls again, a bounded number of times)
+    // or 31, emitted before the call returns.
+    void TrainingLogin(const std::string &strToken);
+    // The WeChat authorisation page and the state of this login attempt, on
+    // the calling thread: sigGetWeChatLoginQRCodeUrl. The app id is not sent.
+    void GetWeChatLoginQRCodeUrl(const std::string &strAppId);
+    // The WeCom QR code and its token, on the calling thread:
+    // sigGetWxWorkLoginQRCodeUrl. A non-empty app id leads the query.
+    void GetWxWorkLoginQRCodeUrl(const std::string &strAppId);
+    // Gives up the token of "YqLoginCache.strToken" (read now): sigLogout with
+    // 0, the transfer's code (1, 10), 20 for an answer that is not JSON, or 30
+    // when the server refused.
+    void Logout();
 
     // ---- Client configuration ----
 

@@ -32,6 +32,8 @@ struct RequestUrlParams {
     int nHttpMethod = 0;
     json11::Json jsonBody = json11::Json::object();
     std::string strClientName;
+    // The answer is personal (an account record): the log shows none of it.
+    bool bPrivateAnswer = false;
 };
 
 // The caller identity that most synchronous methods put into their bodies.
@@ -177,6 +179,19 @@ struct UpdateUsingWhiteboardParam {
     int nActivePage = 0;           // "active_page"
     std::string strActiveUserName; // "active_user_name"
     std::string strActiveUserId;   // "active_user_id"
+};
+
+} // namespace YqBackendModel
+
+// Audience counters
+namespace YqBackendModel {
+
+// The room's heat in four parts, reported as one JSON text.
+struct _YqLiveRoomHeatInfo {
+    int nTeacherInHeat = 0;
+    int nCommentHeat = 0;
+    int nConnectHeat = 0;
+    int nShareHeat = 0;
 };
 
 } // namespace YqBackendModel
