@@ -162,6 +162,8 @@ std::string YqNetwork::GenerateUrl(const YqHttpRequestParams &params, const Sett
     case HOST_WECHAT_QR:
         url = settings.strWeChatQrBase;
         break;
+    case HOST_FULL_URL: // the path is the whole URL; its callers check the host
+        break;
     default:
         url = settings.strApiBase;
         break;
