@@ -87,7 +87,9 @@ protected:
     }
 
     // An answer the request layer gets from a path: replace the fixture.
-    void Answer(const std::string &path, const yqbackend::BackendResponse &response) { m_server.Answer(path, response); }
+    void Answer(const std::string &path, const yqbackend::BackendResponse &response) {
+        m_server.Answer(path, response);
+    }
 
     static yqbackend::BackendServer::Options ServerOptions() {
         yqbackend::BackendServer::Options options;

@@ -28,9 +28,7 @@ class YqApiLinkReport : public yqtest::ApiTest {
 protected:
     void SetUp() override {
         ApiTest::SetUp();
-        OnSignal(&YqNetworkManager::sigAliveLinkReport, [this](int ret) {
-            m_codes.push_back(ret);
-        });
+        OnSignal(&YqNetworkManager::sigAliveLinkReport, [this](int ret) { m_codes.push_back(ret); });
     }
 
     // The asynchronous body of one report, its "memory" text checked for
@@ -49,12 +47,13 @@ protected:
             EXPECT_GE(value.size(), 3u) << memory;
             EXPECT_EQ(value.substr(value.size() - 2), "MB") << memory;
         }
-        return "{\"alive_id\": \"l_room1\", \"app_id\": " + Quote(appId) + ", \"kpi_client\": 15, \"kpi_key\": " +
-               Quote(key) +
+        return "{\"alive_id\": \"l_room1\", \"app_id\": " + Quote(appId) +
+               ", \"kpi_client\": 15, \"kpi_key\": " + Quote(key) +
                ", \"kpi_topic\": \"startLive:trtc\", \"params\": {\"app_version\": \"3.8.0.2\", \"cpus\": " +
                Quote(CpuText()) + ", \"custom_params\": " + Quote(custom) +
                ", \"lu_mo_user_id\": \"-42\", \"mac_addr\": \"desk-7\", \"memory\": " + Quote(memory) +
-               ", \"os_version\": " + Quote(YqUtils::GetOSVersion()) + extraParams + ", \"union_id\": " + Quote(unionId) +
+               ", \"os_version\": " + Quote(YqUtils::GetOSVersion()) + extraParams +
+               ", \"union_id\": " + Quote(unionId) +
                "}, \"token\": \"LOGIN-TOKEN-2\", \"trace_id\": " + Quote(traceId) + ", \"user_id\": \"u_teacher\"}";
     }
 
@@ -136,12 +135,10 @@ TEST_F(YqApiLinkReport, SynchronousBodyByteForByteWithItsLogLines) {
     ASSERT_EQ(requests.size(), 2u);
     const std::string head = "{\"alive_id\": \"l_room1\", \"app_id\": \"app1\", \"kpi_client\": 15, \"kpi_key\": "
                              "\"im_login_failure\", \"kpi_topic\": \"startLive:im\", \"params\": ";
-    EXPECT_EQ(requests[0].strBody, head +
-                                       "{\"app_version\": \"3.8.0.2\", \"custom_params\": \"\"}, \"trace_id\": \"" +
+    EXPECT_EQ(requests[0].strBody, head + "{\"app_version\": \"3.8.0.2\", \"custom_params\": \"\"}, \"trace_id\": \"" +
                                        std::to_string(backend->GetStartTime()) + "\", \"user_id\": \"u_teacher\"}");
-    EXPECT_EQ(requests[1].strBody, head +
-                                       "{\"app_version\": \"pair\", \"custom_params\": \"c\", \"z\": \"1\"}, "
-                                       "\"trace_id\": \"room-union-6\", \"user_id\": \"u_teacher\"}");
+    EXPECT_EQ(requests[1].strBody, head + "{\"app_version\": \"pair\", \"custom_params\": \"c\", \"z\": \"1\"}, "
+                                          "\"trace_id\": \"room-union-6\", \"user_id\": \"u_teacher\"}");
     EXPECT_EQ(requests[0].strQuery, ""); // no common query, no token anywhere
     EXPECT_TRUE(requests[0].bTls);
     EXPECT_EQ(log.Count("链路上报启动："), 2u);
@@ -166,10 +163,8 @@ TEST_F(YqApiLinkReport, StandardApiReportTurnsAnOutcomeIntoPairs) {
         {false, json11::Json::object{{"code", 40001}, {"msg", "bad token"}}, "40001", "\"bad token\"", "", ""},
         {true, json11::Json::object{{"code", 40001}, {"msg", "bad token"}}, "0", "SUCCESS", nullptr, nullptr},
         {false,
-         json11::Json::object{{"code", 7},
-                              {"msg", json11::Json()},
-                              {"bizCode", json11::Json::object{{"a", 1}}},
-                              {"requestId", "r-1"}},
+         json11::Json::object{
+             {"code", 7}, {"msg", json11::Json()}, {"bizCode", json11::Json::object{{"a", 1}}}, {"requestId", "r-1"}},
          "7", "", "{\"a\": 1}", "\"r-1\""},
         {false, json11::Json(), "", "", "", ""},
         {false, json11::Json("text"), "", "", "", ""},

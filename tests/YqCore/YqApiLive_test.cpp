@@ -110,10 +110,11 @@ TEST_F(YqApiLive, StartLiveSyncCountsOnlyANumericCodeZeroAsStarted) {
     }
     EXPECT_EQ(log.Count("[Api] [LiveRoom] [Streaming] 开始混流启动："), cases.size());
     EXPECT_TRUE(log.Contains("[Api] [LiveRoom] [Streaming] 开始混流结束 code = -2"));
-    EXPECT_EQ(m_server.RequestsFor(kStart).at(0).strBody,
-              R"({"alive_id": "l_room1", "app_id": "app1", "bitrate": 3000, "client_type": 1, )"
-              R"("device_type": "trova_client", "is_trova": false, "is_use_camera_1080p": true, "profile": "1080p", )"
-              R"("universal_open_id": "", "universal_union_id": "", "user_id": "u_room_teacher", "wy_roomid": "3001"})");
+    EXPECT_EQ(
+        m_server.RequestsFor(kStart).at(0).strBody,
+        R"({"alive_id": "l_room1", "app_id": "app1", "bitrate": 3000, "client_type": 1, )"
+        R"("device_type": "trova_client", "is_trova": false, "is_use_camera_1080p": true, "profile": "1080p", )"
+        R"("universal_open_id": "", "universal_union_id": "", "user_id": "u_room_teacher", "wy_roomid": "3001"})");
     yqtest::PumpFor(100);
     EXPECT_EQ(m_server.CountFor(kReportPath), 0u); // the synchronous start sends no report
 

@@ -57,8 +57,7 @@ TEST_F(YqApiRoom, EnterRoomReportsTheOutcomeThenSignals) {
     const std::vector<Case> cases = {
         {BackendResponse::Envelope("{}"), 0, "enter_room_success", "0", "SUCCESS"},
         {BackendResponse::Json(R"({"code": 4001, "msg": "x"})"), 30, "enter_room_failure", "4001", "\"x\""},
-        {BackendResponse::Text("<html>maintenance</html>"), 20, "enter_room_failure", "1",
-         "\"Parse response error: "},
+        {BackendResponse::Text("<html>maintenance</html>"), 20, "enter_room_failure", "1", "\"Parse response error: "},
         {BackendResponse::Text("bad gateway", 502), 10, "enter_room_failure", "1", "\"Parse response error: "},
         {Closed(), 1, "enter_room_failure", "1", "\"Parse response error: "},
     };
@@ -119,7 +118,9 @@ TEST_F(YqApiRoom, AdditionalInfoAndErrorDialogSignals) {
              [&infos](int ret, const std::string &data) { infos.emplace_back(ret, data); });
     OnSignal(&YqNetworkManager::sigGetMivoraErrConfig,
              [&dialogs](int ret, const std::string &type, const std::string &label, const std::string &button,
-                        const std::string &url) { dialogs.push_back({std::to_string(ret), type, label, button, url}); });
+                        const std::string &url) {
+                 dialogs.push_back({std::to_string(ret), type, label, button, url});
+             });
     // The app-id override: the common query's app_id is the test app id.
     m_env.Set("test_app_id", "test-app");
     YqNetworkManager::GetInstance()->Init();
@@ -167,7 +168,7 @@ TEST_F(YqApiRoom, ChangeLecturerSyncResults) {
         {BackendResponse::Json(R"({"code": 26001, "msg": "busy"})"), 26001, "busy"},
         {BackendResponse::Json(R"({"code": 26001, "msg": 5})"), 26001, "before"},
         {BackendResponse::Json(""), -3, "before"},
-        {BackendResponse::Text("<html>ok</html>"), -2, "before"}, // not JSON: no change of lecturer
+        {BackendResponse::Text("<html>ok</html>"), -2, "before"},         // not JSON: no change of lecturer
         {BackendResponse::Json(R"({"code": "0", "msg": "m"})"), -1, "m"}, // no numeric code
         {BackendResponse::Json("{}", 500), 10, "before"},
     };
@@ -312,10 +313,9 @@ TEST_F(YqApiRoom, ShareUrlAndRelayTaskSignals) {
     Answer(share, BackendResponse::Json(R"({"code": 2, "data": {}})"));
     YqNetworkManager::GetInstance()->GetRoomShareURL(true);
     ASSERT_TRUE(yqtest::PumpUntil([&] { return shares.size() == 3; }));
-    EXPECT_EQ(shares[0], (std::vector<std::string>{"0", "https://h5.yq.localhost/live/l_room1",
-                                                   "https://s.yq.localhost/aB3x",
-                                                   "https://img.yq.localhost/qr/l_room1.png",
-                                                   "https://s.yq.localhost/pL9q", "true"}));
+    EXPECT_EQ(shares[0], (std::vector<std::string>{
+                             "0", "https://h5.yq.localhost/live/l_room1", "https://s.yq.localhost/aB3x",
+                             "https://img.yq.localhost/qr/l_room1.png", "https://s.yq.localhost/pL9q", "true"}));
     EXPECT_EQ(shares[1], (std::vector<std::string>{"31", "", "", "", "", "false"}));
     EXPECT_EQ(shares[2], (std::vector<std::string>{"30", "", "", "", "", "false"}));
     EXPECT_EQ(m_server.RequestsFor(share).at(0).strBody, R"({"bizData": {"alive_id": "l_room1", "is_anchor": 0}})");

@@ -80,7 +80,8 @@ public:
     bool StopLive(const YqBackendModel::YqStreamParam &param, const std::string &strRequestUnionId);
     // out: the answer's "data"; true when it is an object or array.
     bool GetLiveRoomPushState(json11::Json &out);
-    bool UpdateQuality(const YqBackendModel::YqRequestParam &param, const YqBackendModel::YqUpdateQualityParam &quality);
+    bool UpdateQuality(const YqBackendModel::YqRequestParam &param,
+                       const YqBackendModel::YqUpdateQualityParam &quality);
 
     // ---- Audience counters ----
 

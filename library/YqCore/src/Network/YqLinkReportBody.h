@@ -29,8 +29,7 @@ public:
     static json11::Json Async(const YqBackendModel::YqLinkReportInfoParam &info, const Pairs &pairs,
                               const std::string &appId, int64_t nStartTime);
     // The synchronous client's smaller body: no token, no machine facts.
-    static json11::Json Sync(const YqBackendModel::YqLinkReportInfoParam &info, const Pairs &pairs,
-                             int64_t nStartTime);
+    static json11::Json Sync(const YqBackendModel::YqLinkReportInfoParam &info, const Pairs &pairs, int64_t nStartTime);
 
     // A backend call's outcome as report pairs: ("code", "0"), ("msg",
     // "SUCCESS") when ok; else "code", "msg", "bizCode" and "requestId" of

@@ -226,8 +226,8 @@ void YqNetworkManager::ManualStop(std::string strBody) {
 void YqNetworkManager::GetRoomShareURL(bool bInit) {
     const json11::Json::object bizData{{"alive_id", roomapi::CacheText("YqRequestParamCache.strAliveId")},
                                        {"is_anchor", 0}};
-    const YqHttpRequestParams request = YqRoomApiHelper::Post("_alive/pc_teacher/teacher_go_to_alive",
-                                                              json11::Json::object{{"bizData", bizData}});
+    const YqHttpRequestParams request =
+        YqRoomApiHelper::Post("_alive/pc_teacher/teacher_go_to_alive", json11::Json::object{{"bizData", bizData}});
     YqSingleton<YqNetwork>::GetInstance()->RequestAsync(request, [this, bInit](int ret, const std::string &text) {
         json11::Json data;
         if (!ValidBody(ret, text, data)) {
@@ -247,10 +247,9 @@ void YqNetworkManager::GetRoomShareURL(bool bInit) {
 }
 
 void YqNetworkManager::GetRetweetList() {
-    const json11::Json body =
-        json11::Json::object{{"app_id", roomapi::CacheText("YqRequestParamCache.strAppId")},
-                             {"token", roomapi::CacheText("YqRequestParamCache.strToken")},
-                             {"alive_id", roomapi::CacheText("YqRequestParamCache.strAliveId")}};
+    const json11::Json body = json11::Json::object{{"app_id", roomapi::CacheText("YqRequestParamCache.strAppId")},
+                                                   {"token", roomapi::CacheText("YqRequestParamCache.strToken")},
+                                                   {"alive_id", roomapi::CacheText("YqRequestParamCache.strAliveId")}};
     const YqHttpRequestParams request =
         YqRoomApiHelper::Post("_live_client_inside/retweet/get_trtc_retweet_list", body);
     YqSingleton<YqNetwork>::GetInstance()->RequestAsync(request, [this](int ret, const std::string &text) {
@@ -316,8 +315,7 @@ void YqNetworkManager::StartLive(const std::string &strBody) {
         const json11::Json answer = YqRoomApiHelper::Parse(text, err);
         if (!err.empty()) {
             info.strKpiKey = "start_live_failure";
-            StandardApiReport(false, json11::Json::object{{"code", 1}, {"msg", "Parse response error: " + err}},
-                              info);
+            StandardApiReport(false, json11::Json::object{{"code", 1}, {"msg", "Parse response error: " + err}}, info);
             emit sigStartLive(API_RET_NOT_JSON, 1);
             return;
         }
@@ -374,8 +372,7 @@ void YqNetworkManager::StopLive(const std::string &strRequestUnionId) {
 void YqNetworkManager::GetLiveRoomPushState(int nCallSource) {
     const YqHttpRequestParams request =
         YqRoomApiHelper::Post("_live_client/v2/get_push_state", liveapi::CacheAliveApp());
-    YqSingleton<YqNetwork>::GetInstance()->RequestAsync(request, [this, nCallSource](int ret,
-                                                                                     const std::string &text) {
+    YqSingleton<YqNetwork>::GetInstance()->RequestAsync(request, [this, nCallSource](int ret, const std::string &text) {
         json11::Json data;
         if (!ValidBody(ret, text, data)) {
             emit sigGetLiveRoomPushState(ret, 0, nCallSource);
