@@ -33,7 +33,8 @@ int YqRoomApiHelper::TransportResult(int nRet, const std::string &strText) {
     if (nRet != API_RET_OK) {
         return nRet;
     }
-    const json11::Json &code = Parse(strText)["code"];
+    const json11::Json answer = Parse(strText);
+    const json11::Json &code = answer["code"];
     return code.is_number() && code.int_value() != 0 ? API_RET_SERVER_CODE : API_RET_OK;
 }
 
