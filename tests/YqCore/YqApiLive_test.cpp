@@ -4,8 +4,9 @@
 
 #include "LogCapture.h"
 
+#include <atomic>
 #include <chrono>
-#include <thread>
+#include <memory>
 #include <tuple>
 
 using yqbackend::BackendResponse;
@@ -132,22 +133,22 @@ TEST_F(YqApiLive, StartLiveSyncCountsOnlyANumericCodeZeroAsStarted) {
 
 TEST_F(YqApiLive, StartLiveSyncGivesUpAfterTenSeconds) {
     // The server holds the first attempt; a time-out of 10 s lets the
-    // request layer's one retry reach the server before it answers at 12.5 s.
-    BackendResponse hang = BackendResponse::Json(R"({"code": 0, "msg": "late"})");
-    hang.bHang = true;
-    Answer(kStart, hang);
-    std::thread release([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(12500));
-        m_server.ReleaseHangs();
+    // request layer's one retry reach the server, which answers it at once.
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    m_server.Route(kStart, [calls](const yqbackend::BackendRequest &) {
+        BackendResponse answer = BackendResponse::Json(R"({"code": 0, "msg": "late"})");
+        answer.bHang = calls->fetch_add(1) == 0;
+        return answer;
     });
     const auto start = std::chrono::steady_clock::now();
     std::string msg;
     const int result = YqNetworkManager::GetInstance()->StartLiveSync(msg);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    release.join();
+    m_server.ReleaseHangs();
     EXPECT_EQ(m_server.CountFor(kStart), 2u);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(msg, "late");
+    EXPECT_GE(elapsed, std::chrono::milliseconds(9900));
     EXPECT_LT(elapsed, std::chrono::seconds(30));
 }
 
