@@ -113,9 +113,10 @@ public:
     static YqNetworkManager *sm_pInstance;
 
 signals:
-    // Most signals carry 0, 1, 10, 20, 30 or 31. Exceptions: sigLeaveLiveRoom,
-    // sigManualStop, sigInviteConnect, sigStopLive, sigLogout and
-    // sigSetUserBeautyConfig carry only the transfer's code (0, 1, 10);
+    // Most signals carry 0, 1, 10, 20, 30 or 31. Exceptions: sigInviteConnect,
+    // sigLogout and sigSetUserBeautyConfig carry only the transfer's code (0,
+    // 1, 10); sigLeaveLiveRoom, sigManualStop and sigStopLive also 30 for a
+    // non-zero "code" in the answer;
     // sigStartLive carries 0 and the server's code (20: not JSON, or the
     // transfer's code); sigSwitchDeviceV3 gives 30 for a missing or
     // non-numeric "code", 31 for a missing "bizCode" or "msg", else 0;
