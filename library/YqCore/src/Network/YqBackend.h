@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The synchronous backend client: every call blocks until the answer is in.
 // Unlike the request layer it has no retry, no pinning, no proxy and no user
@@ -43,9 +45,45 @@ public:
 
     // ---- Link reports ----
 
+    // Posts a link report on the calling thread (no token, no machine
+    // facts, no common query); true when the request core succeeded.
+    bool AliveLinkReport(const YqBackendModel::YqLinkReportInfoParam &info,
+                         const std::vector<std::pair<std::string, std::string>> &params);
+    bool AliveLinkReport(const YqBackendModel::YqLinkReportInfoParam &info);
+    // Reports a backend call's outcome, as YqNetworkManager::StandardApiReport.
+    bool StandardApiReport(bool bOk, const json11::Json &response, const YqBackendModel::YqLinkReportInfoParam &info);
+
     // ---- Room entry and room information ----
 
+    bool EnterRoom();
+    bool LeaveLiveRoom(const YqBackendModel::YqRequestParam &param, const std::string &strUserId,
+                       const std::string &strRequestUnionId);
+    // Writes the room's identity and RTC keys into "YqRoomConfigCache.*".
+    bool GetBasicLiveRoomInfoV3(const YqBackendModel::YqRequestParam &param);
+    // Writes the room record and the background into the live-room cache.
+    bool GetAdditionalLiveRoomInfoV3();
+    // strMsg is left as it is.
+    bool SetCurrentTeacher(const std::string &strRequestUnionId, std::string &strMsg);
+    // Asks the rush-start address under the configured H5 host; the stored
+    // app id must be a DNS label. bCanRushStart: "data"."is_successful" is 1.
+    bool GetCanRushStartLive(bool &bCanRushStart);
+    bool ManualStop(const YqBackendModel::YqRequestParam &param, const YqBackendModel::YqManualStopParam &stop);
+    // Stores the share addresses in the live-room cache.
+    bool GetRoomShareURL(const YqBackendModel::YqRequestParam &param);
+    // bShowTip becomes true when a relay task is in state 0 or 1; it is
+    // never set to false.
+    bool GetRetweetList(const YqBackendModel::YqRequestParam &param, bool &bShowTip);
+
     // ---- Live start, stop and push state ----
+
+    // The server's code (0 started), -1 answer without a numeric "code", -2
+    // answer not JSON, -3 transfer failed, -4 time-out.
+    int StartLive(const YqBackendModel::YqStreamParam &param, std::string &strMsg);
+    bool StopLive(const YqBackendModel::YqStreamParam &param, const std::string &strRequestUnionId);
+    // out: the answer's "data"; true when it is an object or array.
+    bool GetLiveRoomPushState(json11::Json &out);
+    bool UpdateQuality(const YqBackendModel::YqRequestParam &param,
+                       const YqBackendModel::YqUpdateQualityParam &quality);
 
     // ---- Audience counters ----
 

@@ -162,6 +162,9 @@ std::string YqNetwork::GenerateUrl(const YqHttpRequestParams &params, const Sett
     case HOST_WECHAT_QR:
         url = settings.strWeChatQrBase;
         break;
+    case HOST_FULL_URL: // a whole "https://" URL, its host checked by the caller; else the gateway
+        url = params.strPath.rfind("https://", 0) == 0 ? std::string() : settings.strApiBase;
+        break;
     default:
         url = settings.strApiBase;
         break;

@@ -35,6 +35,11 @@ public:
     void Init();
     void ErrorReport(const std::string &strType, const std::string &strMsg);
 
+    // Seconds since the epoch at Init, 0 before.
+    int64_t GetStartTime() const { return m_nStartTime; }
+
+    // ---- Link reports ----
+
     // Posts one link report to "report/alive_information" on the report
     // host and returns at once; the transfer's code arrives as
     // sigAliveLinkReport. A non-empty appId replaces the report's app id.
@@ -42,15 +47,52 @@ public:
                          const std::vector<std::pair<std::string, std::string>> &params);
     void AliveLinkReport(const std::string &appId, const YqBackendModel::YqLinkReportInfoParam &info,
                          const std::vector<std::pair<std::string, std::string>> &params);
-
-    // Seconds since the epoch at Init, 0 before.
-    int64_t GetStartTime() const { return m_nStartTime; }
-
-    // ---- Link reports ----
+    // Reports a backend call's outcome: ("code", "0"), ("msg", "SUCCESS")
+    // when ok, else the answer's "code", "msg", "bizCode" and "requestId".
+    void StandardApiReport(bool bOk, const json11::Json &response, const YqBackendModel::YqLinkReportInfoParam &info);
 
     // ---- Room entry and room information ----
 
+    // Enters the backend room; reports the outcome, then sigEnterRoom.
+    void EnterRoom();
+    // sigLeaveLiveRoom: the transfer's code, 30 when the answer refuses.
+    void LeaveLiveRoom(const std::string &strRequestUnionId);
+    // sigGetAdditionalLiveRoomInfoV3 with the text of the answer's "data".
+    void GetAdditionalLiveRoomInfoV3();
+    void GetMivoraErrConfig();
+    // On the calling thread: 0 when the lecturer changed; else 1 or 10
+    // (transfer), -3 (empty answer), -2 (not JSON), -1 (no numeric "code")
+    // or the server's code, with its message in strMsg.
+    int ChangeLecturerSync(std::string &strMsg);
+    void SetCurrentTeacher(const std::string &strRequestUnionId, bool bInit);
+    // On the calling thread, with a report; results as ChangeLecturerSync.
+    int SetCurrentTeacherSync(const std::string &strRequestUnionId);
+    // Asks "https://<app id>.<H5 host>/_alive/client/to_rush_start_live"
+    // with the caller's body. The app id must be a DNS label and the H5 host
+    // the configured one: the request carries the login token.
+    void GetCanRushStartLive(const std::string &strBody, const std::string &strAppId, const std::string &strH5Host);
+    // sigManualStop: the transfer's code, 30 when the answer refuses.
+    void ManualStop(std::string strBody);
+    void GetRoomShareURL(bool bInit);
+    void GetRetweetList();
+
     // ---- Live start, stop and push state ----
+
+    // The caller's body; sigStartLive carries (0, the server's code) for an
+    // answer, (20, 1) for one that is not JSON, (1 or 10, 1) otherwise.
+    void StartLive(const std::string &strBody);
+    // On the calling thread: 0 when the live started; else -3 (no answer),
+    // -2 (not JSON), -1 (no numeric "code") or the server's code.
+    int StartLiveSync(std::string &strMsg);
+    // sigStopLive: the transfer's code, 30 when the answer refuses.
+    void StopLive(const std::string &strRequestUnionId);
+    void GetLiveRoomPushState(int nCallSource);
+    // On the calling thread: -3 when the transfer failed, else 0 or the
+    // answer's "data"."code"; nPushState is written only when a numeric
+    // push state arrived.
+    int GetLiveRoomPushStateSync(int &nPushState);
+    void UpdateQuality(const std::string &strRoomId, int nVideoByterate, int nVideoFramerate);
+    void UpdateQuality(const YqVideoProfile &profile);
 
     // ---- Audience counters ----
 
@@ -140,9 +182,10 @@ public:
     static YqNetworkManager *sm_pInstance;
 
 signals:
-    // Most signals carry 0, 1, 10, 20, 30 or 31. Exceptions: sigLeaveLiveRoom,
-    // sigManualStop, sigInviteConnect, sigStopLive, sigLogout and
-    // sigSetUserBeautyConfig carry only the transfer's code (0, 1, 10);
+    // Most signals carry 0, 1, 10, 20, 30 or 31. Exceptions: sigInviteConnect,
+    // sigLogout and sigSetUserBeautyConfig carry only the transfer's code (0,
+    // 1, 10); sigLeaveLiveRoom, sigManualStop and sigStopLive also 30 for a
+    // non-zero "code" in the answer;
     // sigStartLive carries 0 and the server's code (20: not JSON, or the
     // transfer's code); sigSwitchDeviceV3 gives 30 for a missing or
     // non-numeric "code", 31 for a missing "bizCode" or "msg", else 0;

@@ -70,6 +70,47 @@ struct YqLinkReportInfoParam {
     std::string strCustomParams;
 };
 
+// ---- Room entry and room information ----
+
+// The identity of a manual stop of the live.
+struct YqManualStopParam {
+    std::string strUserId;  // "user_id"
+    std::string strRoomId;  // "buz_data"."room_id"
+    std::string strAliveId; // "buz_data"."alive_id"
+    std::string strAction;  // "buz_data"."action"
+};
+
+// ---- Live start, stop and push state ----
+
+// The identity of a live stream for the synchronous start and stop.
+struct YqStreamParam {
+    std::string strRoomId;  // "wy_roomid": the RTC room id of the live room
+    std::string strUserId;  // "user_id"
+    std::string strUnionId; // "universal_union_id"
+    std::string strOpenId;  // "universal_open_id"
+    bool bIsTrova = false;  // "is_trova"
+};
+
+// The quality of the cloud mix.
+struct YqUpdateQualityParam {
+    std::string strRoomId; // "wy_roomid"
+    int nVideoByterate = 0;
+    int nVideoFramerate = 0;
+};
+
+// The video profile the teacher chose. The backend is told its name, its
+// bitrate and whether the camera sends 1080p; the picture size and frame
+// rate belong to the user-interface program.
+struct YqVideoProfile {
+    std::string strProfile;
+    int nWidth = 0;
+    int nHeight = 0;
+    int nFps = 0;
+    int nBitrate = 0;
+    int nMinBitrate = 0;
+    bool bIsUseCamera1080p = false;
+};
+
 } // namespace YqBackendModel
 
 using YqBackendModel::YqSwitchDeviceParam;
@@ -195,3 +236,5 @@ struct _YqLiveRoomHeatInfo {
 };
 
 } // namespace YqBackendModel
+
+using YqBackendModel::YqVideoProfile;
