@@ -799,7 +799,7 @@ bool YqBackend::JoinLiveV2(const YqBackendModel::YqRequestParam &param, const Yq
     json11::Json out;
     const bool ok = SendBackendRequestWithResponse(Request("_live_client/v2/join_live", body), out);
     YQ_LOG_INFO("真人上台结束（状态：%s）", ok ? "true" : "false");
-    YqJoinLiveReport::SendSync(*this, ok, out);
+    StandardApiReport(ok, out, YqJoinLiveReport::Info(ok));
     return ok;
 }
 

@@ -735,7 +735,7 @@ void YqNetworkManager::JoinLiveV2(int nCallSource) {
             json11::Json data;
             const bool ok = ValidBody(code, answer, data);
             // Only an accepted entry is a success, in the report as in the signal.
-            AliveLinkReport(YqJoinLiveReport::Info(ok), YqJoinLiveReport::OutcomePairs(ok, Parse(answer)));
+            StandardApiReport(ok, Parse(answer), YqJoinLiveReport::Info(ok));
             emit sigJoinLiveV2(code, nCallSource);
         });
 }
