@@ -2,6 +2,7 @@
 
 #include "Cache.h"
 #include "YqBackendEnv.h"
+#include "YqCommonQuery.h"
 #include "YqConfig.h"
 #include "YqHttp.h"
 #include "YqHttpRequestParams.h"
@@ -18,17 +19,6 @@ namespace {
 
 std::string CacheText(const char *key) {
     return Cache::GetInstance()->GetString(key);
-}
-
-// Values are percent-encoded so that none of them can add keys to the query.
-std::string Encode(const std::string &value) {
-    char *encoded = curl_easy_escape(nullptr, value.c_str(), static_cast<int>(value.size()));
-    if (encoded == nullptr) {
-        return std::string();
-    }
-    std::string out(encoded);
-    curl_free(encoded);
-    return out;
 }
 
 // Answers that the synchronous methods read members from.
@@ -106,16 +96,9 @@ std::string YqBackend::BuildUrl(const YqBackendModel::RequestUrlParams &params) 
     if (!params.bAddCommonQuery) {
         return url;
     }
-    url += url.find('?') == std::string::npos ? "?" : "&";
     const std::string appId =
         params.bUseTestAppId && !m_strTestAppId.empty() ? m_strTestAppId : CacheText("YqRequestParamCache.strAppId");
-    url += "app_id=" + Encode(appId);
-    url += "&alive_id=" + Encode(CacheText("YqRequestParamCache.strAliveId"));
-    url += std::string("&sw=") + YqConfig::kClientVersion;
-    url += "&sv=" + Encode(CacheText("YqRequestParamCache.strCV"));
-    url += "&dn=" + Encode(CacheText("YqRequestParamCache.strDN"));
-    url += "&real_user_id=" + Encode(CacheText("YqRequestParamCache.strUserId"));
-    url += "&token=" + Encode(CacheText("YqRequestParamCache.strToken"));
+    YqCommonQuery::AppendBase(url, appId);
     return url;
 }
 

@@ -3,6 +3,7 @@
 #include "Cache.h"
 #include "ThreadPool.h"
 #include "YqBackendEnv.h"
+#include "YqCommonQuery.h"
 #include "YqConfig.h"
 #include "YqHttp.h"
 #include "YqLogDef.h"
@@ -28,24 +29,6 @@ constexpr auto kRetryDelay = std::chrono::seconds(1);
 bool Retryable(int code) {
     return code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT || code == CURLE_SSL_CONNECT_ERROR ||
            code == CURLE_AGAIN;
-}
-
-// Query values from the store or the configuration are percent-encoded, so
-// that none of them can add keys or change the path.
-std::string Encode(const std::string &value) {
-    static const char *kHex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (const unsigned char c : value) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0f];
-        }
-    }
-    return out;
 }
 
 std::string CacheText(const char *key) {
@@ -170,19 +153,12 @@ std::string YqNetwork::GenerateUrl(const YqHttpRequestParams &params, const Sett
         break;
     }
     url += params.strPath;
-    url += url.find('?') == std::string::npos ? "?" : "&";
     const std::string appId = params.bUseTestAppId && !settings.strTestAppId.empty()
                                   ? settings.strTestAppId
                                   : CacheText("YqRequestParamCache.strAppId");
-    url += "app_id=" + Encode(appId);
-    url += "&alive_id=" + Encode(CacheText("YqRequestParamCache.strAliveId"));
-    url += std::string("&sw=") + YqConfig::kClientVersion;
-    url += "&sv=" + Encode(CacheText("YqRequestParamCache.strCV"));
-    url += "&dn=" + Encode(CacheText("YqRequestParamCache.strDN"));
-    url += "&real_user_id=" + Encode(CacheText("YqRequestParamCache.strUserId"));
-    url += "&token=" + Encode(CacheText("YqRequestParamCache.strToken"));
-    url += "&client_bitness=" + Encode(CacheText("YqRequestParamCache.strClientBitness"));
-    url += "&os_bitness=" + Encode(CacheText("YqRequestParamCache.strOSBitness"));
+    YqCommonQuery::AppendBase(url, appId);
+    url += "&client_bitness=" + YqCommonQuery::Encode(CacheText("YqRequestParamCache.strClientBitness"));
+    url += "&os_bitness=" + YqCommonQuery::Encode(CacheText("YqRequestParamCache.strOSBitness"));
     return url;
 }
 

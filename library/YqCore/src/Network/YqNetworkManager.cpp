@@ -1,5 +1,6 @@
 #include "YqNetworkManager.h"
 
+#include "YqCommonQuery.h"
 #include "YqNetwork.h"
 
 #include <QMetaType>
@@ -980,21 +981,6 @@ std::string LoggableLoginAnswer(const json11::Json &answer) {
     return YqRedact::Body(json11::Json(members).dump());
 }
 
-std::string PercentEncode(const std::string &value) {
-    static const char *kHex = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : value) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0f];
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 int YqNetworkManager::GetPhoneVerificationCode(const std::string &strPhone, const std::string &strNationCode) {
@@ -1119,7 +1105,7 @@ void YqNetworkManager::GetWxWorkLoginQRCodeUrl(const std::string &strAppId) {
     params.nMethod = 1; // GET, no body
     params.strPath = "yq.base.open.qy.login_qrcode/1.0.0";
     if (!strAppId.empty()) {
-        params.strPath += "?app_id=" + PercentEncode(strAppId);
+        params.strPath += "?app_id=" + YqCommonQuery::Encode(strAppId);
     }
     std::string resp;
     YqSingleton<YqNetwork>::GetInstance()->RequestSync(params, resp);
