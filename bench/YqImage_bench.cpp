@@ -63,11 +63,11 @@ void BM_BareSwscaleToRgba(benchmark::State &state) {
     target->width = kWidth;
     target->height = kHeight;
     av_frame_get_buffer(target, 0);
-    SwsContext *sws = sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUVJ420P, kWidth, kHeight, AV_PIX_FMT_RGBA,
-                                     SWS_POINT, nullptr, nullptr, nullptr);
+    SwsContext *sws = sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUVJ420P, kWidth, kHeight, AV_PIX_FMT_RGBA, SWS_POINT,
+                                     nullptr, nullptr, nullptr);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(sws_scale(sws, source->data, source->linesize, 0, kHeight, target->data,
-                                           target->linesize));
+        benchmark::DoNotOptimize(
+            sws_scale(sws, source->data, source->linesize, 0, kHeight, target->data, target->linesize));
     }
     state.SetItemsProcessed(state.iterations());
     sws_freeContext(sws);
@@ -83,8 +83,8 @@ void BM_BareSwscaleToRgbaAndCrop(benchmark::State &state) {
     std::vector<uint8_t> cropped(static_cast<size_t>(kWidth - 16) * (kHeight - 8) * 4);
     uint8_t *dst[4] = {rgba.data(), nullptr, nullptr, nullptr};
     const int stride[4] = {kWidth * 4, 0, 0, 0};
-    SwsContext *sws = sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUVJ420P, kWidth, kHeight, AV_PIX_FMT_RGBA,
-                                     SWS_POINT, nullptr, nullptr, nullptr);
+    SwsContext *sws = sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUVJ420P, kWidth, kHeight, AV_PIX_FMT_RGBA, SWS_POINT,
+                                     nullptr, nullptr, nullptr);
     for (auto _ : state) {
         sws_scale(sws, source->data, source->linesize, 0, kHeight, dst, stride);
         for (int row = 0; row < kHeight - 8; ++row) {

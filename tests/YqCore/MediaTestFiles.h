@@ -102,8 +102,8 @@ inline AVFrame *PatternFrame(AVPixelFormat format, int width, int height) {
     frame->width = width;
     frame->height = height;
     av_frame_get_buffer(frame, 0);
-    SwsContext *sws = sws_getContext(width, height, AV_PIX_FMT_RGBA, width, height, format, SWS_POINT, nullptr,
-                                     nullptr, nullptr);
+    SwsContext *sws =
+        sws_getContext(width, height, AV_PIX_FMT_RGBA, width, height, format, SWS_POINT, nullptr, nullptr, nullptr);
     const uint8_t *src[4] = {rgba.data(), nullptr, nullptr, nullptr};
     const int stride[4] = {width * 4, 0, 0, 0};
     sws_scale(sws, src, stride, 0, height, frame->data, frame->linesize);
@@ -191,8 +191,7 @@ inline bool WriteMedia(const std::string &path, const MediaSpec &spec) {
             codec->bit_rate = 200000;
             codec->gop_size = 12;
         };
-        if (!detail::OpenEncoder(muxer.context, spec.videoCodec, video, configure,
-                                 const_cast<MediaSpec *>(&spec))) {
+        if (!detail::OpenEncoder(muxer.context, spec.videoCodec, video, configure, const_cast<MediaSpec *>(&spec))) {
             return false;
         }
     }

@@ -89,8 +89,8 @@ TEST_F(ClientConfigApi, WelcomeReadsTheSwitchAsDecimalText) {
         const char *en;
     };
     const std::vector<Case> cases = {
-        {R"({"is_available": true, "upload_log_switch": "1", "welcome": {"chinese": "你好", "english": "Hi"}})", 0, true, 1,
-         "你好", "Hi"},
+        {R"({"is_available": true, "upload_log_switch": "1", "welcome": {"chinese": "你好", "english": "Hi"}})", 0,
+         true, 1, "你好", "Hi"},
         {R"({"is_available": "true", "upload_log_switch": 1})", 0, false, 0, "", ""},
         {R"({"upload_log_switch": "  -7x", "welcome": {"chinese": 5}})", 0, false, -7, "", ""},
         {R"({"upload_log_switch": "abc"})", 0, false, 0, "", ""},
@@ -223,8 +223,9 @@ TEST_F(ClientConfigApi, SynchronousVersionCheckTakesOnlyTypedMembers) {
     YqSoftwareVersion::tagYqSoftVersion version;
     version.strUrl = "keep";
     version.bIsUpdate = true;
-    m_server.Answer(kVersionPath, BackendResponse::Envelope(
-                                      R"({"is_update": 1, "is_alert": true, "version": "4.0", "url": 5, "remark": "r"})"));
+    m_server.Answer(
+        kVersionPath,
+        BackendResponse::Envelope(R"({"is_update": 1, "is_alert": true, "version": "4.0", "url": 5, "remark": "r"})"));
     LogCapture capture;
     ASSERT_TRUE(YqBackend::GetInstance()->CheckUpdateInfo(param, version));
     EXPECT_TRUE(version.bIsUpdate); // a number is not taken

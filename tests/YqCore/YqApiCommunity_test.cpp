@@ -81,9 +81,9 @@ TEST_F(CommunityApi, WebTokenNeedsAMember) {
         bool syncOk;
     };
     size_t n = 0;
-    for (const Case &c : {Case{R"({"ko_token": "KO-1"})", 0, "KO-1", true}, Case{R"({"ko_token": 5})", 0, "", false},
-                          Case{R"({"ko_token": null})", 31, "", false}, Case{"{}", 31, "", false},
-                          Case{"[1]", 31, "", false}}) {
+    for (const Case &c :
+         {Case{R"({"ko_token": "KO-1"})", 0, "KO-1", true}, Case{R"({"ko_token": 5})", 0, "", false},
+          Case{R"({"ko_token": null})", 31, "", false}, Case{"{}", 31, "", false}, Case{"[1]", 31, "", false}}) {
         m_server.Answer(kKoTokenPath, BackendResponse::Envelope(c.data));
         Manager()->GetH5KoToken();
         ASSERT_TRUE(log.Wait(++n)) << c.data;
@@ -137,9 +137,9 @@ TEST_F(CommunityApi, CommunityInfoRulesOfTheThreeClients) {
         int status;
         int asyncRet;
         const char *asyncId;
-        bool syncOk;         // GetAliveCommunityInfoSync
-        const char *syncId;  // its output ("-" = unchanged)
-        bool backendOk;      // YqBackend::GetAliveCommunityInfo
+        bool syncOk;        // GetAliveCommunityInfoSync
+        const char *syncId; // its output ("-" = unchanged)
+        bool backendOk;     // YqBackend::GetAliveCommunityInfo
     };
     const std::vector<Case> cases = {
         {R"({"code": 0, "data": {"is_bind_community": 1, "community_item": {"community_id": "c_1"}}})", 200, 0, "c_1",

@@ -78,8 +78,7 @@ TEST_F(UploadFeedbackApi, CosTokenWritesOnlyStringMembersAndNeedsCredentials) {
     }
 
     const CosOut unchanged;
-    const std::string credentials =
-        R"("credentials": {"tmpSecretKey": "K", "tmpSecretId": "I", "sessionToken": "S"})";
+    const std::string credentials = R"("credentials": {"tmpSecretKey": "K", "tmpSecretId": "I", "sessionToken": "S"})";
     struct Case {
         std::string answer;
         bool ok;
@@ -191,8 +190,9 @@ TEST_F(UploadFeedbackApi, FeedbackBodiesFollowTheJsonWriter) {
         const char *syncBody;
     };
     size_t n = 0;
-    for (const Case &c : {Case{"", "{}", "{}"}, Case{R"({"b": 1,  "a": "x"})", R"({"a": "x", "b": 1})", R"({"a": "x", "b": 1})"},
-                          Case{"not json", "null", ""}}) {
+    for (const Case &c :
+         {Case{"", "{}", "{}"}, Case{R"({"b": 1,  "a": "x"})", R"({"a": "x", "b": 1})", R"({"a": "x", "b": 1})"},
+          Case{"not json", "null", ""}}) {
         Manager()->SendFeedback(c.text);
         ASSERT_TRUE(log.Wait(++n)) << c.text;
         EXPECT_EQ(LastBody(kFeedbackPath), c.asyncBody) << c.text;

@@ -112,10 +112,10 @@ TEST_F(YqImageTest, CropIsValidatedBeforeAnythingIsDecoded) {
         bool ok;
         bool message;
     };
-    for (const Case &c : {Case{1, 2, 0, 0, false, true}, Case{0, 0, 3, 0, false, true}, Case{2, 2, 0, 0, false, false},
-                          Case{0, 0, 4, 2, false, false}, Case{-2, 0, 0, 0, false, false},
-                          Case{0, 0, 0, -2, false, false}, Case{2147483647, 1, 0, 0, false, false},
-                          Case{1, 1, 2, 2, true, false}, Case{0, 2, 0, 4, true, false}}) {
+    for (const Case &c :
+         {Case{1, 2, 0, 0, false, true}, Case{0, 0, 3, 0, false, true}, Case{2, 2, 0, 0, false, false},
+          Case{0, 0, 4, 2, false, false}, Case{-2, 0, 0, 0, false, false}, Case{0, 0, 0, -2, false, false},
+          Case{2147483647, 1, 0, 0, false, false}, Case{1, 1, 2, 2, true, false}, Case{0, 2, 0, 4, true, false}}) {
         LogCapture log;
         EXPECT_EQ(image.Crop(c.left, c.right, c.top, c.bottom), c.ok) << c.left << c.right << c.top << c.bottom;
         EXPECT_EQ(log.Contains("crop size must be a multiple of two, {"), c.message) << log.All();

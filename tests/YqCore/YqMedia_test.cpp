@@ -62,8 +62,7 @@ TEST_F(YqMediaTest, CodecsAreNumberedByName) {
     };
     for (const VideoCase &c : {VideoCase{"h264.mp4", AV_CODEC_ID_H264, 1}, VideoCase{"hevc.mp4", AV_CODEC_ID_HEVC, 2},
                                VideoCase{"mpeg4.avi", AV_CODEC_ID_MPEG4, 3}, VideoCase{"vp8.webm", AV_CODEC_ID_VP8, 4},
-                               VideoCase{"vp9.webm", AV_CODEC_ID_VP9, 5},
-                               VideoCase{"ffv1.mkv", AV_CODEC_ID_FFV1, 0}}) {
+                               VideoCase{"vp9.webm", AV_CODEC_ID_VP9, 5}, VideoCase{"ffv1.mkv", AV_CODEC_ID_FFV1, 0}}) {
         if (avcodec_find_encoder(c.codec) == nullptr) {
             ADD_FAILURE() << "no encoder for " << c.name;
             continue;

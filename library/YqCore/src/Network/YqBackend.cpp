@@ -259,7 +259,8 @@ bool YqBackend::GetWelcomeParam(const YqBackendModel::YqRequestParam &param) {
 bool YqBackend::GetAboutConfig(std::vector<std::pair<std::string, std::string>> &about) {
     YQ_LOG_INFO("获取关于信息启动：");
     json11::Json data;
-    const bool ok = SendBackendRequestWithResponse(clientconfig::Gateway("yq.config.about/1.0.0", json11::Json::object()), data);
+    const bool ok =
+        SendBackendRequestWithResponse(clientconfig::Gateway("yq.config.about/1.0.0", json11::Json::object()), data);
     if (!ok || !data.is_array()) {
         YQ_LOG_INFO("获取关于信息结束");
         return false;
@@ -488,11 +489,14 @@ bool YqBackend::GetH5KoToken(const YqBackendModel::YqRequestParam &param, std::s
     YqBackendModel::RequestUrlParams request;
     request.strPath = "yq.base.get_ko_token/1.0.0";
     request.jsonBody = json11::Json::object{
-        {"alive_id", param.strAliveId}, {"app_id", param.strAppId}, {"token", param.strToken}, {"user_id", param.strUserId},
+        {"alive_id", param.strAliveId},
+        {"app_id", param.strAppId},
+        {"token", param.strToken},
+        {"user_id", param.strUserId},
     };
     json11::Json out;
-    const bool ok = SendBackendRequestWithResponse(request, out) && community::IsContainer(out) &&
-                    out["ko_token"].is_string();
+    const bool ok =
+        SendBackendRequestWithResponse(request, out) && community::IsContainer(out) && out["ko_token"].is_string();
     if (ok) {
         token = out["ko_token"].string_value();
     }
@@ -512,8 +516,8 @@ bool YqBackend::AliveJumpCommunity(const char *communityId) {
         {"user_id", community::CacheText("YqRequestParamCache.strUserId")},
     };
     json11::Json out;
-    const bool ok = SendBackendRequestWithResponse(request, out) && community::IsContainer(out) &&
-                    out["jumpUrl"].is_string();
+    const bool ok =
+        SendBackendRequestWithResponse(request, out) && community::IsContainer(out) && out["jumpUrl"].is_string();
     if (ok) {
         YqRoomCache room = YqLiveRoomCache::GetInstance()->GetRoomCache();
         room.strJumpUrl = out["jumpUrl"].string_value();

@@ -117,7 +117,7 @@ signals:
     // transfer's code); sigSwitchDeviceV3 gives 30 for a missing or
     // non-numeric "code", 31 for a missing "bizCode" or "msg", else 0;
     // sigGetOnlineUserListSync carries the server's code, only when an answer
-    // was parsed; sigSendFeedback always carries 0.
+    // was parsed; sigSendFeedback carries 0 only when the server took the feedback.
     void sigGetUserBeautyConfig(int ret, const std::string &str);
     void sigAliveLinkReport(int ret);
     void sigErrorReport(int ret);

@@ -90,8 +90,7 @@ bool YqCropImage::Parse() {
         YQ_LOG_WARN("Failed to read packet: %d", AVERROR(ENOMEM));
         return false;
     }
-    while ((ret = av_read_frame(m_pFormatContext.get(), packet.get())) >= 0 &&
-           packet->stream_index != m_nStreamIndex) {
+    while ((ret = av_read_frame(m_pFormatContext.get(), packet.get())) >= 0 && packet->stream_index != m_nStreamIndex) {
         av_packet_unref(packet.get());
     }
     if (ret < 0) {
@@ -134,8 +133,7 @@ bool YqCropImage::ConvertFormat() {
         YQ_LOG_WARN("Could not allocate frame data: %d", ret);
         return false;
     }
-    ret = sws_scale(scaler.get(), m_pFrame->data, m_pFrame->linesize, 0, height, converted->data,
-                    converted->linesize);
+    ret = sws_scale(scaler.get(), m_pFrame->data, m_pFrame->linesize, 0, height, converted->data, converted->linesize);
     if (ret <= 0) {
         YQ_LOG_WARN("sws_scale failed: %d", ret);
         return false;
