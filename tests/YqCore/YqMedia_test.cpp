@@ -8,6 +8,12 @@
 #include <filesystem>
 #include <fstream>
 
+// The HEVC encoder keeps one allocation of its own until exit; sanitizer
+// builds are told about that library and nothing else.
+extern "C" __attribute__((used)) const char *__lsan_default_suppressions() {
+    return "leak:libx265.so\n";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
