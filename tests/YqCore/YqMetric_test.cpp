@@ -135,7 +135,7 @@ TEST_F(YqMetricTest, ResetFromAnotherThreadSkipsOnlyThatMetric) {
     EXPECT_EQ(resetSeen.Last().second.nValue, 0);
 }
 
-TEST_F(YqMetricTest, OwnersOnOtherThreadsCountWhileTicksRun) {
+TEST_F(YqMetricTest, ConcurrentOwnersCountWhileTicksRun) {
     Start();
     YqMetric *metric = YqMetricMgr::getMetric("metric_local_screen_capture");
     Seen seen;
