@@ -160,7 +160,7 @@ inline bool WritePicture(const std::string &path, AVCodecID codecId, AVPixelForm
     return ok && av_write_trailer(muxer.context) >= 0;
 }
 
-struct MediaSpec {
+struct MediaPlan {
     AVCodecID videoCodec = AV_CODEC_ID_NONE; // NONE: no video stream
     int width = 64;
     int height = 48;
@@ -173,16 +173,16 @@ struct MediaSpec {
 };
 
 // A short media file: the pattern as video frames and a tone as audio.
-inline bool WriteMedia(const std::string &path, const MediaSpec &spec) {
+inline bool WriteMedia(const std::string &path, const MediaPlan &plan) {
     detail::Muxer muxer;
     detail::Encoder video;
     detail::Encoder audio;
     if (!detail::OpenMuxer(path, muxer)) {
         return false;
     }
-    if (spec.videoCodec != AV_CODEC_ID_NONE) {
+    if (plan.videoCodec != AV_CODEC_ID_NONE) {
         auto configure = [](AVCodecContext *codec, void *data) {
-            const auto *s = static_cast<const MediaSpec *>(data);
+            const auto *s = static_cast<const MediaPlan *>(data);
             codec->width = s->width;
             codec->height = s->height;
             codec->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -191,28 +191,28 @@ inline bool WriteMedia(const std::string &path, const MediaSpec &spec) {
             codec->bit_rate = 200000;
             codec->gop_size = 12;
         };
-        if (!detail::OpenEncoder(muxer.context, spec.videoCodec, video, configure, const_cast<MediaSpec *>(&spec))) {
+        if (!detail::OpenEncoder(muxer.context, plan.videoCodec, video, configure, const_cast<MediaPlan *>(&plan))) {
             return false;
         }
     }
-    if (spec.audioCodec != AV_CODEC_ID_NONE) {
+    if (plan.audioCodec != AV_CODEC_ID_NONE) {
         auto configure = [](AVCodecContext *codec, void *data) {
-            const auto *s = static_cast<const MediaSpec *>(data);
+            const auto *s = static_cast<const MediaPlan *>(data);
             codec->sample_rate = s->sampleRate;
             av_channel_layout_default(&codec->ch_layout, s->channels);
             codec->sample_fmt = codec->codec->sample_fmts[0];
             codec->time_base = AVRational{1, s->sampleRate};
             codec->bit_rate = 64000;
         };
-        if (!detail::OpenEncoder(muxer.context, spec.audioCodec, audio, configure, const_cast<MediaSpec *>(&spec))) {
+        if (!detail::OpenEncoder(muxer.context, plan.audioCodec, audio, configure, const_cast<MediaPlan *>(&plan))) {
             return false;
         }
     }
     if (!detail::WriteHeader(muxer)) {
         return false;
     }
-    for (int i = 0; video.codec != nullptr && i < spec.videoFrames; ++i) {
-        AVFrame *frame = detail::PatternFrame(AV_PIX_FMT_YUV420P, spec.width, spec.height);
+    for (int i = 0; video.codec != nullptr && i < plan.videoFrames; ++i) {
+        AVFrame *frame = detail::PatternFrame(AV_PIX_FMT_YUV420P, plan.width, plan.height);
         frame->pts = i;
         const bool ok = detail::Drain(muxer.context, video, frame);
         av_frame_free(&frame);
@@ -225,15 +225,15 @@ inline bool WriteMedia(const std::string &path, const MediaSpec &spec) {
     }
     if (audio.codec != nullptr) {
         const int frameSize = audio.codec->frame_size > 0 ? audio.codec->frame_size : 1024;
-        const int64_t total = static_cast<int64_t>(spec.sampleRate) * spec.audioSeconds;
+        const int64_t total = static_cast<int64_t>(plan.sampleRate) * plan.audioSeconds;
         for (int64_t done = 0; done < total; done += frameSize) {
             AVFrame *frame = av_frame_alloc();
             frame->format = audio.codec->sample_fmt;
             frame->nb_samples = frameSize;
-            frame->sample_rate = spec.sampleRate;
+            frame->sample_rate = plan.sampleRate;
             av_channel_layout_copy(&frame->ch_layout, &audio.codec->ch_layout);
             av_frame_get_buffer(frame, 0);
-            av_samples_set_silence(frame->data, 0, frameSize, spec.channels, audio.codec->sample_fmt);
+            av_samples_set_silence(frame->data, 0, frameSize, plan.channels, audio.codec->sample_fmt);
             frame->pts = done;
             const bool ok = detail::Drain(muxer.context, audio, frame);
             av_frame_free(&frame);

@@ -77,7 +77,7 @@ TEST_F(YqImageTest, FailedOpenLeavesTheObjectClosed) {
     const std::string text = Path("notes.txt");
     std::ofstream(text) << "not a picture at all";
     const std::string wav = Path("tone.wav");
-    yqtest::MediaSpec sound;
+    yqtest::MediaPlan sound;
     sound.audioCodec = AV_CODEC_ID_PCM_S16LE;
     ASSERT_TRUE(yqtest::WriteMedia(wav, sound));
     struct Case {

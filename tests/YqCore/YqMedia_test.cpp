@@ -22,9 +22,9 @@ class YqMediaTest : public ::testing::Test {
 protected:
     void SetUp() override { av_log_set_level(AV_LOG_ERROR); }
 
-    std::string Make(const std::string &name, const yqtest::MediaSpec &spec) {
+    std::string Make(const std::string &name, const yqtest::MediaPlan &plan) {
         const std::string path = (m_dir.path() / name).string();
-        EXPECT_TRUE(yqtest::WriteMedia(path, spec)) << name;
+        EXPECT_TRUE(yqtest::WriteMedia(path, plan)) << name;
         return path;
     }
 
@@ -32,10 +32,10 @@ protected:
 };
 
 TEST_F(YqMediaTest, VideoWithSoundTellsEverything) {
-    yqtest::MediaSpec spec;
-    spec.videoCodec = AV_CODEC_ID_MPEG4;
-    spec.audioCodec = AV_CODEC_ID_AAC;
-    const std::string path = Make("clip.mp4", spec);
+    yqtest::MediaPlan plan;
+    plan.videoCodec = AV_CODEC_ID_MPEG4;
+    plan.audioCodec = AV_CODEC_ID_AAC;
+    const std::string path = Make("clip.mp4", plan);
     YqMedia media;
     ASSERT_TRUE(media.Open(path.c_str()));
     EXPECT_NEAR(static_cast<double>(media.Duration()), 1000.0, 100.0);
@@ -73,10 +73,10 @@ TEST_F(YqMediaTest, CodecsAreNumberedByName) {
             ADD_FAILURE() << "no encoder for " << c.name;
             continue;
         }
-        yqtest::MediaSpec spec;
-        spec.videoCodec = c.codec;
-        spec.videoFrames = 5;
-        const std::string path = Make(c.name, spec);
+        yqtest::MediaPlan plan;
+        plan.videoCodec = c.codec;
+        plan.videoFrames = 5;
+        const std::string path = Make(c.name, plan);
         YqMedia media;
         ASSERT_TRUE(media.Open(path.c_str())) << c.name;
         YqMedia::Video video;
@@ -99,11 +99,11 @@ TEST_F(YqMediaTest, CodecsAreNumberedByName) {
           AudioCase{"mulaw.wav", AV_CODEC_ID_PCM_MULAW, 8000, 1, 2, 8},
           AudioCase{"aac.m4a", AV_CODEC_ID_AAC, 44100, 2, 3, 0}, AudioCase{"mp3.mp3", AV_CODEC_ID_MP3, 44100, 2, 4, 0},
           AudioCase{"s16.wav", AV_CODEC_ID_PCM_S16LE, 22050, 2, 0, 16}}) {
-        yqtest::MediaSpec spec;
-        spec.audioCodec = c.codec;
-        spec.sampleRate = c.sampleRate;
-        spec.channels = c.channels;
-        const std::string path = Make(c.name, spec);
+        yqtest::MediaPlan plan;
+        plan.audioCodec = c.codec;
+        plan.sampleRate = c.sampleRate;
+        plan.channels = c.channels;
+        const std::string path = Make(c.name, plan);
         YqMedia media;
         ASSERT_TRUE(media.Open(path.c_str())) << c.name;
         YqMedia::Audio audio;
@@ -139,15 +139,15 @@ TEST_F(YqMediaTest, ClosedFailedCopiedAndLongPaths) {
     EXPECT_FALSE(closed.GetAudioInfo(audio));
     EXPECT_FALSE(closed.GetVideoInfo(video));
 
-    yqtest::MediaSpec spec;
-    spec.videoCodec = AV_CODEC_ID_MPEG4;
-    spec.audioCodec = AV_CODEC_ID_AAC;
+    yqtest::MediaPlan plan;
+    plan.videoCodec = AV_CODEC_ID_MPEG4;
+    plan.audioCodec = AV_CODEC_ID_AAC;
     // A folder name that makes the path longer than 256 bytes.
     const fs::path deep = m_dir.path() / std::string(200, 'd') / std::string(100, 'e');
     fs::create_directories(deep);
     const std::string path = (deep / "clip with spaces.mp4").string();
     ASSERT_GT(path.size(), 300u);
-    ASSERT_TRUE(yqtest::WriteMedia(path, spec));
+    ASSERT_TRUE(yqtest::WriteMedia(path, plan));
 
     YqMedia media;
     ASSERT_TRUE(media.Open(path.c_str()));
