@@ -1453,7 +1453,359 @@ bool YqBackend::Logout(const std::string &strToken) {
 }
 
 // ---- Client configuration ----
+#include "YqBackendLog.h"
+#include "YqCommonCache.h"
+#include "YqSoftVersionJson.h"
+#include "YqUtils.h"
+
+#include <cstdlib>
+
+namespace {
+namespace clientconfig {
+
+bool IsContainer(const json11::Json &value) {
+    return YqUtils::CheckJsonIsValid(value, YqCommonDef::BASIC_DATA_TYPE_OBJECT);
+}
+
+YqBackendModel::RequestUrlParams Gateway(const char *path, const json11::Json &body) {
+    YqBackendModel::RequestUrlParams request;
+    request.strPath = path;
+    request.jsonBody = body;
+    return request;
+}
+
+int DecimalText(const json11::Json &value) {
+    return value.is_string() ? static_cast<int>(std::strtol(value.string_value().c_str(), nullptr, 10)) : 0;
+}
+
+} // namespace clientconfig
+} // namespace
+
+bool YqBackend::CheckUpdateInfo(const YqSoftwareVersion::tagYqCheckUpdateParam &param,
+                                YqSoftwareVersion::tagYqSoftVersion &version) {
+    YQ_LOG_INFO("检查更新请求启动：");
+    json11::Json::object body{
+        {"token", param.strToken}, {"role", param.nRole}, {"sv", param.strSv}, {"sw", param.strSw}, {"dn", param.strDn},
+    };
+    if (!m_strTestAppId.empty()) {
+        body["app_id"] = m_strTestAppId;
+    }
+    YQ_LOG_INFO("app_id: %s", m_strTestAppId.c_str());
+    auto request = clientconfig::Gateway("yq.base.open.check_version/1.0.0", body);
+    request.bAddCommonQuery = false;
+    json11::Json data;
+    const bool ok = SendBackendRequestWithResponse(request, data) && clientconfig::IsContainer(data);
+    if (ok) {
+        YqReadSoftVersion(data, version);
+    }
+    YQ_LOG_INFO("检查更新请求结束（状态：%s）.", ok ? "true" : "false");
+    return ok;
+}
+
+bool YqBackend::GetWelcomeParam(const YqBackendModel::YqRequestParam &param) {
+    YQ_BACKEND_LOG_BEGIN("获取欢迎窗口设置");
+    const json11::Json body = json11::Json::object{{"dn", param.strDn}, {"sv", param.strSv}, {"sw", param.strSw}};
+    json11::Json data;
+    const bool ok = SendBackendRequestWithResponse(clientconfig::Gateway("yq.base.open.get_welcome/1.0.0", body), data);
+    if (ok && clientconfig::IsContainer(data)) {
+        YqWelcomeCache welcome = YqCommonCache::GetInstance()->GetWelcomeCache();
+        welcome.bIsAvailable = data["is_available"].bool_value();
+        welcome.nUploadLogSwitch = clientconfig::DecimalText(data["upload_log_switch"]);
+        welcome.strChinese = data["welcome"]["chinese"].string_value();
+        welcome.strEnglish = data["welcome"]["english"].string_value();
+        YqCommonCache::GetInstance()->SetWelcomeCache(welcome);
+    }
+    YQ_BACKEND_LOG_END("获取欢迎窗口设置", ok);
+    return ok;
+}
+
+bool YqBackend::GetAboutConfig(std::vector<std::pair<std::string, std::string>> &about) {
+    YQ_LOG_INFO("获取关于信息启动：");
+    json11::Json data;
+    const bool ok =
+        SendBackendRequestWithResponse(clientconfig::Gateway("yq.config.about/1.0.0", json11::Json::object()), data);
+    if (!ok || !data.is_array()) {
+        YQ_LOG_INFO("获取关于信息结束");
+        return false;
+    }
+    for (const json11::Json &item : data.array_items()) {
+        if (!item["name"].is_string() || !item["url"].is_string()) {
+            return false; // the pairs before the bad element stay
+        }
+        about.emplace_back(item["name"].string_value(), item["url"].string_value());
+    }
+    YQ_LOG_INFO("获取关于信息结束");
+    return true;
+}
+
+bool YqBackend::GetUserSettingConfig(const YqBackendModel::YqRequestParam &) {
+    YQ_BACKEND_LOG_BEGIN("获取个人直播参数");
+    auto request = clientconfig::Gateway("yq.config.live.get/1.0.0", json11::Json()); // an empty body
+    request.bUseTestAppId = true;
+    json11::Json data;
+    bool ok = SendBackendRequestWithResponse(request, data) && clientconfig::IsContainer(data) &&
+              !data["user_live_config"].is_null();
+    if (ok) {
+        YqCommonCache::GetInstance()->SetSettingConfig(data["user_live_config"].dump());
+    }
+    YQ_BACKEND_LOG_END("获取个人直播参数", ok);
+    return ok;
+}
+
+bool YqBackend::SetUserSettingConfig(const YqBackendModel::YqRequestParam &) {
+    YQ_BACKEND_LOG_BEGIN("设置个人直播参数");
+    std::string settings;
+    YqCommonCache::GetInstance()->GetSettingConfigJson(settings);
+    std::string err;
+    const json11::Json body = json11::Json::object{{"user_live_config", json11::Json::parse(settings, err)}};
+    auto request = clientconfig::Gateway("yq.config.live.set/1.0.0", body);
+    request.bUseTestAppId = true;
+    const bool ok = SendBackendRequestWithOutResponse(request);
+    YQ_BACKEND_LOG_END("设置个人直播参数", ok);
+    return ok;
+}
+
+bool YqBackend::GetToolsInfo(const YqBackendModel::YqRequestParam &param, std::string &strToolsInfo) {
+    YQ_BACKEND_LOG_BEGIN("获取工具箱信息");
+    const json11::Json body =
+        json11::Json::object{{"alive_id", param.strAliveId}, {"app_id", param.strAppId}, {"token", param.strToken}};
+    auto request = clientconfig::Gateway("yq.toolbox.get_layout/1.0.0", body);
+    request.bRawResponse = true;
+    json11::Json raw;
+    json11::Json answer;
+    bool ok = SendBackendRequestWithResponse(request, raw);
+    YqUtils::FormatCustomResponseToJson(raw, answer);
+    ok = ok && clientconfig::IsContainer(answer) && answer["code"].is_number() && answer["code"].int_value() == 0;
+    if (ok) {
+        strToolsInfo = answer.dump(); // the whole answer, code and msg included
+    }
+    YQ_BACKEND_LOG_END("获取工具箱信息", ok);
+    return ok;
+}
 
 // ---- Upload token and feedback ----
+#include "YqTextLookup.h"
+
+namespace {
+namespace uploadfeedback {
+
+json11::Json RequestBody(const YqBackendModel::YqRequestParam &param) {
+    return json11::Json::object{{"alive_id", param.strAliveId}, {"app_id", param.strAppId}, {"token", param.strToken}};
+}
+
+void ReadTexts(const json11::Json &list, std::vector<std::string> &out) {
+    for (const json11::Json &item : list.array_items()) {
+        out.push_back(item.string_value());
+    }
+}
+
+// Appends one entry per element of a catalogue array; anything else adds nothing.
+void ReadCatalogue(const json11::Json &catalogue, std::vector<YqBackendModel::FeedbackBackendData> &out) {
+    if (!catalogue.is_array()) {
+        return;
+    }
+    for (const json11::Json &group : catalogue.array_items()) {
+        YqBackendModel::FeedbackBackendData entry;
+        ReadTexts(group["list"], entry.vecList);
+        ReadTexts(group["list_en"], entry.vecListEn);
+        entry.strName = group["name"].string_value();
+        entry.strNameEn = group["name_en"].string_value();
+        out.push_back(std::move(entry));
+    }
+}
+
+void SetText(const json11::Json &value, std::string &field) {
+    if (value.is_string()) {
+        field = value.string_value();
+    }
+}
+
+} // namespace uploadfeedback
+} // namespace
+
+bool YqBackend::GetCosToken(std::string &strRegion, std::string &strBucket, int64_t &nAppId,
+                            std::string &strTmpSecretKey, std::string &strTmpSecretId, std::string &strSessionToken,
+                            std::string &strGroupImgPath) {
+    YQ_LOG_INFO("获取COS令牌信息：");
+    YqBackendModel::RequestUrlParams request;
+    request.strPath = "_alive/client/uploader_file_auth";
+    request.jsonBody = json11::Json::object{
+        {"app_id", Cache::GetInstance()->GetString("YqRequestParamCache.strAppId")},
+        {"token", Cache::GetInstance()->GetString("YqRequestParamCache.strToken")},
+    };
+    json11::Json data;
+    // Without a credentials object there is nothing to upload with: a failure.
+    const bool ok = SendBackendRequestWithResponse(request, data) && data["credentials"].is_object();
+    if (ok) {
+        const json11::Json &credentials = data["credentials"];
+        uploadfeedback::SetText(data["cos_region"], strRegion);
+        uploadfeedback::SetText(data["cos_bucket"], strBucket);
+        uploadfeedback::SetText(data["group_img_path"], strGroupImgPath);
+        if (data["cos_app_id"].is_string()) {
+            nAppId = std::strtoll(data["cos_app_id"].string_value().c_str(), nullptr, 10);
+        }
+        uploadfeedback::SetText(credentials["tmpSecretKey"], strTmpSecretKey);
+        uploadfeedback::SetText(credentials["tmpSecretId"], strTmpSecretId);
+        uploadfeedback::SetText(credentials["sessionToken"], strSessionToken);
+    }
+    YQ_BACKEND_LOG_END("获取COS令牌信息", ok);
+    return ok;
+}
+
+bool YqBackend::GetFeedbackQuestionNew(const YqBackendModel::YqRequestParam &param,
+                                       std::vector<YqBackendModel::FeedbackBackendData> &out) {
+    YQ_BACKEND_LOG_BEGIN("获取反馈问题");
+    YqBackendModel::RequestUrlParams request;
+    request.strPath = "yq.log.common.get_question/1.0.0";
+    request.jsonBody = uploadfeedback::RequestBody(param);
+    json11::Json data;
+    const bool ok = SendBackendRequestWithResponse(request, data);
+    if (ok) {
+        uploadfeedback::ReadCatalogue(data, out);
+    } else {
+        // The default catalogue of the UI texts: {"data": [...]}.
+        std::string err;
+        const json11::Json defaults =
+            json11::Json::parse(YqTextLookup::GetInstance()->Str("YqBackend.FeedbackDefault"), err);
+        uploadfeedback::ReadCatalogue(defaults["data"], out);
+    }
+    YQ_BACKEND_LOG_END("获取反馈问题", ok);
+    return ok;
+}
+
+bool YqBackend::GetFeedbackQuestion(const YqBackendModel::YqRequestParam &param, std::vector<std::string> &out) {
+    YQ_BACKEND_LOG_BEGIN("获取反馈问题");
+    YqBackendModel::RequestUrlParams request;
+    request.strPath = "bcs/v1/log/yq.big_class.common.question";
+    request.jsonBody = uploadfeedback::RequestBody(param);
+    json11::Json data;
+    const bool ok = SendBackendRequestWithResponse(request, data);
+    if (ok && YqUtils::CheckJsonIsValid(data, YqCommonDef::BASIC_DATA_TYPE_OBJECT) && data["alive"].is_array()) {
+        uploadfeedback::ReadTexts(data["alive"], out);
+    }
+    YQ_BACKEND_LOG_END("获取反馈问题", ok);
+    return ok;
+}
+
+bool YqBackend::SendFeedback(const YqBackendModel::YqRequestParam &, const std::string &strBody) {
+    YQ_BACKEND_LOG_BEGIN("发送反馈");
+    YqBackendModel::RequestUrlParams request;
+    request.strPath = "bcs/v1/log/yq.big_class.user.feedback_add";
+    request.bRawResponse = true;
+    if (strBody.empty()) {
+        request.jsonBody = json11::Json::object();
+    } else {
+        std::string err;
+        request.jsonBody = json11::Json::parse(strBody, err); // null (an empty body) when it does not parse
+    }
+    json11::Json raw;
+    bool ok = SendBackendRequestWithResponse(request, raw);
+    // The transfer alone is not enough: the server must have taken it.
+    json11::Json answer;
+    YqUtils::FormatCustomResponseToJson(raw, answer);
+    const json11::Json &code = answer["code"];
+    ok = ok && YqUtils::CheckJsonIsValid(answer, YqCommonDef::BASIC_DATA_TYPE_OBJECT) &&
+         !(code.is_number() && code.int_value() != 0);
+    YQ_BACKEND_LOG_END("发送反馈", ok);
+    return ok;
+}
 
 // ---- Link check, web token and community ----
+#include "YqLiveRoomCache.h"
+
+namespace {
+namespace community {
+
+bool IsContainer(const json11::Json &value) {
+    return YqUtils::CheckJsonIsValid(value, YqCommonDef::BASIC_DATA_TYPE_OBJECT);
+}
+
+std::string CacheText(const char *key) {
+    return Cache::GetInstance()->GetString(key);
+}
+
+} // namespace community
+} // namespace
+
+bool YqBackend::CheckUrl(const std::string &queryContent, const std::string &token, std::string &data) {
+    YQ_BACKEND_LOG_BEGIN("校验直播间链接");
+    json11::Json::object body{{"query_content", queryContent}, {"token", token}};
+    if (!m_strTestAppId.empty()) {
+        body["app_id"] = m_strTestAppId;
+    }
+    YqBackendModel::RequestUrlParams request;
+    request.strPath = "yq.base.alive.info_by_link/1.0.0";
+    request.bAddCommonQuery = false;
+    request.bUseTestAppId = true;
+    request.jsonBody = body;
+    json11::Json out;
+    const bool ok = SendBackendRequestWithResponse(request, out) && community::IsContainer(out);
+    if (ok) {
+        data = out.dump();
+    }
+    YQ_LOG_INFO("校验直播间链接结束（状态：%s）", ok ? "true" : "false");
+    return ok;
+}
+
+bool YqBackend::GetH5KoToken(const YqBackendModel::YqRequestParam &param, std::string &token) {
+    YQ_BACKEND_LOG_BEGIN("获取H5直播间登录token");
+    YqBackendModel::RequestUrlParams request;
+    request.strPath = "yq.base.get_ko_token/1.0.0";
+    request.jsonBody = json11::Json::object{
+        {"alive_id", param.strAliveId},
+        {"app_id", param.strAppId},
+        {"token", param.strToken},
+        {"user_id", param.strUserId},
+    };
+    json11::Json out;
+    const bool ok =
+        SendBackendRequestWithResponse(request, out) && community::IsContainer(out) && out["ko_token"].is_string();
+    if (ok) {
+        token = out["ko_token"].string_value();
+    }
+    YQ_BACKEND_LOG_END("获取H5直播间登录token", ok);
+    return ok;
+}
+
+bool YqBackend::AliveJumpCommunity(const char *communityId) {
+    YQ_BACKEND_LOG_BEGIN("获取圈子跳转链接");
+    YqBackendModel::RequestUrlParams request;
+    request.strPath = "_alive/client/alive_jump_community";
+    request.jsonBody = json11::Json::object{
+        {"alive_id", community::CacheText("YqRequestParamCache.strAliveId")},
+        {"app_id", community::CacheText("YqRequestParamCache.strAppId")},
+        {"community_id", communityId != nullptr ? communityId : ""},
+        {"live_type", 1},
+        {"user_id", community::CacheText("YqRequestParamCache.strUserId")},
+    };
+    json11::Json out;
+    const bool ok =
+        SendBackendRequestWithResponse(request, out) && community::IsContainer(out) && out["jumpUrl"].is_string();
+    if (ok) {
+        YqRoomCache room = YqLiveRoomCache::GetInstance()->GetRoomCache();
+        room.strJumpUrl = out["jumpUrl"].string_value();
+        YqLiveRoomCache::GetInstance()->SetRoomCache(room);
+    }
+    YQ_BACKEND_LOG_END("获取圈子跳转链接", ok);
+    return ok;
+}
+
+bool YqBackend::GetAliveCommunityInfo(std::string &communityId) {
+    YQ_BACKEND_LOG_BEGIN("获取圈子信息");
+    YqBackendModel::RequestUrlParams request;
+    request.strPath = "_alive/client/community/get_alive_community_info";
+    request.jsonBody = json11::Json::object{
+        {"alive_id", community::CacheText("YqRequestParamCache.strAliveId")},
+        {"app_id", community::CacheText("YqRequestParamCache.strAppId")},
+    };
+    json11::Json out;
+    bool ok = SendBackendRequestWithResponse(request, out) && community::IsContainer(out) &&
+              out["is_bind_community"].is_number() && out["is_bind_community"].int_value() == 1;
+    const json11::Json &item = out["community_item"];
+    ok = ok && item.is_object() && item["community_id"].is_string();
+    if (ok) {
+        communityId = item["community_id"].string_value();
+    }
+    YQ_BACKEND_LOG_END("获取圈子信息", ok);
+    return ok;
+}

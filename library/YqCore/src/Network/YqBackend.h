@@ -176,10 +176,39 @@ public:
     bool Logout(const std::string &strToken);
 
     // ---- Client configuration ----
+    // Fills the fields whose answer members have the right JSON type.
+    bool CheckUpdateInfo(const YqSoftwareVersion::tagYqCheckUpdateParam &param,
+                         YqSoftwareVersion::tagYqSoftVersion &version);
+    // Stores the answer in the welcome record of YqCommonCache.
+    bool GetWelcomeParam(const YqBackendModel::YqRequestParam &param);
+    // Appends (name, url) pairs; stops with false at the first bad element.
+    bool GetAboutConfig(std::vector<std::pair<std::string, std::string>> &about);
+    bool GetUserSettingConfig(const YqBackendModel::YqRequestParam &param);
+    bool SetUserSettingConfig(const YqBackendModel::YqRequestParam &param);
+    // The whole answer (code, msg and data) as text.
+    bool GetToolsInfo(const YqBackendModel::YqRequestParam &param, std::string &strToolsInfo);
 
     // ---- Upload token and feedback ----
+    // Temporary upload credentials. True only with a credentials object;
+    // each out-parameter is written only from a member that is a string.
+    bool GetCosToken(std::string &strRegion, std::string &strBucket, int64_t &nAppId, std::string &strTmpSecretKey,
+                     std::string &strTmpSecretId, std::string &strSessionToken, std::string &strGroupImgPath);
+    // Appends the catalogue; on a failed request the default one of the UI
+    // texts (and still returns false).
+    bool GetFeedbackQuestionNew(const YqBackendModel::YqRequestParam &param,
+                                std::vector<YqBackendModel::FeedbackBackendData> &out);
+    bool GetFeedbackQuestion(const YqBackendModel::YqRequestParam &param, std::vector<std::string> &out);
+    // True when the server took the feedback (answer is JSON without an
+    // error code).
+    bool SendFeedback(const YqBackendModel::YqRequestParam &param, const std::string &strBody);
 
     // ---- Link check, web token and community ----
+    bool CheckUrl(const std::string &queryContent, const std::string &token, std::string &data);
+    bool GetH5KoToken(const YqBackendModel::YqRequestParam &param, std::string &token);
+    // Stores the community page address in the live-room cache's room record.
+    bool AliveJumpCommunity(const char *communityId);
+    // True exactly when an id was written.
+    bool GetAliveCommunityInfo(std::string &communityId);
 
     static constexpr int kTimeoutCode = -4;
 

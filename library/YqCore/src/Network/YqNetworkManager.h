@@ -174,10 +174,49 @@ public:
     void Logout();
 
     // ---- Client configuration ----
+    // Version check; sigCheckUpdateInfo echoes bInit.
+    void CheckUpdateInfo(const std::string &strDeviceName, bool bInit);
+    void GetWelcomeParam(const std::string &strDeviceName, const std::string &strClientVersion);
+    void GetAboutConfig();
+    void GetUserSettingConfig();
+    // The settings text is sent parsed; text that does not parse goes as null.
+    void SetUserSettingConfig(const std::string &strSettingJson);
+    // Stores the answer's beauty configuration into the beauty families.
+    void GetUserBeautyConfig();
+    // Sends the beauty configuration built from the beauty families.
+    void SetUserBeautyConfig(YqSetBeautyConfigType eType);
+    // Stores the list in "YqScreenShareSilenceSoftList.jsonSoftList"; no signal.
+    void GetScreenShareSoftList();
+    void GetToolsInfo();
+    void GetPosition();
+
+private:
+    // Queues a gateway POST; the handler gets the envelope check's code and,
+    // when that is 0, the answer's "data". Shared by the configuration,
+    // upload and community families.
+    // Handler: void (int nCode, const json11::Json &jsonData).
+    template <typename Handler>
+    void QueueEnvelopeRequest(const char *path, const std::string &strBody, bool bUseTestAppId, Handler handler);
+
+public:
 
     // ---- Upload token and feedback ----
+    // Temporary upload credentials; the two texts are echoed, not sent.
+    void GetCosToken(const std::string &strTimestamp, const std::string &strLocalPath);
+    void GetFeedbackQuestionNew();
+    // sigSendFeedback: 0 when the server took the feedback, else the
+    // transfer's code (1, 10), 20 (not JSON) or 30 (server code not 0).
+    void SendFeedback(const std::string &strBody);
 
     // ---- Link check, web token and community ----
+    void CheckUrl(const std::string &queryContent, const std::string &appId);
+    void GetH5KoToken();
+    void AliveJumpCommunity(const std::string &communityId);
+    void GetAliveCommunityInfo();
+    // On the calling thread. True when the transfer worked and the answer
+    // neither carries an error code nor says the room is unbound; the id is
+    // written only when one was found.
+    bool GetAliveCommunityInfoSync(std::string &communityId);
 
     static YqNetworkManager *sm_pInstance;
 
@@ -190,7 +229,7 @@ signals:
     // transfer's code); sigSwitchDeviceV3 gives 30 for a missing or
     // non-numeric "code", 31 for a missing "bizCode" or "msg", else 0;
     // sigGetOnlineUserListSync carries the server's code, only when an answer
-    // was parsed; sigSendFeedback always carries 0.
+    // was parsed; sigSendFeedback carries 0 only when the server took the feedback.
     void sigGetUserBeautyConfig(int ret, const std::string &str);
     void sigAliveLinkReport(int ret);
     void sigErrorReport(int ret);

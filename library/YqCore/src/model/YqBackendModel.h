@@ -238,3 +238,47 @@ struct _YqLiveRoomHeatInfo {
 } // namespace YqBackendModel
 
 using YqBackendModel::YqVideoProfile;
+
+// ---- Client configuration ----
+namespace YqSoftwareVersion {
+
+// What the synchronous version check sends; the asynchronous check builds
+// the same members itself (and adds the two bitness texts).
+struct tagYqCheckUpdateParam {
+    std::string strSv;
+    std::string strSw;
+    std::string strDn;
+    std::string strToken;
+    int nRole = -1; // 0 teacher, 1 any other account
+    std::string strOSBitness;
+    std::string strClientBitness;
+};
+
+// The server's answer to the version check.
+struct tagYqSoftVersion {
+    std::string strRemark;
+    std::string strUrl;
+    std::string strVersion;
+    bool bIsFullUpdate = false;
+    bool bIsMustUpdate = false;
+    bool bIsAlert = false;
+    bool bIsUpdate = false;
+    bool bIsGoOfficial = false;
+};
+
+} // namespace YqSoftwareVersion
+
+// ---- Upload token and feedback ----
+#include <vector>
+
+namespace YqBackendModel {
+
+// One group of the feedback form's questions.
+struct FeedbackBackendData {
+    std::vector<std::string> vecList;
+    std::vector<std::string> vecListEn;
+    std::string strName;
+    std::string strNameEn;
+};
+
+} // namespace YqBackendModel
