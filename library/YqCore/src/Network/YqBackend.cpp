@@ -103,6 +103,12 @@ std::string YqBackend::BuildUrl(const YqBackendModel::RequestUrlParams &params) 
 }
 
 bool YqBackend::SendBackendRequestWithResponse(const YqBackendModel::RequestUrlParams &params, json11::Json &jsonOut) {
+    if (m_nStartTime == 0 && params.nBaseType != HOST_FULL_URL) {
+        // Without Init there is no base address: the path alone would be
+        // looked up as a host name.
+        YQ_LOG_ERROR("后端服务未初始化, 请求未发送: %s", params.strPath.c_str());
+        return false;
+    }
     YqHttp http;
     http.AddHeader("Content-Type", "application/json");
     const std::string url = BuildUrl(params);
