@@ -3,6 +3,7 @@
 #include "Cache.h"
 #include "YqBackendEnv.h"
 #include "YqCommonQuery.h"
+#include "YqNumberText.h"
 #include "YqConfig.h"
 #include "YqHttp.h"
 #include "YqHttpRequestParams.h"
@@ -572,35 +573,6 @@ bool YqBackend::UpdateQuality(const YqBackendModel::YqRequestParam &param,
 
 #include "YqBackendLog.h"
 
-#include <algorithm>
-#include <cctype>
-#include <limits>
-
-namespace {
-
-// The leading decimal integer of a text (white space skipped, optional sign,
-// digits up to the first other character; 0 otherwise), clamped to int.
-int LeadingDecimal(const std::string &text) {
-    size_t pos = 0;
-    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) {
-        ++pos;
-    }
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
-        ++pos;
-    }
-    long long value = 0;
-    for (; pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos])); ++pos) {
-        value = std::min<long long>(value * 10 + (text[pos] - '0'), 1LL + std::numeric_limits<int>::max());
-    }
-    value = negative ? -value : value;
-    return static_cast<int>(std::max<long long>(std::numeric_limits<int>::min(),
-                                                std::min<long long>(value, std::numeric_limits<int>::max())));
-}
-
-} // namespace
-
 bool YqBackend::GetOnlineUserList(int &nTotal, json11::Json &data) {
     YQ_BACKEND_LOG_BEGIN("获取在线学员列表");
     Cache *cache = Cache::GetInstance();
@@ -654,7 +626,7 @@ bool YqBackend::GetLiveRoomLikeValue(const YqBackendModel::YqRequestParam &param
     }
     const json11::Json &likeCount = data["thumb_count"];
     if (likeCount.is_string()) {
-        nLikeValue = LeadingDecimal(likeCount.string_value());
+        nLikeValue = YqNumberText::LeadingInt(likeCount.string_value());
     } else if (likeCount.is_number()) {
         nLikeValue = std::max(likeCount.int_value(), 0);
     }
@@ -1278,21 +1250,6 @@ void CopyErrorMsg(const json11::Json &out, std::string &strErrorMsg) {
     }
 }
 
-std::string EncodeQueryValue(const std::string &value) {
-    static const char *kHex = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : value) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0f];
-        }
-    }
-    return out;
-}
-
 // A QR-code answer as it may be logged: the code's address carries the
 // login attempt's token, so it is masked along with the token itself.
 std::string LoggableQrAnswer(const std::string &answer) {
@@ -1399,7 +1356,7 @@ bool YqBackend::GetWeChatLoginQRCodeUrl(std::string &strUrl, std::string &strTok
 bool YqBackend::GetWxWorkLoginQRCodeUrl(std::string &strUrl, std::string &strToken) {
     std::string url = m_strApiBase + "yq.base.open.qy.login_qrcode/1.0.0";
     if (!m_strTestAppId.empty()) {
-        url += "?app_id=" + EncodeQueryValue(m_strTestAppId);
+        url += "?app_id=" + YqCommonQuery::Encode(m_strTestAppId);
     }
     YQ_LOG_INFO(">>> 获取企业微信登录二维码启动：");
     YQ_LOG_INFO(">>> 请求链接：%s.", YqRedact::Url(url).c_str());

@@ -1,6 +1,7 @@
 #include "YqNetworkManager.h"
 
 #include "YqCommonQuery.h"
+#include "YqNumberText.h"
 #include "YqNetwork.h"
 
 #include <QMetaType>
@@ -450,28 +451,6 @@ void YqNetworkManager::UpdateQuality(const YqVideoProfile &profile) {
 
 namespace {
 
-// The leading decimal integer of a text, as the like count may come as one:
-// white space skipped, an optional sign, digits up to the first other
-// character; 0 when the text starts otherwise. Clamped to the int range.
-int LeadingInt(const std::string &text) {
-    size_t pos = 0;
-    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) {
-        ++pos;
-    }
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
-        ++pos;
-    }
-    long long value = 0;
-    for (; pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos])); ++pos) {
-        value = std::min<long long>(value * 10 + (text[pos] - '0'), 1LL + std::numeric_limits<int>::max());
-    }
-    value = negative ? -value : value;
-    return static_cast<int>(
-        std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
 // The like switch: a text is on unless it is "0", a number when above 0.
 bool LikeSwitch(const json11::Json &value) {
     if (value.is_string()) {
@@ -483,7 +462,7 @@ bool LikeSwitch(const json11::Json &value) {
 // The like count: a text's leading integer (sign kept), a number raised to 0.
 int LikeCount(const json11::Json &value) {
     if (value.is_string()) {
-        return LeadingInt(value.string_value());
+        return YqNumberText::LeadingInt(value.string_value());
     }
     return value.is_number() ? std::max(value.int_value(), 0) : 0;
 }
