@@ -270,9 +270,11 @@ TEST_F(RtcEngineTest, ScriptedRemoteUserStreamsWhileViewed) {
     RtcEngineControl::AddRemoteUser("t2");
     RtcEngineControl::SetRemoteVideo("t2", 0, true, 6, 4);
     RtcEngineControl::SetRemoteAudio("t2", true);
+    // The user may also be announced by the entry itself, in one burst with
+    // its streams: wait for each event rather than for the last one posted.
     ASSERT_TRUE(receiver.WaitFor("onUserAudioAvailable(t2, true)"));
-    EXPECT_THAT(receiver.Events(),
-                ::testing::IsSupersetOf({"onRemoteUserEnterRoom(t2)", "onUserVideoAvailable(t2, true)"}));
+    ASSERT_TRUE(receiver.WaitFor("onUserVideoAvailable(t2, true)"));
+    EXPECT_THAT(receiver.Events(), ::testing::Contains("onRemoteUserEnterRoom(t2)"));
 
     cloud->setRemoteVideoRenderCallback("t2", TRTCVideoPixelFormat_BGRA32, TRTCVideoBufferType_Buffer, &receiver);
     cloud->startRemoteView("t2", TRTCVideoStreamTypeBig, nullptr);
