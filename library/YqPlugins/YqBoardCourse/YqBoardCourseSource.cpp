@@ -69,7 +69,16 @@ void YqBoardCourseSource::OnPaint(void *data, calldata_t *cd) {
     if (board == nullptr || pixels == nullptr) {
         return;
     }
-    board->Paint(Param<int64_t>(cd, "width", 0), Param<int64_t>(cd, "height", 0), pixels);
+    // A size that is missing or not the 8-byte integer of the signal is not
+    // a size: refused rather than read as 0, which would blank the board.
+    int64_t width = 0;
+    int64_t height = 0;
+    if (!calldata_get_data(cd, "width", &width, sizeof(width)) ||
+        !calldata_get_data(cd, "height", &height, sizeof(height))) {
+        YQ_PLUGIN_LOG(LOG_ERROR, "board_course_on_paint", "[YqBoardCourse] Picture size missing, refused");
+        return;
+    }
+    board->Paint(width, height, pixels);
 }
 
 void YqBoardCourseSource::Paint(int64_t width, int64_t height, const uint8_t *pixels) {
