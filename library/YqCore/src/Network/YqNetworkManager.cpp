@@ -1,5 +1,6 @@
 #include "YqNetworkManager.h"
 
+#include "Cache.h"
 #include "YqNetwork.h"
 
 #include <QMetaType>
@@ -53,4 +54,26 @@ bool YqNetworkManager::ValidBody(int &nCode, const std::string &strResp, json11:
     }
     jsonData = json["data"];
     return true;
+}
+
+void YqNetworkManager::BackgroundInfo() {
+    // Before Init the gateway is not known yet: nothing is sent.
+    if (m_nStartTime == 0) {
+        emit sigBackgroundInfo(API_RET_CURL_ERROR, std::string());
+        return;
+    }
+    Cache *cache = Cache::GetInstance();
+    json11::Json::object body;
+    body["alive_id"] = cache->GetString("YqRequestParamCache.strAliveId");
+    body["app_id"] = cache->GetString("YqRequestParamCache.strAppId");
+    YqHttpRequestParams request;
+    request.nMethod = 2;
+    request.nHostType = HOST_API;
+    request.strPath = "_live_client/background_info";
+    request.strBody = json11::Json(body).dump();
+    YqSingleton<YqNetwork>::GetInstance()->RequestAsync(request, [this](int code, const std::string &response) {
+        json11::Json data;
+        const bool valid = ValidBody(code, response, data);
+        emit sigBackgroundInfo(code, valid ? data.dump() : std::string());
+    });
 }

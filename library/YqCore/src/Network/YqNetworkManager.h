@@ -43,6 +43,11 @@ public:
     void AliveLinkReport(const std::string &appId, const YqBackendModel::YqLinkReportInfoParam &info,
                          const std::vector<std::pair<std::string, std::string>> &params);
 
+    // Asks the gateway for the room's current background; the answer
+    // arrives as sigBackgroundInfo (0 and the "data" value as JSON text, or
+    // the request's code and an empty text).
+    void BackgroundInfo();
+
     // Seconds since the epoch at Init, 0 before.
     int64_t GetStartTime() const { return m_nStartTime; }
 
