@@ -14,7 +14,7 @@ constexpr const char *YqPluginBaseName(const char *path) {
     return base;
 }
 
-#define YQ_PLUGIN_LOG(level, func, format, ...)                                                                       \
+#define YQ_PLUGIN_LOG(level, func, format, ...)                                                                        \
     blog(level, "[%s:%d][%s] ---> " format, YqPluginBaseName(__FILE__), __LINE__, func, ##__VA_ARGS__)
 
 // Pictures pushed into our sources are refused above this many pixels per

@@ -20,7 +20,7 @@ yqtest::NetworkTestEnv *g_network = nullptr;
 bool g_engineDown = false;
 constexpr const char *kBackgroundPath = "/_qt_client/_live_client/background_info";
 constexpr int kTesselMissing = YqObsLogic::OBS_ERR_ADD_TESSEL_OVERLAY; // not built yet
-constexpr int kNoAudioDevice = YqObsLogic::OBS_ERR_NO_AUDIO_DEVICE;   // machine-dependent
+constexpr int kNoAudioDevice = YqObsLogic::OBS_ERR_NO_AUDIO_DEVICE;    // machine-dependent
 
 YqObsLogic *Logic() {
     return YqObsLogic::GetInstance();
@@ -105,7 +105,8 @@ public:
 const testing::Environment *const g_env = testing::AddGlobalTestEnvironment(new EngineEnvironment());
 
 TEST(YqRoomScenes, OurPluginsAreFoundByTheEngineContext) {
-    for (auto type : {YqCommonDef::PLUGINS_BOARD_COURSE, YqCommonDef::PLUGINS_YQPEN, YqCommonDef::PLUGINS_YQRTC_STREAM}) {
+    for (auto type :
+         {YqCommonDef::PLUGINS_BOARD_COURSE, YqCommonDef::PLUGINS_YQPEN, YqCommonDef::PLUGINS_YQRTC_STREAM}) {
         EXPECT_TRUE(Logic()->GetPulginValid(type)) << type;
     }
     EXPECT_FALSE(Logic()->GetPulginValid(YqCommonDef::PLUGINS_TESSEL));
@@ -168,9 +169,9 @@ TEST(YqRoomScenes, EnterRoomBuildsScenesSourcesFiltersAndBackground) {
     }
 
     // Every step is announced and closed.
-    for (const char *step : {"进入直播间构建场景数据", "是否更改直播模式", "初始化转场", "初始化所有场景", "初始化本地摄像头",
-                             "初始化本地桌面音频", "初始化滤镜源", "初始化互动课件白板源", "添加默认摄像头源到场景",
-                             "添加背景源到场景"}) {
+    for (const char *step :
+         {"进入直播间构建场景数据", "是否更改直播模式", "初始化转场", "初始化所有场景", "初始化本地摄像头",
+          "初始化本地桌面音频", "初始化滤镜源", "初始化互动课件白板源", "添加默认摄像头源到场景", "添加背景源到场景"}) {
         EXPECT_TRUE(g_log.Has(LOG_INFO, std::string("<<< [直播间主线程初始化] ") + step + "开始")) << step;
         EXPECT_TRUE(g_log.Has(LOG_INFO, std::string("<<< [直播间主线程初始化] ") + step + "结束")) << step;
     }

@@ -48,7 +48,8 @@ TEST(YqBoardCourse, ModuleAndSourceTypeAsRegistered) {
     EXPECT_TRUE(log.Has(LOG_INFO, "[board_course_create] ---> [YqBoardCourse] Succeed to create board course source"));
     obs_source_release(board);
     obs_wait_for_destroy_queue();
-    EXPECT_TRUE(log.Has(LOG_INFO, "[board_course_destory] ---> [YqBoardCourse] Succeed to destory board course source"));
+    EXPECT_TRUE(
+        log.Has(LOG_INFO, "[board_course_destory] ---> [YqBoardCourse] Succeed to destory board course source"));
 }
 
 TEST(YqBoardCourse, PicturesAppearAtTheirOwnSize) {

@@ -141,7 +141,8 @@ TEST(YqRtcStream, BadFramesAreRefusedWithALogLineAndNoReply) {
     const Case cases[] = {
         {"no data", frame(64, 64, 64 * 64 * 4, false), "Video Frame data is nullptr..."},
         {"zero length", frame(64, 64, 0, true), "Vdieo Frame Length is empty..."},
-        {"short by one byte", frame(64, 64, 64 * 64 * 4 - 1, true), "Video Frame Length 16383 is shorter than 64x64 BGRA..."},
+        {"short by one byte", frame(64, 64, 64 * 64 * 4 - 1, true),
+         "Video Frame Length 16383 is shorter than 64x64 BGRA..."},
         {"length of another size", frame(128, 128, 64 * 64 * 4, true), "shorter than 128x128 BGRA..."},
         {"zero width", frame(0, 64, 64 * 64 * 4, true), "Video Frame size 0x64 is invalid..."},
         {"absurd height", frame(64, 100000, 64 * 64 * 4, true), "Video Frame size 64x100000 is invalid..."},
