@@ -89,6 +89,14 @@ public:
         YqNetworkManager::GetInstance()->Init();
         Logic()->StartupContext();
         ASSERT_EQ(0, Logic()->InitContext());
+        // Missing plug-ins are reported; the report host is looked up on this
+        // thread's event loop, so run it until the reports are through.
+        size_t missing = 0;
+        for (int type : {1, 2, 3, 4, 8, 9, 10, 11}) {
+            missing += Logic()->GetPulginValid(YqCommonDef::_PLUGINS_TYPE(type)) ? 0 : 1;
+        }
+        ASSERT_TRUE(
+            yqtest::PumpUntil([missing] { return g_backend->CountFor("/report/alive_information") >= missing; }));
     }
 
     void TearDown() override {
@@ -176,9 +184,13 @@ TEST(YqRoomScenes, EnterRoomBuildsScenesSourcesFiltersAndBackground) {
         EXPECT_TRUE(g_log.Has(LOG_INFO, std::string("<<< [直播间主线程初始化] ") + step + "结束")) << step;
     }
     EXPECT_TRUE(g_log.Has(LOG_INFO, "[YqObsLogicImpl::AddBackgroundSourceToScene] ---> end..."));
+    Logic()->LeaveRoom();
 }
 
 TEST(YqRoomScenes, EnteringAgainReusesScenesAndReportsTheExistingFilters) {
+    SetRoom(0, 0, true);
+    SetBackground("", "/backgrounds/room.png", 1);
+    EXPECT_EQ(kTesselMissing, Logic()->EnterRoom() & ~kNoAudioDevice);
     OBSScene shared = Logic()->GetSceneByName("shared_scene");
     ASSERT_TRUE(shared);
     const int result = Logic()->EnterRoom();
@@ -189,9 +201,20 @@ TEST(YqRoomScenes, EnteringAgainReusesScenesAndReportsTheExistingFilters) {
     EXPECT_EQ(shared.Get(), Logic()->GetSceneByName("shared_scene").Get());
     OBSSourceAutoRelease camera = obs_get_source_by_name("RoomSharedCameraSource");
     EXPECT_EQ(1u, obs_source_filter_count(camera));
+    Logic()->LeaveRoom();
 }
 
 TEST(YqRoomScenes, LeaveRoomRemovesEverySource) {
+    SetRoom(0, 0, true);
+    SetBackground("", "/backgrounds/room.png", 1);
+    Logic()->EnterRoom();
+    // Sources other parts put into the room's scenes go as well.
+    {
+        OBSSourceAutoRelease extra = obs_source_create("yqrtc_stream_source", "remote-user", nullptr, nullptr);
+        ASSERT_NE(nullptr, obs_scene_add(Logic()->GetSceneByName("custom_scene"), extra));
+    }
+    const std::vector<std::string> during = SourceNames();
+    ASSERT_NE(during.end(), std::find(during.begin(), during.end(), "remote-user"));
     Logic()->LeaveRoom();
     EXPECT_FALSE(Logic()->GetSceneByName("shared_scene"));
     EXPECT_FALSE(Logic()->GetCurrentScene());
@@ -206,15 +229,16 @@ TEST(YqRoomScenes, LeaveRoomRemovesEverySource) {
 TEST(YqRoomScenes, RoundTableGuestAddsNoCameraAndEmptyBackgroundAsksTheBackend) {
     SetRoom(0, 1, false);
     SetBackground("", "", 0);
+    const size_t before = g_backend->CountFor(kBackgroundPath);
     const int result = Logic()->EnterRoom();
     EXPECT_EQ(kTesselMissing, result & ~kNoAudioDevice);
     EXPECT_FALSE(InSharedScene("RoomSharedCameraSource"));
     // The answer comes later; the room starts with the default colour.
-    EXPECT_TRUE(yqtest::PumpUntil([] { return g_backend->CountFor(kBackgroundPath) == 1; }));
+    EXPECT_TRUE(yqtest::PumpUntil([&] { return g_backend->CountFor(kBackgroundPath) == before + 1; }));
     EXPECT_EQ(0xFF1F1918, obs_data_get_int(SettingsOf("RoomBackgroudColorSource"), "color"));
     Logic()->LeaveRoom();
     EXPECT_TRUE(Logic()->EnterRoom() >= 0);
-    EXPECT_TRUE(yqtest::PumpUntil([] { return g_backend->CountFor(kBackgroundPath) == 2; }));
+    EXPECT_TRUE(yqtest::PumpUntil([&] { return g_backend->CountFor(kBackgroundPath) == before + 2; }));
     Logic()->LeaveRoom();
     EXPECT_TRUE(SourceNames().empty());
 }
@@ -241,11 +265,16 @@ TEST(YqRoomScenes, PortraitRoomNarrowsTheCanvasOnce) {
     SetRoom(0, 0, true);
 }
 
-// Last: after leaving, shutting the engine down leaves no engine allocation.
+// Shuts the engine down, so it runs last: leaving leaves no source, and a
+// room that is still entered at shut-down is dropped safely, leaving no
+// engine allocation behind.
 TEST(YqRoomScenes, NothingIsLeftAtShutDown) {
     SetRoom(0, 0, true);
+    SetBackground("", "/backgrounds/room.png", 1);
     Logic()->EnterRoom();
     Logic()->LeaveRoom();
+    EXPECT_TRUE(SourceNames().empty());
+    Logic()->EnterRoom();
     YqConfig::GetInstance()->Release();
     Logic()->ShutdownContext();
     g_engineDown = true;

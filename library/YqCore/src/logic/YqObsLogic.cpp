@@ -255,6 +255,13 @@ void YqObsLogic::ShutdownContext() {
         return;
     }
     YQ_LOG_INFO("start");
+    // A room still entered holds engine references; they must go before the
+    // engine does, or releasing them later touches a freed engine. With a
+    // running engine the room is left as a whole, so nothing stays behind.
+    if (obs_initialized()) {
+        m_pImpl->ClearRoom();
+    }
+    m_pImpl->DropRoomReferences();
     m_pImpl->m_obsHelper.ShutDown();
     YQ_LOG_INFO("end");
 }

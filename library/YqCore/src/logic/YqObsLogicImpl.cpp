@@ -179,12 +179,14 @@ int YqObsLogicImpl::AddBackgroundSourceToScene() {
 
 void YqObsLogicImpl::ClearRoom() {
     m_obsHelper.ResetAllOutputChannel();
+    DropRoomReferences();
+    m_obsHelper.RemoveAllScenes();
+}
+
+void YqObsLogicImpl::DropRoomReferences() {
     m_cameraSharedSource = nullptr;
     m_desktopAudioSource = nullptr;
     m_boardSource = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(m_sceneMutex);
-        m_mapScenes.clear();
-    }
-    m_obsHelper.RemoveAllScenes();
+    std::lock_guard<std::mutex> lock(m_sceneMutex);
+    m_mapScenes.clear();
 }

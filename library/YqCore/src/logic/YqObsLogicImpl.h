@@ -29,6 +29,9 @@ public:
     int AddBackgroundSourceToScene();
     // Leaving: the engine back to no scenes and no sources.
     void ClearRoom();
+    // Forgets the kept sources and the scene table (the engine keeps the
+    // objects until they are removed or it shuts down).
+    void DropRoomReferences();
 
     bool PluginValid(YqCommonDef::_PLUGINS_TYPE type);
     OBSScene SceneByName(const std::string &sceneName);
