@@ -2,8 +2,8 @@
 // from the programs' folder, where they are built): what entering a room
 // builds, its error bits, and that leaving removes every source.
 #include "Cache.h"
-#include "NetworkTestEnv.h"
 #include "ObsTestSupport.h"
+#include "TempDir.h"
 #include "YqConfig.h"
 #include "YqLiveRoomCache.h"
 #include "YqNetworkManager.h"
@@ -12,13 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+
 namespace {
 
 ObsLogCapture g_log;
-yqbackend::BackendServer *g_backend = nullptr;
-yqtest::NetworkTestEnv *g_network = nullptr;
+ScopedConfigHome *g_home = nullptr;
+std::atomic<int> g_backgroundRequests{0};
 bool g_engineDown = false;
-constexpr const char *kBackgroundPath = "/_qt_client/_live_client/background_info";
 constexpr int kTesselMissing = YqObsLogic::OBS_ERR_ADD_TESSEL_OVERLAY; // not built yet
 constexpr int kNoAudioDevice = YqObsLogic::OBS_ERR_NO_AUDIO_DEVICE;    // machine-dependent
 
@@ -74,29 +76,22 @@ OBSDataAutoRelease SettingsOf(const char *sourceName) {
     return obs_source_get_settings(source);
 }
 
+// The engine context with its configuration in a private folder. The
+// network layer is not started: link reports and the background request are
+// refused at once (the request's answer still arrives as its signal), so no
+// host is ever looked up.
 class EngineEnvironment : public testing::Environment {
 public:
     void SetUp() override {
         g_log.Install();
-        g_backend = new yqbackend::BackendServer();
-        g_backend->Answer("/report/alive_information", yqbackend::BackendResponse::Json(R"({"code": 0})"));
-        g_backend->Answer(kBackgroundPath, yqbackend::BackendResponse::Json(R"({"code": 0, "data": {}})"));
-        g_network = new yqtest::NetworkTestEnv(*g_backend);
-        if (g_network->Dns().IsRunning()) {
-            g_network->Dns().SetA("report.yq.localhost", {"127.0.0.1"});
-            g_network->Dns().SetA("gw.yq.localhost", {"127.0.0.1"});
-        }
-        YqNetworkManager::GetInstance()->Init();
+        g_home = new ScopedConfigHome();
+        YqConfig::GetInstance()->Init();
+        YqNetworkManager *manager = YqNetworkManager::GetInstance();
+        QObject::connect(
+            manager, &YqNetworkManager::sigBackgroundInfo, manager,
+            [](int, const std::string &) { ++g_backgroundRequests; }, Qt::DirectConnection);
         Logic()->StartupContext();
         ASSERT_EQ(0, Logic()->InitContext());
-        // Missing plug-ins are reported; the report host is looked up on this
-        // thread's event loop, so run it until the reports are through.
-        size_t missing = 0;
-        for (int type : {1, 2, 3, 4, 8, 9, 10, 11}) {
-            missing += Logic()->GetPulginValid(YqCommonDef::_PLUGINS_TYPE(type)) ? 0 : 1;
-        }
-        ASSERT_TRUE(
-            yqtest::PumpUntil([missing] { return g_backend->CountFor("/report/alive_information") >= missing; }));
     }
 
     void TearDown() override {
@@ -105,8 +100,7 @@ public:
             Logic()->ShutdownContext();
         }
         YqObsLogic::Release();
-        delete g_network;
-        delete g_backend;
+        delete g_home;
     }
 };
 
@@ -126,7 +120,7 @@ TEST(YqRoomScenes, EnterRoomBuildsScenesSourcesFiltersAndBackground) {
     SetBackground("", "/backgrounds/room.png", 1);
     const int result = Logic()->EnterRoom();
     EXPECT_EQ(kTesselMissing, result & ~kNoAudioDevice);
-    EXPECT_EQ(0, g_backend->CountFor(kBackgroundPath)); // a cached background is used as it is
+    EXPECT_EQ(0, g_backgroundRequests); // a cached background is used as it is
 
     // The four scenes; the shared one on screen through the fade transition.
     EXPECT_EQ("shared_scene", Logic()->GetCurrentSceneName());
@@ -229,16 +223,16 @@ TEST(YqRoomScenes, LeaveRoomRemovesEverySource) {
 TEST(YqRoomScenes, RoundTableGuestAddsNoCameraAndEmptyBackgroundAsksTheBackend) {
     SetRoom(0, 1, false);
     SetBackground("", "", 0);
-    const size_t before = g_backend->CountFor(kBackgroundPath);
+    const int before = g_backgroundRequests;
     const int result = Logic()->EnterRoom();
     EXPECT_EQ(kTesselMissing, result & ~kNoAudioDevice);
     EXPECT_FALSE(InSharedScene("RoomSharedCameraSource"));
     // The answer comes later; the room starts with the default colour.
-    EXPECT_TRUE(yqtest::PumpUntil([&] { return g_backend->CountFor(kBackgroundPath) == before + 1; }));
+    EXPECT_EQ(before + 1, g_backgroundRequests);
     EXPECT_EQ(0xFF1F1918, obs_data_get_int(SettingsOf("RoomBackgroudColorSource"), "color"));
     Logic()->LeaveRoom();
     EXPECT_TRUE(Logic()->EnterRoom() >= 0);
-    EXPECT_TRUE(yqtest::PumpUntil([&] { return g_backend->CountFor(kBackgroundPath) == before + 2; }));
+    EXPECT_EQ(before + 2, g_backgroundRequests);
     Logic()->LeaveRoom();
     EXPECT_TRUE(SourceNames().empty());
 }
