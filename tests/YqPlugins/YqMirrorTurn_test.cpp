@@ -17,9 +17,13 @@ const Bgra kTopRight{0, 255, 0, 255};
 const Bgra kBottomLeft{255, 0, 0, 255};
 const Bgra kBottomRight{255, 255, 255, 255};
 
-// A camera stream showing the four quarters over the whole canvas.
-OBSSourceAutoRelease QuarteredCamera(const char *name) {
-    OBSSourceAutoRelease camera = obs_source_create("yqrtc_stream_source", name, nullptr, nullptr);
+OBSSourceAutoRelease NewCamera(const char *name) {
+    return obs_source_create("yqrtc_stream_source", name, nullptr, nullptr);
+}
+
+// One frame with the four quarters over the whole canvas. The engine keeps
+// only frames that a shown source draws, so the camera is on the canvas first.
+void PushQuarters(obs_source_t *camera) {
     std::vector<uint8_t> pixels = yqtest::Picture(yqtest::kCanvasWidth, yqtest::kCanvasHeight, kTopLeft, kTopRight);
     const std::vector<uint8_t> bottom =
         yqtest::Picture(yqtest::kCanvasWidth, yqtest::kCanvasHeight, kBottomLeft, kBottomRight);
@@ -34,7 +38,6 @@ OBSSourceAutoRelease QuarteredCamera(const char *name) {
     calldata_set_ptr(&cd, "pVideoData", &frame);
     yqtest::Emit(camera, "UpdateVideoData", &cd);
     calldata_free(&cd);
-    return camera;
 }
 
 OBSSourceAutoRelease AddMirror(obs_source_t *camera, obs_data_t *settings) {
@@ -78,10 +81,11 @@ TEST(YqMirrorTurn, ModuleAndFilterTypeAsRegistered) {
 
 TEST(YqMirrorTurn, FlipSwapsEachAxisAndIgnoresOtherKeysAndSizes) {
     ObsLogCapture &log = g_engine->Log();
-    OBSSourceAutoRelease camera = QuarteredCamera("flip_camera");
+    OBSSourceAutoRelease camera = NewCamera("flip_camera");
     OBSSourceAutoRelease mirror = AddMirror(camera, nullptr);
     EXPECT_TRUE(log.Has(LOG_INFO, "[mirror_turn_create] ---> [mirror-turn] Succeed to create mirror turn"));
     yqtest::OnCanvas shown(camera);
+    PushQuarters(camera);
     ASSERT_TRUE(TopLeftShows(kTopLeft)) << g_engine->Canvas().Pixel(100, 100);
 
     FlipBool(mirror, "horizontal", true);
@@ -114,12 +118,13 @@ TEST(YqMirrorTurn, FlipSwapsEachAxisAndIgnoresOtherKeysAndSizes) {
 }
 
 TEST(YqMirrorTurn, BothAxesFromTheSettingsTurnThePictureHalfRound) {
-    OBSSourceAutoRelease camera = QuarteredCamera("turned_camera");
+    OBSSourceAutoRelease camera = NewCamera("turned_camera");
     OBSDataAutoRelease settings = obs_data_create();
     obs_data_set_bool(settings, "horizontal", true);
     obs_data_set_bool(settings, "vertical", true);
     OBSSourceAutoRelease mirror = AddMirror(camera, settings);
     yqtest::OnCanvas shown(camera);
+    PushQuarters(camera);
     EXPECT_TRUE(TopLeftShows(kBottomRight)) << g_engine->Canvas().Pixel(100, 100);
     EXPECT_EQ(kTopLeft, g_engine->Canvas().Pixel(1000, 600));
     EXPECT_EQ(kBottomLeft, g_engine->Canvas().Pixel(1000, 100));
