@@ -142,6 +142,8 @@ public:
             m_reader.Stop();
             obs_set_output_source(0, nullptr);
             m_helper.ShutDown();
+            // Every source, texture, buffer and effect of the plug-ins is gone.
+            EXPECT_EQ(0, bnum_allocs());
         }
     }
 
