@@ -119,4 +119,32 @@ TEST(YqBoardCourse, MissingBufferBadSizesAndBlanking) {
     EXPECT_EQ(600u, obs_source_get_height(board));
 }
 
+// The painter's thread resizes and fills the buffer while the graphics
+// thread uploads and draws it; the last picture wins, whole.
+TEST(YqBoardCourse, ConcurrentPaintingWhileTheEngineDraws) {
+    yqtest::CanvasReader &canvas = g_engine->Canvas();
+    OBSSourceAutoRelease board = NewBoard("busy_board");
+    yqtest::OnCanvas shown(board);
+    const Bgra first{200, 10, 10, 255};
+    const Bgra second{10, 200, 10, 255};
+    const std::vector<uint8_t> large = yqtest::Picture(640, 360, first, first);
+    const std::vector<uint8_t> small = yqtest::Picture(320, 180, second, second);
+    std::thread painter([&] {
+        for (int i = 0; i < 200; ++i) {
+            if (i % 2 == 0) {
+                Paint(board, 640, 360, &large);
+            } else {
+                Paint(board, 320, 180, &small);
+            }
+            if (i % 10 == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    });
+    painter.join();
+    EXPECT_TRUE(WaitForSize(board, 320, 180));
+    EXPECT_TRUE(canvas.WaitForPixel(100, 100, second)) << canvas.Pixel(100, 100);
+    EXPECT_TRUE(canvas.WaitForPixel(500, 300, kNothing));
+}
+
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <util/platform.h>
 
+#include <thread>
+
 namespace {
 
 using yqtest::Bgra;
@@ -169,6 +171,27 @@ TEST(YqRtcStream, BadFramesAreRefusedWithALogLineAndNoReply) {
     // The last good picture stays.
     EXPECT_EQ(320u, obs_source_get_width(source));
     EXPECT_EQ(green, canvas.Pixel(100, 100));
+}
+
+// The stream's render thread pushes frames while the source is first shown:
+// the placeholder and the frames never share a description, and the frames win.
+TEST(YqRtcStream, ConcurrentFramesAndFirstShow) {
+    yqtest::CanvasReader &canvas = g_engine->Canvas();
+    OBSSourceAutoRelease source = NewStream("racing_stream");
+    const Bgra rose{140, 60, 230, 255};
+    std::vector<uint8_t> pixels = yqtest::Picture(320, 240, rose, rose);
+    std::thread renderer([&] {
+        for (int i = 0; i < 100; ++i) {
+            const YqRtcVideoFrame frame = Frame(pixels, 320, 240);
+            PushFrame(source, &frame);
+        }
+    });
+    yqtest::OnCanvas shown(source);
+    renderer.join();
+    const YqRtcVideoFrame last = Frame(pixels, 320, 240);
+    PushFrame(source, &last);
+    EXPECT_TRUE(canvas.WaitForPixel(100, 100, rose)) << canvas.Pixel(100, 100);
+    EXPECT_EQ(320u, obs_source_get_width(source));
 }
 
 TEST(YqRtcStream, AudioRecordsThatCannotPlayAreRefused) {
