@@ -240,7 +240,9 @@ BackendServer::BackendServer(const Options &options)
     }
 }
 
-BackendServer::~BackendServer() { Stop(); }
+BackendServer::~BackendServer() {
+    Stop();
+}
 
 void BackendServer::Stop() {
     {
@@ -264,7 +266,9 @@ void BackendServer::Stop() {
     m_impl->pool.joinAll();
 }
 
-const std::string &BackendServer::CaFile() const { return m_certs->CaFile(); }
+const std::string &BackendServer::CaFile() const {
+    return m_certs->CaFile();
+}
 
 void BackendServer::Route(const std::string &path, RouteHandler handler) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -316,7 +320,9 @@ std::vector<BackendRequest> BackendServer::RequestsFor(const std::string &path) 
     return result;
 }
 
-size_t BackendServer::CountFor(const std::string &path) const { return RequestsFor(path).size(); }
+size_t BackendServer::CountFor(const std::string &path) const {
+    return RequestsFor(path).size();
+}
 
 void BackendServer::ClearRequests() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -339,9 +345,8 @@ void BackendServer::ReleaseHangs() {
 void BackendServer::Pause(int milliseconds, bool untilReleased) {
     std::unique_lock<std::mutex> lock(m_hangMutex);
     const uint64_t epoch = m_nReleaseEpoch;
-    m_hangCv.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
-        return m_bStopping || (untilReleased && m_nReleaseEpoch != epoch);
-    });
+    m_hangCv.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                      [&] { return m_bStopping || (untilReleased && m_nReleaseEpoch != epoch); });
 }
 
 } // namespace yqbackend

@@ -1,26 +1,49 @@
 #pragma once
 
+#include "HostBackend.h"
 #include "HostListingView.h"
+#include "HostLogin.h"
 #include "HostLoginView.h"
 #include "YqApplication.h"
 
+#include <QMetaObject>
+
+#include <chrono>
+#include <memory>
+
 // Drives the core library through start-up the way the user-interface
 // program does, step by step, printing each step and its result, and then
-// shuts it down.
+// shuts it down. The platform's backend is the local test backend, run
+// in-process: without a saved login the host logs in with its test account
+// (by password, or by SMS code) and goes on to the listing view.
 class HostStartup {
 public:
     // Exit codes of the host program.
     enum Result { OK = 0, FAILED = 1, ALREADY_RUNNING = 3 };
 
+    explicit HostStartup(HostLogin::Method loginMethod = HostLogin::Method::Password);
+
     Result Run();
 
 private:
     Result StartUp();
+    bool StartNetwork();
     bool ShowFirstView();
+    bool LogIn();
+    // Lets the link reports still under way reach the backend before it stops.
+    void DrainReports();
     void ShutDown();
 
     YqApplication m_app;
     HostLoginView m_loginView;
     HostListingView m_listingView;
+    static constexpr int kDrainMaxMs = 5000;
+    static constexpr int kDrainQuietMs = 300;
+
     bool m_bMonitorStarted = false;
+    HostLogin::Method m_loginMethod;
+    std::unique_ptr<HostBackend> m_pBackend;
+    QMetaObject::Connection m_reportConnection;
+    size_t m_nReportsAnswered = 0;
+    std::chrono::steady_clock::time_point m_lastReport;
 };

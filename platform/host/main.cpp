@@ -1,16 +1,31 @@
 // Stand-in for the user-interface program: a headless Qt program that drives
 // the core library through start-up the way the real program does, printing
 // each step and its result, and shuts it down cleanly.
+//
+//     YqHost [--login=password|sms]
+//
+// Without a saved login it logs in with the local backend's test account,
+// by password (the default) or by SMS code.
 #include "HostStartup.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char **argv) {
+    HostLogin::Method method = HostLogin::Method::Password;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--login=sms") == 0) {
+            method = HostLogin::Method::SmsCode;
+        } else if (std::strcmp(argv[i], "--login=password") != 0) {
+            std::fprintf(stderr, "usage: %s [--login=password|sms]\n", argv[0]);
+            return 2;
+        }
+    }
     QCoreApplication qtApp(argc, argv);
-    HostStartup host;
+    HostStartup host(method);
     int exitCode = HostStartup::FAILED;
     // Start-up runs inside the event loop, on the Qt main thread, as it
     // does in the real program.

@@ -84,8 +84,8 @@ TEST_F(YqHttpTest, CompletedExchangesSucceedWhateverTheStatus) {
         int status;
         const char *body;
     };
-    for (const Case &c : {Case{"/ok", 200, R"({"code": 0})"}, Case{"/missing", 404, "gone"},
-                          Case{"/broken", 500, "oops"}}) {
+    for (const Case &c :
+         {Case{"/ok", 200, R"({"code": 0})"}, Case{"/missing", 404, "gone"}, Case{"/broken", 500, "oops"}}) {
         YqHttp http;
         EXPECT_TRUE(http.Get(Url(c.path).c_str())) << c.path;
         EXPECT_EQ(http.GetStatusCode(), c.status);

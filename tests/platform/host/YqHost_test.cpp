@@ -3,6 +3,7 @@
 #include "YqOsProcess.h"
 
 #include <gtest/gtest.h>
+#include <json11.hpp>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -41,7 +43,7 @@ protected:
     fs::path Config() const { return m_dir.path() / "config"; }
     fs::path Runtime() const { return m_dir.path() / "runtime"; }
 
-    HostRun RunHost() {
+    HostRun RunHost(const std::vector<std::string> &args = {}) {
         const std::string host = (fs::path(yqos::CurrentExecutableDir()) / "YqHost").string();
         const std::string out = (m_dir.path() / "host.out").string();
         std::vector<std::string> env = {"HOME=" + Home().string(), "XDG_CONFIG_HOME=" + Config().string(),
@@ -52,8 +54,13 @@ protected:
             envp.push_back(e.data());
         }
         envp.push_back(nullptr);
-        std::string arg0 = host;
-        char *argv[] = {arg0.data(), nullptr};
+        std::vector<std::string> words = {host};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char *> argv;
+        for (auto &word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -61,7 +68,7 @@ protected:
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         pid_t pid = 0;
         HostRun run;
-        const int spawned = posix_spawn(&pid, host.c_str(), &actions, nullptr, argv, envp.data());
+        const int spawned = posix_spawn(&pid, host.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
             ADD_FAILURE() << "cannot start " << host;
@@ -88,32 +95,136 @@ protected:
 
     static bool Has(const HostRun &run, const std::string &text) { return run.output.find(text) != std::string::npos; }
 
+    static std::string ReadText(const fs::path &path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    fs::path LoginFile() const { return Config() / "Mivora" / "cache" / "login.dat"; }
+
+    json11::Json SavedLogin() const {
+        std::string err;
+        return json11::Json::parse(ReadText(LoginFile()), err);
+    }
+
+    // [Basic] of the application file, as the host left it.
+    std::map<std::string, std::string> BasicSettings() const {
+        std::map<std::string, std::string> settings;
+        std::istringstream in(ReadText(Config() / "Mivora" / "config" / "Applicaiton.ini"));
+        std::string line;
+        bool basic = false;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line[0] == '[') {
+                basic = line == "[Basic]";
+            } else if (basic && line.find('=') != std::string::npos) {
+                settings[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+            }
+        }
+        return settings;
+    }
+
+    // True when no log file and not the output holds the text.
+    bool NowhereLogged(const HostRun &run, const std::string &text) const {
+        if (Has(run, text)) {
+            return false;
+        }
+        for (const auto &entry : fs::recursive_directory_iterator(Config() / "Mivora" / "log")) {
+            if (entry.is_regular_file() && ReadText(entry.path()).find(text) != std::string::npos) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Steps in order, each after the one before it.
+    static void ExpectInOrder(const HostRun &run, const std::vector<std::string> &steps) {
+        size_t last = 0;
+        for (const std::string &step : steps) {
+            const size_t at = run.output.find(step, last);
+            ASSERT_NE(at, std::string::npos) << step << "\n" << run.output;
+            last = at;
+        }
+    }
+
     TempDir m_dir;
 };
 
 } // namespace
 
-TEST_F(HostFixture, CleanHomeReachesTheLoginView) {
+TEST_F(HostFixture, CleanHomeShowsTheLoginViewLogsInAndReachesTheListingView) {
     const HostRun run = RunHost();
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    for (const char *line :
-         {"[step] OnceRunning: first instance", "[step] InitContext: 1", "[step] InitCrashProcess: ok",
-          "[step] InitLanguage: ok", "[step] LoadAppConfig: ok", "[step] CheckLoginStatus: no token",
-          "[view] login: Show", "[step] ShowLoginUI: shown", "[step] StopMonitor: done"}) {
+    for (const char *line : {"[step] OnceRunning: first instance", "[step] InitContext: 1",
+                             "[step] InitCrashProcess: ok", "[step] InitLanguage: ok", "[step] LoadAppConfig: ok",
+                             "[step] StartBackend: ok", "[step] InitNetwork: ok", "[step] InitBackend: ok",
+                             "[step] CheckLoginStatus: no token", "[view] login: Show", "[step] ShowLoginUI: shown",
+                             "[step] Login: test account 138****0001 by password", "[step] PhoneNumberLogin: 0",
+                             "[step] TrainingLogin: 0 after 1 round(s)", "[step] SaveLogin: login.dat written",
+                             "[view] listing: Show", "[step] ShowListingUI: shown", "[step] StopMonitor: done"}) {
         EXPECT_TRUE(Has(run, line)) << line << "\n" << run.output;
     }
-    EXPECT_FALSE(Has(run, "[view] listing")) << run.output;
-    // Start-up order: each step after the one before it.
-    size_t last = 0;
-    for (const char *step : {"OnceRunning", "InitContext", "InitCrashProcess", "InitLanguage", "LoadAppConfig",
-                             "StartMonitor", "CheckLoginStatus", "ShowLoginUI", "StopMonitor"}) {
-        const size_t at = run.output.find(std::string("[step] ") + step);
-        ASSERT_NE(at, std::string::npos) << step;
-        EXPECT_GE(at, last) << step;
-        last = at;
-    }
+    // Start-up order: each step after the one before it; the login view comes before the listing view.
+    ExpectInOrder(run, {"[step] OnceRunning", "[step] InitContext", "[step] InitCrashProcess", "[step] InitLanguage",
+                        "[step] LoadAppConfig", "[step] StartMonitor", "[step] StartBackend", "[step] InitNetwork",
+                        "[step] InitBackend", "[step] CheckLoginStatus", "[view] login: Show", "[step] ShowLoginUI",
+                        "[step] PhoneNumberLogin", "[step] TrainingLogin", "[step] SaveLogin", "[view] listing: Show",
+                        "[step] ShowListingUI", "[step] RunHostEngine", "[step] StopMonitor"});
     EXPECT_TRUE(fs::is_directory(Config() / "Mivora" / "log"));
     EXPECT_TRUE(yqos::FindOwnProcesses("YqBugReporter").empty()) << "the reporter ends with the host";
+
+    // The confirmed login is saved, owner-only, with the account's record.
+    const json11::Json saved = SavedLogin();
+    const std::string token = saved["token"].string_value();
+    EXPECT_FALSE(token.empty()) << ReadText(LoginFile());
+    EXPECT_EQ(saved["userid"].string_value(), "u_test_teacher_01");
+    EXPECT_TRUE(saved["isteacher"].bool_value());
+    EXPECT_EQ(fs::status(LoginFile()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(NowhereLogged(run, token)) << "the token is never printed or logged";
+
+    // Every backend address the core was given is on loopback.
+    const auto basic = BasicSettings();
+    for (const char *key : {"GatewayHost", "ReportHost", "InteractiveHost", "H5Host"}) {
+        const std::string host = basic.count(key) != 0 ? basic.at(key) : std::string();
+        EXPECT_NE(host.find(".localhost:"), std::string::npos) << key << "=" << host;
+    }
+    EXPECT_EQ(basic.count("WeChatQrBase") != 0 ? basic.at("WeChatQrBase").find("https://qr.yq.localhost:") : 1, 0u);
+    EXPECT_EQ(basic.count("DnsServer") != 0 ? basic.at("DnsServer").rfind("127.", 0) : 1, 0u);
+    EXPECT_FALSE(basic.count("CaBundle") == 0 || basic.at("CaBundle").empty());
+}
+
+TEST_F(HostFixture, SecondRunStartsAtTheListingViewFromTheSavedRecord) {
+    const HostRun first = RunHost();
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const std::string saved = ReadText(LoginFile());
+    ASSERT_FALSE(SavedLogin()["token"].string_value().empty()) << saved;
+
+    const HostRun second = RunHost();
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    ExpectInOrder(second, {"[step] StartBackend: ok", "[step] InitNetwork: ok", "[step] InitBackend: ok",
+                           "[step] CheckLoginStatus: token held", "[view] listing: Show", "[step] ShowListingUI: shown",
+                           "[step] StopMonitor: done"});
+    EXPECT_FALSE(Has(second, "[view] login")) << second.output;
+    EXPECT_FALSE(Has(second, "[step] Login")) << second.output;
+    EXPECT_FALSE(Has(second, "PhoneNumberLogin")) << second.output;
+    EXPECT_EQ(ReadText(LoginFile()), saved) << "the record is used as it was saved";
+}
+
+TEST_F(HostFixture, SmsCodeLoginReachesTheListingView) {
+    const HostRun run = RunHost({"--login=sms"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ExpectInOrder(run, {"[view] login: Show", "[step] Login: test account 138****0001 by SMS code",
+                        "[step] GetPhoneVerificationCode: 0", "[step] PhoneNumberLogin: 0",
+                        "[step] TrainingLogin: 0 after 1 round(s)", "[step] SaveLogin: login.dat written",
+                        "[view] listing: Show"});
+    const std::string token = SavedLogin()["token"].string_value();
+    ASSERT_FALSE(token.empty());
+    EXPECT_TRUE(NowhereLogged(run, token));
+
+    const HostRun wrong = RunHost({"--login=qr"});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(Has(wrong, "usage:")) << wrong.output;
 }
 
 TEST_F(HostFixture, SavedTokenReachesTheListingView) {

@@ -22,14 +22,14 @@ int PositiveOr(const char *key, int fallback) {
 
 YqBackendHosts YqBackendEnv::HostsFor(const std::string &strEnv) {
     if (strEnv == "current") {
-        return {"client-api.mivora.com", "report.mivora.com", "h5.mivora.com", "interact.mivora.com"};
+        return {"client-api.mivora.example", "report.mivora.example", "h5.mivora.example", "interact.mivora.example"};
     }
     if (strEnv == "test") {
-        return {"client-api.test.mivora.com", "report.test.mivora.com", "h5.test.mivora.com",
-                "interact.test.mivora.com"};
+        return {"client-api.test.mivora.example", "report.test.mivora.example", "h5.test.mivora.example",
+                "interact.test.mivora.example"};
     }
-    return {"client-api.inside.mivora.com", "report.inside.mivora.com", "h5.inside.mivora.com",
-            "interact.inside.mivora.com"};
+    return {"client-api.inside.mivora.example", "report.inside.mivora.example", "h5.inside.mivora.example",
+            "interact.inside.mivora.example"};
 }
 
 YqBackendHosts YqBackendEnv::Load() {
@@ -41,12 +41,22 @@ YqBackendHosts YqBackendEnv::Load() {
     return hosts;
 }
 
-std::string YqBackendEnv::WeChatQrBase() { return BasicOr("WeChatQrBase", kDefaultWeChatQrBase); }
+std::string YqBackendEnv::WeChatQrBase() {
+    return BasicOr("WeChatQrBase", kDefaultWeChatQrBase);
+}
 
-std::string YqBackendEnv::DnsServer() { return BasicOr("DnsServer", kDefaultDnsServer); }
+std::string YqBackendEnv::DnsServer() {
+    return BasicOr("DnsServer", kDefaultDnsServer);
+}
 
-std::string YqBackendEnv::CaBundle() { return Basic("CaBundle"); }
+std::string YqBackendEnv::CaBundle() {
+    return Basic("CaBundle");
+}
 
-int YqBackendEnv::HostRefreshMs() { return PositiveOr("HostRefreshMs", kDefaultHostRefreshMs); }
+int YqBackendEnv::HostRefreshMs() {
+    return PositiveOr("HostRefreshMs", kDefaultHostRefreshMs);
+}
 
-int YqBackendEnv::HostLookupWaitMs() { return PositiveOr("HostLookupWaitMs", kDefaultHostLookupWaitMs); }
+int YqBackendEnv::HostLookupWaitMs() {
+    return PositiveOr("HostLookupWaitMs", kDefaultHostLookupWaitMs);
+}

@@ -18,7 +18,9 @@ struct YqBackendHosts {
 // a key of its own (GatewayHost, ReportHost, H5Host, InteractiveHost), as
 // can the QR-connect base (WeChatQrBase), the DNS resolver that pins hosts
 // (DnsServer), the CA bundle (CaBundle, empty = the system's) and two
-// timings that tests shorten (HostRefreshMs, HostLookupWaitMs).
+// timings that tests shorten (HostRefreshMs, HostLookupWaitMs). The H5
+// hosts follow the front-end rule of YqUtils: "h5." + environment label +
+// the production domain.
 class YQCORE_API YqBackendEnv {
 public:
     static YqBackendHosts HostsFor(const std::string &strEnv);

@@ -3,6 +3,7 @@
 #include "Cache.h"
 #include "ThreadPool.h"
 #include "YqBackendEnv.h"
+#include "YqCommonQuery.h"
 #include "YqConfig.h"
 #include "YqHttp.h"
 #include "YqLogDef.h"
@@ -30,25 +31,9 @@ bool Retryable(int code) {
            code == CURLE_AGAIN;
 }
 
-// Query values from the store or the configuration are percent-encoded, so
-// that none of them can add keys or change the path.
-std::string Encode(const std::string &value) {
-    static const char *kHex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (const unsigned char c : value) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0f];
-        }
-    }
-    return out;
+std::string CacheText(const char *key) {
+    return Cache::GetInstance()->GetString(key);
 }
-
-std::string CacheText(const char *key) { return Cache::GetInstance()->GetString(key); }
 
 bool HostPort(const std::string &url, std::string &host, int &port) {
     const QUrl parsed(QString::fromStdString(url));
@@ -80,7 +65,9 @@ void PrintErrorResp(const std::string &strUrl, const std::string &strBody, const
 } // namespace
 
 YqNetwork::YqNetwork(QObject *parent) : QObject(parent) {
-    LoadNetworkSettings();
+    auto settings = std::make_shared<Settings>();
+    LoadNetworkSettings(*settings);
+    m_pSettings = settings;
     m_pPool = std::make_unique<ThreadPool>(kPoolThreads);
     m_ownerThread = std::this_thread::get_id();
     connect(this, &YqNetwork::sigLookupHost, this, &YqNetwork::onLookupHost);
@@ -91,26 +78,32 @@ YqNetwork::~YqNetwork() {
     m_pPool.reset();
 }
 
-void YqNetwork::LoadNetworkSettings() {
+void YqNetwork::LoadNetworkSettings(Settings &settings) {
     YqConfig *config = YqConfig::GetInstance();
-    m_nProxyPort = config->GetIntValue(YqConfig::YqCONFIG_APP, "Basic", "ProxyPort");
-    m_nDefaultTimeout = config->GetIntValue(YqConfig::YqCONFIG_APP, "Basic", "HttpTimeOut");
-    if (m_nDefaultTimeout == -1) {
-        m_nDefaultTimeout = YqHttp::kDefaultTimeout;
+    settings.nProxyPort = config->GetIntValue(YqConfig::YqCONFIG_APP, "Basic", "ProxyPort");
+    settings.nDefaultTimeout = config->GetIntValue(YqConfig::YqCONFIG_APP, "Basic", "HttpTimeOut");
+    if (settings.nDefaultTimeout == -1) {
+        settings.nDefaultTimeout = YqHttp::kDefaultTimeout;
     }
+}
+
+YqNetwork::SettingsPtr YqNetwork::GetSettings() const {
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    return m_pSettings;
 }
 
 void YqNetwork::Init() {
     // The network keys are read again, so that a later Init sees changes.
-    LoadNetworkSettings();
+    auto settings = std::make_shared<Settings>();
+    LoadNetworkSettings(*settings);
     const YqBackendHosts hosts = YqBackendEnv::Load();
-    m_strApiBase = "https://" + hosts.strGateway + "/_qt_client/";
-    m_strReportBase = "https://" + hosts.strReport + "/";
-    m_strH5Host = hosts.strH5;
-    m_strInteractiveBase = "https://" + hosts.strInteractive + "/";
-    m_strWeChatQrBase = YqBackendEnv::WeChatQrBase();
-    m_strDnsServer = YqBackendEnv::DnsServer();
-    m_nLookupWaitMs = YqBackendEnv::HostLookupWaitMs();
+    settings->strApiBase = "https://" + hosts.strGateway + "/_qt_client/";
+    settings->strReportBase = "https://" + hosts.strReport + "/";
+    settings->strH5Host = hosts.strH5;
+    settings->strInteractiveBase = "https://" + hosts.strInteractive + "/";
+    settings->strWeChatQrBase = YqBackendEnv::WeChatQrBase();
+    settings->strDnsServer = YqBackendEnv::DnsServer();
+    settings->nLookupWaitMs = YqBackendEnv::HostLookupWaitMs();
     const std::string ca = YqBackendEnv::CaBundle();
     if (!ca.empty()) {
         YqHttp::SetDefaultCaInfo(ca);
@@ -121,8 +114,12 @@ void YqNetwork::Init() {
     if (ua.empty()) {
         ua = "MivoraClient_PC";
     }
-    m_strDefaultUA = ua + "/" + YqConfig::kClientVersion;
-    m_strTestAppId = config->GetStringValue(YqConfig::YqCONFIG_APP, "Basic", "test_app_id");
+    settings->strDefaultUA = ua + "/" + YqConfig::kClientVersion;
+    settings->strTestAppId = config->GetStringValue(YqConfig::YqCONFIG_APP, "Basic", "test_app_id");
+    {
+        std::lock_guard<std::mutex> lock(m_settingsMutex);
+        m_pSettings = settings;
+    }
 
     // One refresh timer, restarted by a later Init rather than doubled.
     if (m_pRefreshTimer == nullptr) {
@@ -133,47 +130,43 @@ void YqNetwork::Init() {
     YQ_LOG_INFO("[Api] Init finished");
 }
 
-std::string YqNetwork::GenerateUrl(const YqHttpRequestParams &params) const {
+std::string YqNetwork::GenerateUrl(const YqHttpRequestParams &params, const Settings &settings) const {
     std::string url;
     switch (params.nHostType) {
     case HOST_REPORT:
-        url = m_strReportBase;
+        url = settings.strReportBase;
         break;
     case HOST_H5:
-        url = m_strH5Host;
+        url = settings.strH5Host;
         break;
     case HOST_INTERACTIVE:
-        url = m_strInteractiveBase;
+        url = settings.strInteractiveBase;
         break;
     case HOST_WECHAT_QR:
-        url = m_strWeChatQrBase;
+        url = settings.strWeChatQrBase;
+        break;
+    case HOST_FULL_URL: // a whole "https://" URL, its host checked by the caller; else the gateway
+        url = params.strPath.rfind("https://", 0) == 0 ? std::string() : settings.strApiBase;
         break;
     default:
-        url = m_strApiBase;
+        url = settings.strApiBase;
         break;
     }
     url += params.strPath;
-    url += url.find('?') == std::string::npos ? "?" : "&";
-    const std::string appId = params.bUseTestAppId && !m_strTestAppId.empty()
-                                  ? m_strTestAppId
+    const std::string appId = params.bUseTestAppId && !settings.strTestAppId.empty()
+                                  ? settings.strTestAppId
                                   : CacheText("YqRequestParamCache.strAppId");
-    url += "app_id=" + Encode(appId);
-    url += "&alive_id=" + Encode(CacheText("YqRequestParamCache.strAliveId"));
-    url += std::string("&sw=") + YqConfig::kClientVersion;
-    url += "&sv=" + Encode(CacheText("YqRequestParamCache.strCV"));
-    url += "&dn=" + Encode(CacheText("YqRequestParamCache.strDN"));
-    url += "&real_user_id=" + Encode(CacheText("YqRequestParamCache.strUserId"));
-    url += "&token=" + Encode(CacheText("YqRequestParamCache.strToken"));
-    url += "&client_bitness=" + Encode(CacheText("YqRequestParamCache.strClientBitness"));
-    url += "&os_bitness=" + Encode(CacheText("YqRequestParamCache.strOSBitness"));
+    YqCommonQuery::AppendBase(url, appId);
+    url += "&client_bitness=" + YqCommonQuery::Encode(CacheText("YqRequestParamCache.strClientBitness"));
+    url += "&os_bitness=" + YqCommonQuery::Encode(CacheText("YqRequestParamCache.strOSBitness"));
     return url;
 }
 
-bool YqNetwork::SendRequest(const YqHttpRequestParams &params, YqHttp &http) {
-    const std::string url = GenerateUrl(params);
-    http.SetUserAgent(params.strUserAgent.empty() ? m_strDefaultUA.c_str() : params.strUserAgent.c_str());
+bool YqNetwork::SendRequest(const YqHttpRequestParams &params, YqHttp &http, const Settings &settings) {
+    const std::string url = GenerateUrl(params, settings);
+    http.SetUserAgent(params.strUserAgent.empty() ? settings.strDefaultUA.c_str() : params.strUserAgent.c_str());
     http.AddHeader("Content-Type", params.strContentType.empty() ? "application/json" : params.strContentType.c_str());
-    http.SetTimeout(params.nTimeout >= 1 ? params.nTimeout : m_nDefaultTimeout);
+    http.SetTimeout(params.nTimeout >= 1 ? params.nTimeout : settings.nDefaultTimeout);
 
     std::string host;
     std::string address;
@@ -213,10 +206,11 @@ bool YqNetwork::SendRequest(const YqHttpRequestParams &params, YqHttp &http) {
 }
 
 int YqNetwork::Perform(const YqHttpRequestParams &params, YqHttp &http, std::string &strEffectiveUrl) {
-    if (m_nProxyPort != -1) {
-        http.SetProxy("127.0.0.1", m_nProxyPort);
+    const SettingsPtr settings = GetSettings();
+    if (settings->nProxyPort != -1) {
+        http.SetProxy("127.0.0.1", settings->nProxyPort);
     }
-    const bool ok = SendRequest(params, http);
+    const bool ok = SendRequest(params, http, *settings);
     strEffectiveUrl = http.GetEffectiveUrl();
     const std::string url = YqRedact::Url(strEffectiveUrl);
     if (!ok) {
@@ -297,10 +291,11 @@ bool YqNetwork::TransformHostUrl(std::string &strUrl, std::string &strHost, std:
     return !strAddress.empty();
 }
 
-QDnsLookup *YqNetwork::NewLookup(const std::string &strHost, QObject *parent) {
+QDnsLookup *YqNetwork::NewLookup(const std::string &strHost, QObject *parent) const {
     auto *lookup = new QDnsLookup(QDnsLookup::A, QString::fromStdString(strHost), parent);
-    if (!m_strDnsServer.empty()) {
-        lookup->setNameserver(QHostAddress(QString::fromStdString(m_strDnsServer)));
+    const std::string server = GetSettings()->strDnsServer;
+    if (!server.empty()) {
+        lookup->setNameserver(QHostAddress(QString::fromStdString(server)));
     }
     return lookup;
 }
@@ -322,13 +317,14 @@ void YqNetwork::ApplyLookup(QDnsLookup *pLookup, IPCache *pEntry) {
 }
 
 bool YqNetwork::WaitLookupHost(IPCache *pEntry) {
-    const auto wait = std::chrono::milliseconds(m_nLookupWaitMs);
+    const int waitMs = GetSettings()->nLookupWaitMs;
+    const auto wait = std::chrono::milliseconds(waitMs);
     if (std::this_thread::get_id() == m_ownerThread) {
         // A nested loop: the owner thread's other events keep running meanwhile.
         std::unique_ptr<QDnsLookup> lookup(NewLookup(pEntry->strHost, nullptr));
         QEventLoop loop;
         connect(lookup.get(), &QDnsLookup::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(m_nLookupWaitMs, &loop, &QEventLoop::quit);
+        QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
         lookup->lookup();
         if (!lookup->isFinished()) {
             loop.exec();
@@ -352,8 +348,7 @@ bool YqNetwork::WaitLookupHost(IPCache *pEntry) {
     std::unique_lock<std::mutex> lock(pEntry->mutex);
     // Bounded: an owner thread that runs no event loop must not hold requests forever.
     if (!pEntry->condition.wait_for(lock, wait, [pEntry] { return pEntry->bResolved; })) {
-        YQ_LOG_WARN("[Api] lookup of %s not answered in %dms, going on unpinned", pEntry->strHost.c_str(),
-                    m_nLookupWaitMs);
+        YQ_LOG_WARN("[Api] lookup of %s not answered in %dms, going on unpinned", pEntry->strHost.c_str(), waitMs);
         return false;
     }
     return !pEntry->strAddress.empty();

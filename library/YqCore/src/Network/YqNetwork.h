@@ -62,9 +62,9 @@ public:
     bool TransformHostUrl(std::string &strUrl, std::string &strHost);
     bool TransformHostUrl(std::string &strUrl, std::string &strHost, std::string &strAddress);
 
-    std::string GetDefaultUserAgent() const { return m_strDefaultUA; }
-    int GetDefaultTimeout() const { return m_nDefaultTimeout; }
-    int GetProxyPort() const { return m_nProxyPort; }
+    std::string GetDefaultUserAgent() const { return GetSettings()->strDefaultUA; }
+    int GetDefaultTimeout() const { return GetSettings()->nDefaultTimeout; }
+    int GetProxyPort() const { return GetSettings()->nProxyPort; }
 
 signals:
     void sigLookupHost(QString strHost);
@@ -74,33 +74,43 @@ private slots:
     void onLookupHost(QString strHost);
 
 private:
+    // What the constructor and Init read from the configuration. A request
+    // works on the snapshot taken when it starts, so a later Init cannot
+    // change the texts under a running request.
+    struct Settings {
+        int nProxyPort = -1;
+        int nDefaultTimeout = 8;
+        std::string strApiBase;
+        std::string strReportBase;
+        std::string strH5Host;
+        std::string strInteractiveBase;
+        std::string strWeChatQrBase;
+        std::string strTestAppId;
+        std::string strDefaultUA;
+        std::string strDnsServer;
+        int nLookupWaitMs = 10000;
+    };
+    using SettingsPtr = std::shared_ptr<const Settings>;
+
     explicit YqNetwork(QObject *parent = nullptr);
     ~YqNetwork() override;
 
-    void LoadNetworkSettings();
-    std::string GenerateUrl(const YqHttpRequestParams &params) const;
-    bool SendRequest(const YqHttpRequestParams &params, YqHttp &http);
+    static void LoadNetworkSettings(Settings &settings);
+    SettingsPtr GetSettings() const;
+    std::string GenerateUrl(const YqHttpRequestParams &params, const Settings &settings) const;
+    bool SendRequest(const YqHttpRequestParams &params, YqHttp &http, const Settings &settings);
     int Perform(const YqHttpRequestParams &params, YqHttp &http, std::string &strEffectiveUrl);
     void SetHost(const std::string &strHost, const std::string &strAddress);
     void SetIPCacheFlag(const std::string &strHost, bool bOk);
     bool WaitLookupHost(IPCache *pEntry);
     IPCache *FindEntry(const std::string &strHost);
-    QDnsLookup *NewLookup(const std::string &strHost, QObject *parent);
+    QDnsLookup *NewLookup(const std::string &strHost, QObject *parent) const;
     // Stores the lookup's first IPv4 address in the entry, or logs its error.
     static void ApplyLookup(QDnsLookup *pLookup, IPCache *pEntry);
 
     std::unique_ptr<ThreadPool> m_pPool;
-    int m_nProxyPort = -1;
-    int m_nDefaultTimeout = 8;
-    std::string m_strApiBase;
-    std::string m_strReportBase;
-    std::string m_strH5Host;
-    std::string m_strInteractiveBase;
-    std::string m_strWeChatQrBase;
-    std::string m_strTestAppId;
-    std::string m_strDefaultUA;
-    std::string m_strDnsServer;
-    int m_nLookupWaitMs = 10000;
+    mutable std::mutex m_settingsMutex;
+    SettingsPtr m_pSettings;
     std::mutex m_hostMutex;
     std::map<std::string, std::unique_ptr<IPCache>> m_hostCache;
     std::thread::id m_ownerThread;

@@ -35,6 +35,11 @@ public:
     void Init();
     void ErrorReport(const std::string &strType, const std::string &strMsg);
 
+    // Seconds since the epoch at Init, 0 before.
+    int64_t GetStartTime() const { return m_nStartTime; }
+
+    // ---- Link reports ----
+
     // Posts one link report to "report/alive_information" on the report
     // host and returns at once; the transfer's code arrives as
     // sigAliveLinkReport. A non-empty appId replaces the report's app id.
@@ -42,18 +47,189 @@ public:
                          const std::vector<std::pair<std::string, std::string>> &params);
     void AliveLinkReport(const std::string &appId, const YqBackendModel::YqLinkReportInfoParam &info,
                          const std::vector<std::pair<std::string, std::string>> &params);
+    // Reports a backend call's outcome: ("code", "0"), ("msg", "SUCCESS")
+    // when ok, else the answer's "code", "msg", "bizCode" and "requestId".
+    void StandardApiReport(bool bOk, const json11::Json &response, const YqBackendModel::YqLinkReportInfoParam &info);
 
-    // Asks the gateway for the room's current background; the answer
-    // arrives as sigBackgroundInfo (0 and the "data" value as JSON text, or
-    // the request's code and an empty text).
+    // ---- Room entry and room information ----
+
+    // Enters the backend room; reports the outcome, then sigEnterRoom.
+    void EnterRoom();
+    // sigLeaveLiveRoom: the transfer's code, 30 when the answer refuses.
+    void LeaveLiveRoom(const std::string &strRequestUnionId);
+    // sigGetAdditionalLiveRoomInfoV3 with the text of the answer's "data".
+    void GetAdditionalLiveRoomInfoV3();
+    void GetMivoraErrConfig();
+    // On the calling thread: 0 when the lecturer changed; else 1 or 10
+    // (transfer), -3 (empty answer), -2 (not JSON), -1 (no numeric "code")
+    // or the server's code, with its message in strMsg.
+    int ChangeLecturerSync(std::string &strMsg);
+    void SetCurrentTeacher(const std::string &strRequestUnionId, bool bInit);
+    // On the calling thread, with a report; results as ChangeLecturerSync.
+    int SetCurrentTeacherSync(const std::string &strRequestUnionId);
+    // Asks "https://<app id>.<H5 host>/_alive/client/to_rush_start_live"
+    // with the caller's body. The app id must be a DNS label and the H5 host
+    // the configured one: the request carries the login token.
+    void GetCanRushStartLive(const std::string &strBody, const std::string &strAppId, const std::string &strH5Host);
+    // sigManualStop: the transfer's code, 30 when the answer refuses.
+    void ManualStop(std::string strBody);
+    void GetRoomShareURL(bool bInit);
+    void GetRetweetList();
+
+    // ---- Live start, stop and push state ----
+
+    // The caller's body; sigStartLive carries (0, the server's code) for an
+    // answer, (20, 1) for one that is not JSON, (1 or 10, 1) otherwise.
+    void StartLive(const std::string &strBody);
+    // On the calling thread: 0 when the live started; else -3 (no answer),
+    // -2 (not JSON), -1 (no numeric "code") or the server's code.
+    int StartLiveSync(std::string &strMsg);
+    // sigStopLive: the transfer's code, 30 when the answer refuses.
+    void StopLive(const std::string &strRequestUnionId);
+    void GetLiveRoomPushState(int nCallSource);
+    // On the calling thread: -3 when the transfer failed, else 0 or the
+    // answer's "data"."code"; nPushState is written only when a numeric
+    // push state arrived.
+    int GetLiveRoomPushStateSync(int &nPushState);
+    void UpdateQuality(const std::string &strRoomId, int nVideoByterate, int nVideoFramerate);
+    void UpdateQuality(const YqVideoProfile &profile);
+
+    // ---- Audience counters ----
+
+    // The room's heat (interactive host, GET "_thumbs/heat"): sigGetLiveRoomHotValue
+    // with (0, heat) or (code, -1).
+    void GetLiveRoomHotValue();
+    // Like count and like switch of the room (interactive host,
+    // "_thumbs/thumb_count"): sigGetLiveRoomLikeValue with (0, count, switch)
+    // or (code, -1, false).
+    void GetLiveRoomLikeValue();
+    // Students online, on the calling thread: sigGetOnlineUserListSync with the
+    // server's code and the total, emitted there; nothing after a failed
+    // request or an unreadable answer. The second form asks the count of the
+    // room's group and stays silent on any non-zero server code.
+    void GetOnlineUserListSync();
+    void GetOnlineUserListV2Sync();
+
+    // ---- Connect-mic ----
+    // The connect-mic users: the caller's flag comes back with the "data" text.
+    void GetConnectMicUserList(bool bInit);
+    // Refreshes the connect-mic users of the live-room cache on the calling
+    // thread; false when the answer is missing, refused or unreadable.
+    bool GetConnectMicUserListSync();
+    void AgreeStudentConnectMic(const std::string &strToUserId, const std::string &strEvent);
+    // Sends the caller's body text unchanged.
+    void InviteConnect(const std::string &strBody, const std::string &strEvent);
+    // The local teacher takes the stage; also sends the join-live link report.
+    void JoinLiveV2(int nCallSource);
+    // strTargetUserId leaves the stage; the other three values only come back.
+    void QuitLiveV2(const std::string &strTargetUserId, const std::string &strDestUserId,
+                    YqCommonDef::USER_ROLE_TPYE nDestUserType, const std::string &strEvent);
+    void GetAutoConnectMicState();
+    // Sends the state stored in "YqRoomConfigCache.bAutoConnectMicState".
+    void SetAutoConnectMicState(const std::string &strEvent);
+    // Sends the caller's body text unchanged; the other values come back.
+    void SwitchDeviceV3(const std::string &strBody, YqSwitchDeviceType eType, YqSwitchDeviceParam stParam, bool bCamera,
+                        const std::string &strEvent);
+    void GetInviteTeacherUrl();
+
+    // ---- Mix templates ----
+    // Sends the caller's body text unchanged.
+    void UpdateTemplateV2(const std::string &strBody);
+    // The current custom template's "data" text comes back with both flags.
+    void GetCurrentCustomTemplateV2(bool bOperateScene, bool bIsCheck);
+    // Sends the caller's body text; it and the other five values come back
+    // in the signal, so that a failed update can be retried.
+    void UpdateCustomTemplateV2(const std::string &strUpdateCustomTemplateV2Data, const std::string &strUserId,
+                                const std::string &sharedUserId, int nPIPState, int nOperateScene, int nCurrentScene);
+    // The cameras' order; the two user ids only come back in the signal.
+    void UpdateSort(const std::vector<std::string> &vecUserIds, const std::string &strSrcUserId,
+                    const std::string &strDestUserId);
+
+    // ---- Room materials ----
+    // The room's background; the "data" text comes back unread.
     void BackgroundInfo();
 
-    // Seconds since the epoch at Init, 0 before.
-    int64_t GetStartTime() const { return m_nStartTime; }
+    // ---- Login and account ----
+
+    // Sends an SMS code to the phone: sigGetPhoneVerificationCode. Returns 0.
+    int GetPhoneVerificationCode(const std::string &strPhone, const std::string &strNationCode);
+    // Logs in with type "1" and an SMS code or type "2" and a password:
+    // sigPhoneNumberLogin with the token, which is also kept as
+    // "YqLoginCache.strToken". Returns 0. The token still needs TrainingLogin.
+    int PhoneNumberLogin(const std::string &strPhone, const std::string &strType, const std::string &strCodeOrPassword);
+    // Confirms a token on the calling thread. On code 0 the account goes into
+    // the "YqLoginCache." keys and "login.dat"; sigTrainingLogin with 0, 30
+    // (not confirmed yet: the caller polls again, a bounded number of times)
+    // or 31, emitted before the call returns.
+    void TrainingLogin(const std::string &strToken);
+    // The WeChat authorisation page and the state of this login attempt, on
+    // the calling thread: sigGetWeChatLoginQRCodeUrl. The app id is not sent.
+    void GetWeChatLoginQRCodeUrl(const std::string &strAppId);
+    // The WeCom QR code and its token, on the calling thread:
+    // sigGetWxWorkLoginQRCodeUrl. A non-empty app id leads the query.
+    void GetWxWorkLoginQRCodeUrl(const std::string &strAppId);
+    // Gives up the token of "YqLoginCache.strToken" (read now): sigLogout with
+    // 0, the transfer's code (1, 10), 20 for an answer that is not JSON, or 30
+    // when the server refused.
+    void Logout();
+
+    // ---- Client configuration ----
+    // Version check; sigCheckUpdateInfo echoes bInit.
+    void CheckUpdateInfo(const std::string &strDeviceName, bool bInit);
+    void GetWelcomeParam(const std::string &strDeviceName, const std::string &strClientVersion);
+    void GetAboutConfig();
+    void GetUserSettingConfig();
+    // The settings text is sent parsed; text that does not parse goes as null.
+    void SetUserSettingConfig(const std::string &strSettingJson);
+    // Stores the answer's beauty configuration into the beauty families.
+    void GetUserBeautyConfig();
+    // Sends the beauty configuration built from the beauty families.
+    void SetUserBeautyConfig(YqSetBeautyConfigType eType);
+    // Stores the list in "YqScreenShareSilenceSoftList.jsonSoftList"; no signal.
+    void GetScreenShareSoftList();
+    void GetToolsInfo();
+    void GetPosition();
+
+private:
+    // Queues a gateway POST; the handler gets the envelope check's code and,
+    // when that is 0, the answer's "data". Shared by the configuration,
+    // upload and community families.
+    // Handler: void (int nCode, const json11::Json &jsonData).
+    template <typename Handler>
+    void QueueEnvelopeRequest(const char *path, const std::string &strBody, bool bUseTestAppId, Handler handler);
+
+public:
+
+    // ---- Upload token and feedback ----
+    // Temporary upload credentials; the two texts are echoed, not sent.
+    void GetCosToken(const std::string &strTimestamp, const std::string &strLocalPath);
+    void GetFeedbackQuestionNew();
+    // sigSendFeedback: 0 when the server took the feedback, else the
+    // transfer's code (1, 10), 20 (not JSON) or 30 (server code not 0).
+    void SendFeedback(const std::string &strBody);
+
+    // ---- Link check, web token and community ----
+    void CheckUrl(const std::string &queryContent, const std::string &appId);
+    void GetH5KoToken();
+    void AliveJumpCommunity(const std::string &communityId);
+    void GetAliveCommunityInfo();
+    // On the calling thread. True when the transfer worked and the answer
+    // neither carries an error code nor says the room is unbound; the id is
+    // written only when one was found.
+    bool GetAliveCommunityInfoSync(std::string &communityId);
 
     static YqNetworkManager *sm_pInstance;
 
 signals:
+    // Most signals carry 0, 1, 10, 20, 30 or 31. Exceptions: sigInviteConnect,
+    // sigLogout and sigSetUserBeautyConfig carry only the transfer's code (0,
+    // 1, 10); sigLeaveLiveRoom, sigManualStop and sigStopLive also 30 for a
+    // non-zero "code" in the answer;
+    // sigStartLive carries 0 and the server's code (20: not JSON, or the
+    // transfer's code); sigSwitchDeviceV3 gives 30 for a missing or
+    // non-numeric "code", 31 for a missing "bizCode" or "msg", else 0;
+    // sigGetOnlineUserListSync carries the server's code, only when an answer
+    // was parsed; sigSendFeedback carries 0 only when the server took the feedback.
     void sigGetUserBeautyConfig(int ret, const std::string &str);
     void sigAliveLinkReport(int ret);
     void sigErrorReport(int ret);

@@ -2,6 +2,7 @@
 
 #include "Cache.h"
 #include "IYqListing.h"
+#include "IYqRtc.h"
 #include "IYqLogin.h"
 #include "YqCommonCache.h"
 #include "YqConfig.h"
@@ -33,7 +34,10 @@ const char *const kCrashFolder = "Mivora/crash";
 const char *const kStorageFolders[] = {"Mivora/config", "Mivora/cache", "Mivora/temp", "Mivora/room"};
 
 std::mutex g_rtcHandlerMutex;
-YqApplication::RtcLogDirHandler g_rtcLogDirHandler;
+// The RTC engine writes its own log files into the folder it is given here.
+YqApplication::RtcLogDirHandler g_rtcLogDirHandler = [](const char *folder) {
+    GetRtcInstance()->SetLogDirPath(folder);
+};
 
 // Resolves a folder under the per-user configuration path and makes sure it
 // is a folder, creating it with its parents when missing.

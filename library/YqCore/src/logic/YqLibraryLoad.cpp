@@ -7,6 +7,7 @@
 #include "YqImLogic.h"
 #include "YqLoginLogic.h"
 #include "YqNetDetectLogic.h"
+#include "YqNetworkManager.h"
 #include "YqPreviewLogic.h"
 #include "YqRoomLogic.h"
 
@@ -26,8 +27,8 @@ YqRoomLogic *YqRoomLogic::sm_pInstance = new YqRoomLogic();
 // Pending QR-code login state of the login page.
 std::string YqLoginLogic::m_strToken;
 
-// The network manager singleton of the backend client belongs here, before
-// the business manager.
+// Asynchronous backend client, before the business manager that connects to it.
+YqNetworkManager *YqNetworkManager::sm_pInstance = YqSingleton<YqNetworkManager>::GetInstance();
 
 // Business manager: released by its owner, never at load or exit.
 YqBusinessManager *YqBusinessManager::sm_pInstance = new YqBusinessManager(nullptr);

@@ -24,7 +24,9 @@ int XferInfo(void *pObject, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulT
                                     static_cast<double>(ulTotal), static_cast<double>(ulNow));
 }
 
-bool Empty(const char *text) { return text == nullptr || *text == '\0'; }
+bool Empty(const char *text) {
+    return text == nullptr || *text == '\0';
+}
 
 } // namespace
 
@@ -173,8 +175,7 @@ bool YqHttp::DownloadImageToFile(const char *szUrl, const char *szPath) {
     bool performed = false;
     const bool ok = Download(szUrl, szPath, false, performed);
     if (performed) {
-        YQ_LOG_INFO("<<< DownloadImageToFile result code: [%d] url: [%s]", m_nLastCode,
-                    YqRedact::Url(szUrl).c_str());
+        YQ_LOG_INFO("<<< DownloadImageToFile result code: [%d] url: [%s]", m_nLastCode, YqRedact::Url(szUrl).c_str());
     }
     return ok;
 }
@@ -244,7 +245,9 @@ bool YqHttp::SetCookieFile(const char *szPath) {
     return SetOptionRecorded(CURLOPT_COOKIEFILE, szPath);
 }
 
-bool YqHttp::SetPortW(long nPort) { return SetOptionRecorded(CURLOPT_PORT, nPort); }
+bool YqHttp::SetPortW(long nPort) {
+    return SetOptionRecorded(CURLOPT_PORT, nPort);
+}
 
 bool YqHttp::SetResumeFrom(long nOffset) {
     if (nOffset < 0) {
@@ -265,7 +268,9 @@ void YqHttp::SetCallback(YqHttpCallback *pCallback, void *pUserData) {
     m_pUserData = pUserData;
 }
 
-void YqHttp::PauseDownload() { m_bPause = true; }
+void YqHttp::PauseDownload() {
+    m_bPause = true;
+}
 
 bool YqHttp::SetResolve(const std::string &strHost, int nPort, const std::string &strAddress) {
     if (m_pCurl == nullptr || strHost.empty() || nPort <= 0) {
@@ -306,7 +311,9 @@ int YqHttp::GetStatusCode() const {
     return static_cast<int>(status);
 }
 
-std::string YqHttp::GetError() const { return curl_easy_strerror(static_cast<CURLcode>(m_nLastCode)); }
+std::string YqHttp::GetError() const {
+    return curl_easy_strerror(static_cast<CURLcode>(m_nLastCode));
+}
 
 std::string YqHttp::GetPeerIP() const {
     char *ip = nullptr;
@@ -318,8 +325,7 @@ std::string YqHttp::GetPeerIP() const {
 
 std::string YqHttp::GetEffectiveUrl() const {
     char *url = nullptr;
-    if (m_pCurl == nullptr || curl_easy_getinfo(m_pCurl, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK ||
-        url == nullptr) {
+    if (m_pCurl == nullptr || curl_easy_getinfo(m_pCurl, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || url == nullptr) {
         return std::string();
     }
     return url;

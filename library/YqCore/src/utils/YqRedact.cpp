@@ -67,9 +67,13 @@ json11::Json MaskJson(const json11::Json &value) {
 } // namespace
 
 bool YqRedact::IsSensitiveKey(const std::string &strKey) {
-    static const std::array<const char *, 10> kParts = {"token",  "password", "passwd",     "pwd",    "phone_code",
-                                                        "sms",    "verify",   "credential", "secret", "sig"};
+    static const std::array<const char *, 10> kParts = {"token", "password", "passwd",     "pwd",    "phone_code",
+                                                        "sms",   "verify",   "credential", "secret", "sig"};
     const std::string key = Lower(strKey);
+    // A QR-code login's state is that attempt's token; the WeChat page address carries it.
+    if (key == "state" || key == "wx_auth_url") {
+        return true;
+    }
     return std::any_of(kParts.begin(), kParts.end(),
                        [&key](const char *part) { return key.find(part) != std::string::npos; });
 }

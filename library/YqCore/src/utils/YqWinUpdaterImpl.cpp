@@ -1,0 +1,7 @@
+#include "YqWinUpdaterImpl.h"
+
+bool YqWinUpdaterImpl::Init() {
+    return true;
+}
+
+void YqWinUpdaterImpl::CheckForUpdates() {}

@@ -1,0 +1,37 @@
+#include "HostBackend.h"
+
+#include "YqAudienceRoutes.h"
+#include "YqConfig.h"
+
+HostBackend::HostBackend() : m_pLogin(std::make_shared<yqbackend::LoginService>()) {
+    yqbackend::AddLoginRoutes(m_server, m_pLogin);
+    yqbackend::AddAudienceRoutes(m_server);
+    m_server.Answer(kLinkReportPath, yqbackend::BackendResponse::Envelope("{}"));
+}
+
+void HostBackend::SetBasic(const char *key, const std::string &value) {
+    YqConfig::GetInstance()->SetString(YqConfig::YqCONFIG_APP, "Basic", key, value.c_str());
+}
+
+bool HostBackend::Start() {
+    if (m_server.HttpsPort() == 0) {
+        return false;
+    }
+    for (const char *name : {kGatewayName, kReportName, kInteractiveName, kH5Name, kQrName}) {
+        m_dns.SetA(name, {m_server.BindAddress()});
+    }
+    SetBasic("BackendEnv", "current");
+    SetBasic("GatewayHost", m_server.HttpsHost(kGatewayName));
+    SetBasic("ReportHost", m_server.HttpsHost(kReportName));
+    SetBasic("InteractiveHost", m_server.HttpsHost(kInteractiveName));
+    SetBasic("H5Host", m_server.HttpHost(kH5Name));
+    SetBasic("WeChatQrBase", "https://" + m_server.HttpsHost(kQrName) + "/connect/qrcode/");
+    SetBasic("CaBundle", m_server.CaFile());
+    SetBasic("DnsServer", m_dns.IsRunning() ? m_dns.Address() : std::string(kSilentResolver));
+    // Look-ups are answered on the main thread; while start-up keeps it busy
+    // (the engine) a request goes on unpinned after this wait.
+    YqConfig::GetInstance()->SetInt(YqConfig::YqCONFIG_APP, "Basic", "HostLookupWaitMs", kLookupWaitMs);
+    // Written back and read again: a setting the file refused shows up here.
+    return YqConfig::GetInstance()->GetStringValue(YqConfig::YqCONFIG_APP, "Basic", "GatewayHost") ==
+           m_server.HttpsHost(kGatewayName);
+}

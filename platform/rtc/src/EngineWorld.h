@@ -1,0 +1,71 @@
+#pragma once
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "RtcEngineControl.h"
+
+// The world outside the engine as the tests script it: other users in the
+// room, the machine's devices, voice volumes and network conditions. It
+// lives for the whole process; engines come and go. It also keeps the
+// record of every engine call.
+struct RemoteUserScript {
+    std::string id;
+    bool audio = false;
+    bool video[3] = {false, false, false};
+    int width[3] = {320, 320, 320};
+    int height[3] = {180, 180, 180};
+};
+
+struct DeviceScript {
+    std::vector<RtcEngineDevice> devices;
+    int current = -1;
+    uint32_t volume = 100;
+    bool muted = false;
+    bool followDefault = true;
+};
+
+struct WorldState {
+    int enterRoomDelayMs = 100;
+    int enterRoomFailure = 0;
+    std::string requiredUserSig;
+    int frameIntervalMs = 40;
+    int screenWidth = 640;
+    int screenHeight = 360;
+    std::vector<RemoteUserScript> remoteUsers;
+    DeviceScript devices[3];
+    std::map<std::string, uint32_t> voiceVolumes;
+    int networkQuality = TRTCQuality_Good;
+    int statisticsIntervalMs = 2000;
+    RtcEngineSpeedTestScript speedTest;
+
+    RemoteUserScript *FindUser(const std::string &id);
+};
+
+class EngineWorld {
+public:
+    static EngineWorld &Get();
+
+    template <class F> auto With(F fn) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return fn(m_state);
+    }
+    void Reset();
+
+    void Record(std::string line);
+    std::vector<std::string> Calls();
+    void ClearCalls();
+    bool WaitForCall(const std::string &prefix, int timeoutMs);
+
+private:
+    EngineWorld();
+
+    std::mutex m_mutex;
+    WorldState m_state;
+    std::mutex m_callMutex;
+    std::condition_variable m_callAdded;
+    std::vector<std::string> m_calls;
+};
