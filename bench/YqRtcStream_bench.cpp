@@ -4,9 +4,9 @@
 // starts once per process). The source is on the canvas, so the engine takes
 // every frame in. Run under a virtual X server:
 //   xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" build/bin/YqRtcStream_bench
+#include "TRTCTypeDef.h"
 #include "YqObsHelperImpl.h"
 #include "YqObsPlatform.h"
-#include "YqRtcVideoFrame.h"
 
 #include <benchmark/benchmark.h>
 #include <util/base.h>
@@ -94,7 +94,7 @@ void BM_UpdateVideoData1080p(benchmark::State &state) {
         state.SkipWithError("engine or plug-in not available (is an X server running?)");
         return;
     }
-    YqRtcVideoFrame frame;
+    TRTCVideoFrame frame;
     frame.data = reinterpret_cast<char *>(bench.Pixels().data());
     frame.length = uint32_t(bench.Pixels().size());
     frame.width = kWidth;

@@ -1,7 +1,7 @@
 // The mirroring filter in the real engine, over an RTC stream source whose
 // picture has four differently coloured quarters.
 #include "PluginTestEngine.h"
-#include "YqRtcVideoFrame.h"
+#include "TRTCTypeDef.h"
 
 #include <util/platform.h>
 
@@ -28,7 +28,7 @@ void PushQuarters(obs_source_t *camera) {
     const std::vector<uint8_t> bottom =
         yqtest::Picture(yqtest::kCanvasWidth, yqtest::kCanvasHeight, kBottomLeft, kBottomRight);
     std::copy(bottom.begin() + bottom.size() / 2, bottom.end(), pixels.begin() + pixels.size() / 2);
-    YqRtcVideoFrame frame;
+    TRTCVideoFrame frame;
     frame.data = reinterpret_cast<char *>(pixels.data());
     frame.length = uint32_t(pixels.size());
     frame.width = yqtest::kCanvasWidth;

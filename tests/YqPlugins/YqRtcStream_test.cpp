@@ -1,7 +1,7 @@
 // The RTC stream source in the real engine: placeholder, frames pushed by
 // signal, the size reply and refused frames.
 #include "PluginTestEngine.h"
-#include "YqRtcVideoFrame.h"
+#include "TRTCTypeDef.h"
 
 #include <util/platform.h>
 
@@ -19,10 +19,10 @@ OBSSourceAutoRelease NewStream(const char *name) {
 }
 
 // A frame record over the pixels, stamped with the engine's clock.
-YqRtcVideoFrame Frame(std::vector<uint8_t> &pixels, uint32_t width, uint32_t height) {
-    YqRtcVideoFrame frame;
-    frame.videoFormat = 3;
-    frame.bufferType = 1;
+TRTCVideoFrame Frame(std::vector<uint8_t> &pixels, uint32_t width, uint32_t height) {
+    TRTCVideoFrame frame;
+    frame.videoFormat = TRTCVideoPixelFormat_BGRA32;
+    frame.bufferType = TRTCVideoBufferType_Buffer;
     frame.data = reinterpret_cast<char *>(pixels.data());
     frame.length = uint32_t(pixels.size());
     frame.width = width;
@@ -33,11 +33,11 @@ YqRtcVideoFrame Frame(std::vector<uint8_t> &pixels, uint32_t width, uint32_t hei
 
 // Emits UpdateVideoData with the record (or none) and the reply keys preset
 // to a marker; returns the reply as the emitter reads it.
-std::pair<uint64_t, uint64_t> PushFrame(obs_source_t *source, const YqRtcVideoFrame *frame) {
+std::pair<uint64_t, uint64_t> PushFrame(obs_source_t *source, const TRTCVideoFrame *frame) {
     calldata_t cd = {};
     calldata_set_ptr(&cd, "pSource", source);
     if (frame != nullptr) {
-        calldata_set_ptr(&cd, "pVideoData", const_cast<YqRtcVideoFrame *>(frame));
+        calldata_set_ptr(&cd, "pVideoData", const_cast<TRTCVideoFrame *>(frame));
     }
     const uint64_t marker = 77;
     calldata_set_data(&cd, "nSrcWidth", &marker, sizeof(marker));
@@ -90,7 +90,7 @@ TEST(YqRtcStream, FramesReachTheCanvasExactlyAndTheirSizeComesBack) {
     // A frame before the first showing: the placeholder never replaces it.
     const Bgra teal{200, 120, 10, 255};
     std::vector<uint8_t> small = yqtest::Picture(640, 360, teal, teal);
-    YqRtcVideoFrame first = Frame(small, 640, 360);
+    TRTCVideoFrame first = Frame(small, 640, 360);
     EXPECT_EQ(std::make_pair(uint64_t(640), uint64_t(360)), PushFrame(source, &first));
     EXPECT_EQ(640u, obs_source_get_width(source));
 
@@ -107,7 +107,7 @@ TEST(YqRtcStream, FramesReachTheCanvasExactlyAndTheirSizeComesBack) {
     const Bgra purple{160, 32, 120, 255};
     {
         std::vector<uint8_t> large = yqtest::Picture(1280, 720, orange, purple);
-        const YqRtcVideoFrame second = Frame(large, 1280, 720);
+        const TRTCVideoFrame second = Frame(large, 1280, 720);
         EXPECT_EQ(std::make_pair(uint64_t(1280), uint64_t(720)), PushFrame(source, &second));
         std::fill(large.begin(), large.end(), 0x5A);
     }
@@ -124,18 +124,18 @@ TEST(YqRtcStream, BadFramesAreRefusedWithALogLineAndNoReply) {
     yqtest::OnCanvas shown(source);
     const Bgra green{20, 220, 40, 255};
     std::vector<uint8_t> good = yqtest::Picture(320, 240, green, green);
-    const YqRtcVideoFrame goodFrame = Frame(good, 320, 240);
+    const TRTCVideoFrame goodFrame = Frame(good, 320, 240);
     PushFrame(source, &goodFrame);
     ASSERT_TRUE(canvas.WaitForPixel(100, 100, green));
 
     std::vector<uint8_t> pixels(64 * 64 * 4, 0xFF);
     struct Case {
         const char *what;
-        YqRtcVideoFrame frame;
+        TRTCVideoFrame frame;
         const char *line;
     };
     auto frame = [&](uint32_t width, uint32_t height, uint32_t length, bool data) {
-        YqRtcVideoFrame f = Frame(pixels, width, height);
+        TRTCVideoFrame f = Frame(pixels, width, height);
         f.length = length;
         f.data = data ? f.data : nullptr;
         return f;
@@ -182,13 +182,13 @@ TEST(YqRtcStream, ConcurrentFramesAndFirstShow) {
     std::vector<uint8_t> pixels = yqtest::Picture(320, 240, rose, rose);
     std::thread renderer([&] {
         for (int i = 0; i < 100; ++i) {
-            const YqRtcVideoFrame frame = Frame(pixels, 320, 240);
+            const TRTCVideoFrame frame = Frame(pixels, 320, 240);
             PushFrame(source, &frame);
         }
     });
     yqtest::OnCanvas shown(source);
     renderer.join();
-    const YqRtcVideoFrame last = Frame(pixels, 320, 240);
+    const TRTCVideoFrame last = Frame(pixels, 320, 240);
     PushFrame(source, &last);
     EXPECT_TRUE(canvas.WaitForPixel(100, 100, rose)) << canvas.Pixel(100, 100);
     EXPECT_EQ(320u, obs_source_get_width(source));

@@ -1,7 +1,7 @@
 #include "YqRtcStreamInfo.h"
 
+#include "TRTCTypeDef.h"
 #include "YqPluginLog.h"
-#include "YqRtcVideoFrame.h"
 
 #include <util/platform.h>
 
@@ -24,7 +24,7 @@ template <typename T> T *PointerParam(calldata_t *cd, const char *key) {
 }
 
 // The frame's stated size must hold width x height BGRA pixels.
-bool FrameSizeValid(const YqRtcVideoFrame &record) {
+bool FrameSizeValid(const TRTCVideoFrame &record) {
     if (record.width == 0 || record.height == 0 || record.width > kYqMaxPictureSide ||
         record.height > kYqMaxPictureSide) {
         YQ_PLUGIN_LOG(LOG_ERROR, kVideoFunc, "Video Frame size %ux%u is invalid...", record.width, record.height);
@@ -101,7 +101,7 @@ void YqRtcStreamInfo_t::UpdateVideoData(void *data, calldata_t *cd) {
     if (info == nullptr) {
         return;
     }
-    const YqRtcVideoFrame *record = PointerParam<const YqRtcVideoFrame>(cd, "pVideoData");
+    const TRTCVideoFrame *record = PointerParam<const TRTCVideoFrame>(cd, "pVideoData");
     if (record == nullptr) {
         YQ_PLUGIN_LOG(LOG_ERROR, kVideoFunc, "RTC Video Frame is nullptr...");
         return;
@@ -125,7 +125,7 @@ void YqRtcStreamInfo_t::UpdateVideoData(void *data, calldata_t *cd) {
     calldata_set_data(cd, "nSrcHeight", &height, sizeof(height));
 }
 
-void YqRtcStreamInfo_t::OutputFrame(const YqRtcVideoFrame &record) {
+void YqRtcStreamInfo_t::OutputFrame(const TRTCVideoFrame &record) {
     frame.data[0] = reinterpret_cast<uint8_t *>(record.data);
     frame.linesize[0] = record.width * kBytesPerPixel;
     frame.width = record.width;

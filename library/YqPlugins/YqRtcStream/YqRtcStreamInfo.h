@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+struct TRTCVideoFrame; // the RTC engine's frame record
 // One RTC stream source: its picture is pushed in by the "UpdateVideoData"
 // signal on the stream's render thread; until the first picture a shown
 // source displays an opaque black 1280 x 720 placeholder.
@@ -39,5 +40,5 @@ struct YqRtcStreamInfo_t {
 
 private:
     void OutputPlaceholder();
-    void OutputFrame(const struct YqRtcVideoFrame &record);
+    void OutputFrame(const TRTCVideoFrame &record);
 };
