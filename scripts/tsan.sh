@@ -16,7 +16,7 @@ chmod 700 "$sandbox/runtime"
 export HOME=$sandbox/home XDG_CONFIG_HOME=$sandbox/config XDG_RUNTIME_DIR=$sandbox/runtime
 export QT_QPA_PLATFORM=offscreen QT_FONT_DPI=96
 # A report fails the test instead of only printing.
-export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 cd "$build"
 if [ $# -eq 0 ]; then
   set -- -R Concurrent

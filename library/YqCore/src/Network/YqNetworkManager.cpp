@@ -868,6 +868,12 @@ void YqNetworkManager::UpdateSort(const std::vector<std::string> &vecUserIds, co
 #include "Cache.h"
 
 void YqNetworkManager::BackgroundInfo() {
+    // Before Init the gateway is not known yet: nothing is sent. Room entry
+    // asks for the background whether or not the client was initialised.
+    if (m_nStartTime == 0) {
+        emit sigBackgroundInfo(API_RET_CURL_ERROR, std::string());
+        return;
+    }
     Cache *cache = Cache::GetInstance();
     YqHttpRequestParams request;
     request.strPath = "_live_client/background_info";

@@ -1,5 +1,6 @@
 #include "YqObsLogic.h"
 
+#include "Cache.h"
 #include "YqConfig.h"
 #include "YqLogDef.h"
 #include "YqObsLogicImpl.h"
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -253,8 +255,96 @@ void YqObsLogic::ShutdownContext() {
         return;
     }
     YQ_LOG_INFO("start");
+    // A room still entered holds engine references; they must go before the
+    // engine does, or releasing them later touches a freed engine. With a
+    // running engine the room is left as a whole, so nothing stays behind.
+    if (obs_initialized()) {
+        m_pImpl->ClearRoom();
+    }
+    m_pImpl->DropRoomReferences();
     m_pImpl->m_obsHelper.ShutDown();
     YQ_LOG_INFO("end");
+}
+
+namespace {
+
+constexpr const char *kEnterRoomTag = "<<< [直播间主线程初始化] ";
+constexpr uint32_t kPortraitWidth = 608;
+constexpr uint32_t kLandscapeWidth = 1920;
+
+// One announced step of room entry; answers the step's error bits.
+int RoomStep(const char *name, const std::function<int()> &step) {
+    YQ_LOG_INFO("%s%s开始", kEnterRoomTag, name);
+    const int bits = step();
+    YQ_LOG_INFO("%s%s结束", kEnterRoomTag, name);
+    return bits;
+}
+
+} // namespace
+
+int YqObsLogic::EnterRoom() {
+    YQ_LOG_INFO("%s进入直播间构建场景数据开始", kEnterRoomTag);
+    if (!m_pImpl) {
+        YQ_LOG_INFO("obs Impl空指针");
+        return OBS_ERR_IMPL_NULL;
+    }
+    YqObsLogicImpl *impl = m_pImpl.get();
+    int errors = 0;
+    // No step stops the ones after it: the room gets what could be built.
+    RoomStep("是否更改直播模式", [this] {
+        ChangeLiveMode();
+        return 0;
+    });
+    RoomStep("初始化转场", [impl] { return impl->InitTransition(); });
+    errors |= RoomStep("初始化所有场景", [impl] { return impl->InitAllScenes(); });
+    errors |= RoomStep("初始化本地摄像头", [impl] { return impl->InitCameraSharedSource(); });
+    errors |= RoomStep("初始化本地桌面音频", [impl] { return impl->InitDesktopAudioSource(); });
+    errors |= RoomStep("初始化滤镜源", [impl] { return impl->InitCameraFilters(); });
+    errors |= RoomStep("初始化互动课件白板源", [impl] { return impl->InitBoardSource(); });
+    errors |= RoomStep("添加默认摄像头源到场景", [impl] { return impl->AddDefaultCameraToScene(); });
+    errors |= RoomStep("添加背景源到场景", [impl] { return impl->AddBackgroundSourceToScene(); });
+    YQ_LOG_INFO("%s进入直播间构建场景数据结束", kEnterRoomTag);
+    return errors;
+}
+
+// Portrait rooms have a 608 pixel wide canvas; video is reset only when the
+// width changes.
+void YqObsLogic::ChangeLiveMode() {
+    const bool portrait = Cache::GetInstance()->GetInt("YqRoomConfigCache.nAliveMode") == 1;
+    const uint32_t width = portrait ? kPortraitWidth : kLandscapeWidth;
+    if (m_videoInfo.base_width != width) {
+        m_videoInfo.base_width = width;
+        m_pImpl->m_obsHelper.ResetVideo(m_videoInfo);
+    }
+}
+
+void YqObsLogic::LeaveRoom() {
+    YQ_LOG_INFO("start");
+    if (!m_pImpl) {
+        YQ_LOG_WARN("obs Impl空指针");
+        return;
+    }
+    m_pImpl->ClearRoom();
+    YQ_LOG_INFO("end");
+}
+
+OBSScene YqObsLogic::GetCurrentScene() {
+    if (!m_pImpl) {
+        return OBSScene();
+    }
+    const std::string name = m_pImpl->CurrentSceneName();
+    return name.empty() ? OBSScene() : m_pImpl->SceneByName(name);
+}
+
+std::string YqObsLogic::GetCurrentSceneName() const {
+    return m_pImpl ? m_pImpl->CurrentSceneName() : std::string();
+}
+
+OBSScene YqObsLogic::GetSceneByName(const std::string &sceneName) {
+    if (!m_pImpl || sceneName.empty()) {
+        return OBSScene();
+    }
+    return m_pImpl->SceneByName(sceneName);
 }
 
 YqObsHelperImpl *YqObsLogic::GetObsHelper() {

@@ -58,6 +58,15 @@ public:
     int ResetVideoInfo();
     void ShutdownContext();
 
+    // Builds the room's scenes, transition, standing sources and filters;
+    // the OR of the error bits of the steps (0: all built), -1 without
+    // private implementation. LeaveRoom tears all of it down again.
+    int EnterRoom();
+    void LeaveRoom();
+    OBSScene GetCurrentScene();
+    std::string GetCurrentSceneName() const;
+    OBSScene GetSceneByName(const std::string &sceneName);
+
     YqObsHelperImpl *GetObsHelper();
     bool GetPulginValid(YqCommonDef::_PLUGINS_TYPE type);
     std::vector<std::string> GetObsDeviceResolutionList(const OBSSource &source) const;
@@ -75,6 +84,7 @@ private:
     void CheckPlugins();
     void ReportMissingPlugins();
     void FallBackEncoder();
+    void ChangeLiveMode();
 
     // Refreshed by every GetInstance, from any thread.
     static std::atomic<YqObsLogic *> sm_pInstance;

@@ -1,5 +1,113 @@
 #include "YqPreviewLogic.h"
 
+#include "Cache.h"
+#include "YqCommonDef.h"
+#include "YqLogDef.h"
+#include "YqObsHelperImpl.h"
+#include "YqObsLogic.h"
+
+namespace {
+
+constexpr const char *kLocalCameraSource = "RoomSharedCameraSource";
+constexpr const char *kBgImageSource = "RoomBackgroudImageSource";
+constexpr const char *kBgColorSource = "RoomBackgroudColorSource";
+constexpr long long kDefaultBgColour = 1579295; // 0x18191F
+
+YqObsHelperImpl *Helper() {
+    return YqObsLogic::GetInstance()->GetObsHelper();
+}
+
+std::string SharedScene() {
+    return YqCommonDef::GetSceneName(YqCommonDef::SHARED_SCENE);
+}
+
+// The engine's colour setting is ABGR: alpha 255, then blue, green, red.
+long long EngineColour(long long colour) {
+    return 0xFF000000LL | (colour & 0xFF) << 16 | ((colour >> 8) & 0xFF) << 8 | ((colour >> 16) & 0xFF);
+}
+
+// A background source sits at the bottom of the shared scene, locked.
+void ShowBackground(YqObsHelperImpl *helper, const std::string &name, bool visible) {
+    OBSSceneItem item = helper->GetSceneItemBySourceName(SharedScene(), name);
+    if (!item) {
+        item = helper->AddSourceToScene(SharedScene(), name);
+        helper->MoveSceneItemLevel(item, OBS_ORDER_MOVE_BOTTOM);
+    }
+    helper->SetSceneItemVisible(item, visible);
+    helper->SetSceneItemLocked(item, true);
+}
+
+// The source of that name, made with the plug-in when there is none yet.
+OBSSource TakeSource(YqObsHelperImpl *helper, const std::string &pluginId, const std::string &name) {
+    OBSSource source = helper->GetSourceByName(name);
+    return source ? source : helper->CreateSource(pluginId, name, OBSData());
+}
+
+} // namespace
+
 YqPreviewLogic::YqPreviewLogic() = default;
 
 YqPreviewLogic::~YqPreviewLogic() = default;
+
+int YqPreviewLogic::AddCameraSourceToSharedScene(const std::string &strUserId, bool isLocalCamera) {
+    YQ_LOG_INFO("<<< [Shared] [Preview] Add camera to scene, userId = %s, isLocalCamera = %d", strUserId.c_str(),
+                isLocalCamera ? 1 : 0);
+    YqObsHelperImpl *helper = Helper();
+    if (strUserId.empty() || helper == nullptr) {
+        YQ_LOG_WARN("<<< [Shared] [Preview] strUserId, m_pSharedManager or m_pRoomLogic is null");
+        return -1;
+    }
+    const std::string name = isLocalCamera ? kLocalCameraSource : strUserId;
+    if (helper->GetSceneItemBySourceName(SharedScene(), name)) {
+        YQ_LOG_WARN("该用户已在连麦列表");
+        return 2;
+    }
+    OBSSource source = TakeSource(helper, "yqrtc_stream_source", name);
+    if (!source) {
+        YQ_LOG_WARN("创建RtcStream源失败");
+        YQ_LOG_INFO("end...");
+        return 0;
+    }
+    if (!helper->GetFitlerFromSource("tessel_overlay", name)) {
+        helper->AddFilterToSource("tessel_overlay", name, OBSData());
+    }
+    helper->AddSourceToScene(SharedScene(), name);
+    OBSDataAutoRelease settings = obs_source_get_settings(source);
+    obs_data_set_int(settings, "rtc_source_type", isLocalCamera ? 11 : 12);
+    YQ_LOG_INFO("end...");
+    return 0;
+}
+
+int YqPreviewLogic::UpdateRoomBgImageSource(const std::string &image, bool visible) {
+    YQ_LOG_INFO("添加背景图片源开始...");
+    YqObsHelperImpl *helper = Helper();
+    if (helper == nullptr || !YqObsLogic::GetInstance()->GetPulginValid(YqCommonDef::PLUGINS_IMAGE)) {
+        return 4;
+    }
+    OBSSource source = TakeSource(helper, "image_source", kBgImageSource);
+    if (!source) {
+        YQ_LOG_WARN("创建图片源失败");
+    } else {
+        ShowBackground(helper, kBgImageSource, visible);
+        OBSDataAutoRelease settings = obs_source_get_settings(source);
+        obs_data_set_string(settings, "file", image.c_str());
+        helper->UpdateSource(source, settings.Get());
+    }
+    YQ_LOG_INFO("添加背景图片源结束...");
+    return 0;
+}
+
+void YqPreviewLogic::UpdateRoomBgColorSource(long long colour, bool visible) {
+    YQ_LOG_INFO("start...");
+    YqObsHelperImpl *helper = Helper();
+    OBSSource source = helper != nullptr ? TakeSource(helper, "color_source", kBgColorSource) : OBSSource();
+    if (!source) {
+        YQ_LOG_WARN("创建背景颜色源失败");
+        return;
+    }
+    ShowBackground(helper, kBgColorSource, visible);
+    OBSDataAutoRelease settings = obs_source_get_settings(source);
+    obs_data_set_int(settings, "color", EngineColour(colour == 0 ? kDefaultBgColour : colour));
+    helper->UpdateSource(source, settings.Get());
+    YQ_LOG_INFO("end...");
+}

@@ -1,0 +1,278 @@
+// The room's scenes in the real engine with our plug-ins (the program runs
+// from the programs' folder, where they are built): what entering a room
+// builds, its error bits, and that leaving removes every source.
+#include "Cache.h"
+#include "ObsTestSupport.h"
+#include "TempDir.h"
+#include "YqConfig.h"
+#include "YqLiveRoomCache.h"
+#include "YqNetworkManager.h"
+#include "YqObsHelperImpl.h"
+#include "YqObsLogic.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+ObsLogCapture g_log;
+ScopedConfigHome *g_home = nullptr;
+std::atomic<int> g_backgroundRequests{0};
+bool g_engineDown = false;
+constexpr int kTesselMissing = YqObsLogic::OBS_ERR_ADD_TESSEL_OVERLAY; // not built yet
+constexpr int kNoAudioDevice = YqObsLogic::OBS_ERR_NO_AUDIO_DEVICE;    // machine-dependent
+
+YqObsLogic *Logic() {
+    return YqObsLogic::GetInstance();
+}
+
+void SetRoom(int aliveMode, int roundTable, bool mainTeacher) {
+    Cache *cache = Cache::GetInstance();
+    cache->Set("YqRoomConfigCache.nAliveMode", aliveMode);
+    cache->Set("YqRoomConfigCache.nIsRoundTableOn", roundTable);
+    cache->Set("YqRoomConfigCache.bIsMainTeacher", mainTeacher);
+    cache->Set("YqRoomConfigCache.strUserId", std::string("teacher-1"));
+}
+
+void SetBackground(const std::string &value, const std::string &image, int type) {
+    YqCurrentBackground background;
+    background.strValue = value;
+    background.strImage = image;
+    background.nType = type;
+    YqLiveRoomCache::GetInstance()->SetBackgroundInfoCache(background);
+}
+
+std::vector<std::string> SourceNames() {
+    std::vector<std::string> names;
+    auto collect = [](void *param, obs_source_t *source) {
+        static_cast<std::vector<std::string> *>(param)->push_back(obs_source_get_name(source));
+        return true;
+    };
+    obs_enum_scenes(collect, &names);
+    obs_enum_sources(collect, &names);
+    return names;
+}
+
+std::vector<std::string> FilterNames(obs_source_t *source) {
+    std::vector<std::string> names;
+    obs_source_enum_filters(
+        source,
+        [](obs_source_t *, obs_source_t *filter, void *param) {
+            static_cast<std::vector<std::string> *>(param)->push_back(obs_source_get_name(filter));
+        },
+        &names);
+    return names;
+}
+
+bool InSharedScene(const char *sourceName) {
+    OBSScene shared = Logic()->GetSceneByName("shared_scene");
+    return shared && obs_scene_find_source(shared, sourceName) != nullptr;
+}
+
+OBSDataAutoRelease SettingsOf(const char *sourceName) {
+    OBSSourceAutoRelease source = obs_get_source_by_name(sourceName);
+    return obs_source_get_settings(source);
+}
+
+// The engine context with its configuration in a private folder. The
+// network layer is not started: link reports and the background request are
+// refused at once (the request's answer still arrives as its signal), so no
+// host is ever looked up.
+class EngineEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        g_log.Install();
+        g_home = new ScopedConfigHome();
+        YqConfig::GetInstance()->Init();
+        YqNetworkManager *manager = YqNetworkManager::GetInstance();
+        QObject::connect(
+            manager, &YqNetworkManager::sigBackgroundInfo, manager,
+            [](int, const std::string &) { ++g_backgroundRequests; }, Qt::DirectConnection);
+        Logic()->StartupContext();
+        ASSERT_EQ(0, Logic()->InitContext());
+    }
+
+    void TearDown() override {
+        if (!g_engineDown) {
+            YqConfig::GetInstance()->Release();
+            Logic()->ShutdownContext();
+        }
+        YqObsLogic::Release();
+        delete g_home;
+    }
+};
+
+const testing::Environment *const g_env = testing::AddGlobalTestEnvironment(new EngineEnvironment());
+
+TEST(YqRoomScenes, OurPluginsAreFoundByTheEngineContext) {
+    for (auto type :
+         {YqCommonDef::PLUGINS_BOARD_COURSE, YqCommonDef::PLUGINS_YQPEN, YqCommonDef::PLUGINS_YQRTC_STREAM}) {
+        EXPECT_TRUE(Logic()->GetPulginValid(type)) << type;
+    }
+    EXPECT_FALSE(Logic()->GetPulginValid(YqCommonDef::PLUGINS_TESSEL));
+    EXPECT_NE(nullptr, obs_get_module("mirror-turn"));
+}
+
+TEST(YqRoomScenes, EnterRoomBuildsScenesSourcesFiltersAndBackground) {
+    SetRoom(0, 0, true);
+    SetBackground("", "/backgrounds/room.png", 1);
+    const int result = Logic()->EnterRoom();
+    EXPECT_EQ(kTesselMissing, result & ~kNoAudioDevice);
+    EXPECT_EQ(0, g_backgroundRequests); // a cached background is used as it is
+
+    // The four scenes; the shared one on screen through the fade transition.
+    EXPECT_EQ("shared_scene", Logic()->GetCurrentSceneName());
+    for (const char *name : {"shared_scene", "custom_scene", "video_main_stream_scene", "video_sub_stream_scene"}) {
+        EXPECT_TRUE(Logic()->GetSceneByName(name)) << name;
+    }
+    EXPECT_FALSE(Logic()->GetSceneByName("no_scene"));
+    EXPECT_FALSE(Logic()->GetSceneByName(""));
+    EXPECT_EQ(Logic()->GetSceneByName("shared_scene").Get(), Logic()->GetCurrentScene().Get());
+    OBSSourceAutoRelease transition = obs_get_output_source(0);
+    ASSERT_TRUE(transition);
+    EXPECT_STREQ("fade_transition", obs_source_get_id(transition));
+    OBSSourceAutoRelease active = obs_transition_get_active_source(transition);
+    EXPECT_STREQ("shared_scene", obs_source_get_name(active));
+
+    // The camera share source with the mirror filter first, in the shared scene.
+    OBSSourceAutoRelease camera = obs_get_source_by_name("RoomSharedCameraSource");
+    ASSERT_TRUE(camera);
+    EXPECT_STREQ("yqrtc_stream_source", obs_source_get_id(camera));
+    const std::vector<std::string> filters = FilterNames(camera);
+    ASSERT_FALSE(filters.empty());
+    EXPECT_EQ("mirror_turn_RoomSharedCameraSource", filters.front());
+    EXPECT_TRUE(InSharedScene("RoomSharedCameraSource"));
+    EXPECT_EQ(11, obs_data_get_int(SettingsOf("RoomSharedCameraSource"), "rtc_source_type"));
+
+    // The board source exists but is not in a scene.
+    OBSSourceAutoRelease board = obs_get_source_by_name("RoomSharedBoardSource");
+    ASSERT_TRUE(board);
+    EXPECT_STREQ("board_course_source", obs_source_get_id(board));
+    EXPECT_FALSE(InSharedScene("RoomSharedBoardSource"));
+
+    // Background: the image shown, the colour (default) hidden.
+    EXPECT_STREQ("/backgrounds/room.png", obs_data_get_string(SettingsOf("RoomBackgroudImageSource"), "file"));
+    EXPECT_EQ(0xFF1F1918, obs_data_get_int(SettingsOf("RoomBackgroudColorSource"), "color"));
+    OBSScene shared = Logic()->GetSceneByName("shared_scene");
+    EXPECT_TRUE(obs_sceneitem_visible(obs_scene_find_source(shared, "RoomBackgroudImageSource")));
+    EXPECT_FALSE(obs_sceneitem_visible(obs_scene_find_source(shared, "RoomBackgroudColorSource")));
+
+    // Desktop audio on channel 3, monitored only, when the machine has a device.
+    OBSSourceAutoRelease speaker = obs_get_output_source(3);
+    if ((result & kNoAudioDevice) == 0) {
+        ASSERT_TRUE(speaker);
+        EXPECT_STREQ("RoomDesktopAudioSource", obs_source_get_name(speaker));
+        EXPECT_EQ(OBS_MONITORING_TYPE_MONITOR_ONLY, obs_source_get_monitoring_type(speaker));
+    } else {
+        EXPECT_FALSE(speaker);
+        EXPECT_TRUE(g_log.Has(LOG_ERROR, "No output audio device."));
+    }
+
+    // Every step is announced and closed.
+    for (const char *step :
+         {"进入直播间构建场景数据", "是否更改直播模式", "初始化转场", "初始化所有场景", "初始化本地摄像头",
+          "初始化本地桌面音频", "初始化滤镜源", "初始化互动课件白板源", "添加默认摄像头源到场景", "添加背景源到场景"}) {
+        EXPECT_TRUE(g_log.Has(LOG_INFO, std::string("<<< [直播间主线程初始化] ") + step + "开始")) << step;
+        EXPECT_TRUE(g_log.Has(LOG_INFO, std::string("<<< [直播间主线程初始化] ") + step + "结束")) << step;
+    }
+    EXPECT_TRUE(g_log.Has(LOG_INFO, "[YqObsLogicImpl::AddBackgroundSourceToScene] ---> end..."));
+    Logic()->LeaveRoom();
+}
+
+TEST(YqRoomScenes, EnteringAgainReusesScenesAndReportsTheExistingFilters) {
+    SetRoom(0, 0, true);
+    SetBackground("", "/backgrounds/room.png", 1);
+    EXPECT_EQ(kTesselMissing, Logic()->EnterRoom() & ~kNoAudioDevice);
+    OBSScene shared = Logic()->GetSceneByName("shared_scene");
+    ASSERT_TRUE(shared);
+    const int result = Logic()->EnterRoom();
+    EXPECT_NE(0, result & YqObsLogic::OBS_ERR_ADD_MIRROR_TURN);
+    EXPECT_NE(0, result & YqObsLogic::OBS_ERR_ADD_TESSEL_OVERLAY);
+    EXPECT_EQ(0, result & (YqObsLogic::OBS_ERR_GET_SCREEN | YqObsLogic::OBS_ERR_CAMERA_PLUGIN |
+                           YqObsLogic::OBS_ERR_BOARD_COURSE_PLUGIN | YqObsLogic::OBS_ERR_CREATE_CEF_SOURCE));
+    EXPECT_EQ(shared.Get(), Logic()->GetSceneByName("shared_scene").Get());
+    OBSSourceAutoRelease camera = obs_get_source_by_name("RoomSharedCameraSource");
+    EXPECT_EQ(1u, obs_source_filter_count(camera));
+    Logic()->LeaveRoom();
+}
+
+TEST(YqRoomScenes, LeaveRoomRemovesEverySource) {
+    SetRoom(0, 0, true);
+    SetBackground("", "/backgrounds/room.png", 1);
+    Logic()->EnterRoom();
+    // Sources other parts put into the room's scenes go as well.
+    {
+        OBSSourceAutoRelease extra = obs_source_create("yqrtc_stream_source", "remote-user", nullptr, nullptr);
+        ASSERT_NE(nullptr, obs_scene_add(Logic()->GetSceneByName("custom_scene"), extra));
+    }
+    const std::vector<std::string> during = SourceNames();
+    ASSERT_NE(during.end(), std::find(during.begin(), during.end(), "remote-user"));
+    Logic()->LeaveRoom();
+    EXPECT_FALSE(Logic()->GetSceneByName("shared_scene"));
+    EXPECT_FALSE(Logic()->GetCurrentScene());
+    EXPECT_EQ("shared_scene", Logic()->GetCurrentSceneName()); // the name is kept
+    EXPECT_TRUE(SourceNames().empty());
+    for (uint32_t channel = 0; channel < 64; ++channel) {
+        OBSSourceAutoRelease source = obs_get_output_source(channel);
+        EXPECT_FALSE(source) << channel;
+    }
+}
+
+TEST(YqRoomScenes, RoundTableGuestAddsNoCameraAndEmptyBackgroundAsksTheBackend) {
+    SetRoom(0, 1, false);
+    SetBackground("", "", 0);
+    const int before = g_backgroundRequests;
+    const int result = Logic()->EnterRoom();
+    EXPECT_EQ(kTesselMissing, result & ~kNoAudioDevice);
+    EXPECT_FALSE(InSharedScene("RoomSharedCameraSource"));
+    // The answer comes later; the room starts with the default colour.
+    EXPECT_EQ(before + 1, g_backgroundRequests);
+    EXPECT_EQ(0xFF1F1918, obs_data_get_int(SettingsOf("RoomBackgroudColorSource"), "color"));
+    Logic()->LeaveRoom();
+    EXPECT_TRUE(Logic()->EnterRoom() >= 0);
+    EXPECT_EQ(before + 2, g_backgroundRequests);
+    Logic()->LeaveRoom();
+    EXPECT_TRUE(SourceNames().empty());
+}
+
+TEST(YqRoomScenes, PortraitRoomNarrowsTheCanvasOnce) {
+    SetRoom(1, 0, true);
+    SetBackground("3355443", "", 2);
+    g_log.Clear();
+    Logic()->EnterRoom();
+    obs_video_info video = {};
+    ASSERT_TRUE(obs_get_video_info(&video));
+    EXPECT_EQ(608u, video.base_width);
+    EXPECT_EQ(1080u, video.base_height);
+    EXPECT_EQ(1, g_log.Count(LOG_INFO, "视频参数配置成功."));
+    // The colour 0x333333 shown, the image hidden.
+    EXPECT_EQ(0xFF333333, obs_data_get_int(SettingsOf("RoomBackgroudColorSource"), "color"));
+    OBSScene shared = Logic()->GetSceneByName("shared_scene");
+    EXPECT_TRUE(obs_sceneitem_visible(obs_scene_find_source(shared, "RoomBackgroudColorSource")));
+    EXPECT_FALSE(obs_sceneitem_visible(obs_scene_find_source(shared, "RoomBackgroudImageSource")));
+
+    Logic()->EnterRoom();
+    EXPECT_EQ(1, g_log.Count(LOG_INFO, "视频参数配置成功."));
+    Logic()->LeaveRoom();
+    SetRoom(0, 0, true);
+}
+
+// Shuts the engine down, so it runs last: leaving leaves no source, and a
+// room that is still entered at shut-down is dropped safely, leaving no
+// engine allocation behind.
+TEST(YqRoomScenes, NothingIsLeftAtShutDown) {
+    SetRoom(0, 0, true);
+    SetBackground("", "/backgrounds/room.png", 1);
+    Logic()->EnterRoom();
+    Logic()->LeaveRoom();
+    EXPECT_TRUE(SourceNames().empty());
+    Logic()->EnterRoom();
+    YqConfig::GetInstance()->Release();
+    Logic()->ShutdownContext();
+    g_engineDown = true;
+    EXPECT_TRUE(g_log.Has(LOG_INFO, "Number of memory leaks: 0.")) << bnum_allocs();
+}
+
+} // namespace
