@@ -219,8 +219,11 @@ TEST_F(YqHttpTest, ResolvePinsTheNameWithoutLosingTheCertificateCheck) {
     EXPECT_EQ(pinned.RequestsFor("/pin").at(0).Header("Host"), pinned.HttpsHost("pin.yq.localhost"));
 
     ASSERT_TRUE(http.SetResolve("pin.yq.localhost", pinned.HttpsPort(), ""));
-    EXPECT_FALSE(http.Get(url.c_str())); // unpinned, *.localhost is 127.0.0.1, where nothing listens on that port
-    EXPECT_EQ(http.GetErrorCode(), CURLE_COULDNT_CONNECT);
+    // Unpinned, *.localhost is 127.0.0.1: the pinned server is not reached
+    // (another test's server may hold the same port there, so the error varies).
+    EXPECT_FALSE(http.Get(url.c_str()));
+    EXPECT_NE(http.GetErrorCode(), CURLE_OK);
+    EXPECT_EQ(pinned.RequestsFor("/pin").size(), 1u);
 }
 
 TEST_F(YqHttpTest, ProxyGoesThroughTheGivenPortAndPortZeroMeans7890) {
