@@ -2,11 +2,11 @@
 // RTC engine's render threads by signal.
 #include "YqRtcStreamInfo.h"
 
+#include "YqPluginModule.h"
+
 #include <obs-module.h>
 
 namespace {
-
-obs_module_t *g_module = nullptr;
 
 const char *GetName(void *) {
     return "yqrtc_stream";
@@ -18,20 +18,7 @@ void NoUpdate(void *, obs_data_t *) {}
 
 } // namespace
 
-MODULE_EXPORT void obs_module_set_pointer(obs_module_t *module);
-void obs_module_set_pointer(obs_module_t *module) {
-    g_module = module;
-}
-
-obs_module_t *obs_current_module(void) {
-    return g_module;
-}
-
-// Built for engine API 27.2.4.
-MODULE_EXPORT uint32_t obs_module_ver(void);
-uint32_t obs_module_ver(void) {
-    return 0x1B020004;
-}
+YQ_DECLARE_MODULE()
 
 OBS_MODULE_USE_DEFAULT_LOCALE("YqRtcStream", "zh-CN")
 

@@ -1,11 +1,11 @@
 // The pen plug-in: one asynchronous input source type for pen drawings.
 #include "YqPenSource.h"
 
+#include "YqPluginModule.h"
+
 #include <obs-module.h>
 
 namespace {
-
-obs_module_t *g_module = nullptr;
 
 const char *GetName(void *) {
     return obs_module_text("yqpen_source");
@@ -13,20 +13,7 @@ const char *GetName(void *) {
 
 } // namespace
 
-MODULE_EXPORT void obs_module_set_pointer(obs_module_t *module);
-void obs_module_set_pointer(obs_module_t *module) {
-    g_module = module;
-}
-
-obs_module_t *obs_current_module(void) {
-    return g_module;
-}
-
-// Built for engine API 27.2.4.
-MODULE_EXPORT uint32_t obs_module_ver(void);
-uint32_t obs_module_ver(void) {
-    return 0x1B020004;
-}
+YQ_DECLARE_MODULE()
 
 OBS_MODULE_USE_DEFAULT_LOCALE("yqpen", "zh-CN")
 
