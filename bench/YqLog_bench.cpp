@@ -34,7 +34,9 @@ void Setup() {
 }
 
 // Alternating lengths keep consecutive lines out of the repeat rule.
-const char *Pad(int64_t i) { return (i % 2) == 0 ? "" : "zzzzzzzzzz"; }
+const char *Pad(int64_t i) {
+    return (i % 2) == 0 ? "" : "zzzzzzzzzz";
+}
 
 void BM_BlogToLogFile(benchmark::State &state) {
     Setup();

@@ -13,7 +13,9 @@ namespace {
 
 const int kMaxDepth = 200;
 
-void dump_value(std::nullptr_t, std::string &out) { out += "null"; }
+void dump_value(std::nullptr_t, std::string &out) {
+    out += "null";
+}
 
 void dump_value(double value, std::string &out) {
     if (std::isfinite(value)) {
@@ -31,7 +33,9 @@ void dump_value(int value, std::string &out) {
     out += buf;
 }
 
-void dump_value(bool value, std::string &out) { out += value ? "true" : "false"; }
+void dump_value(bool value, std::string &out) {
+    out += value ? "true" : "false";
+}
 
 void dump_value(const std::string &value, std::string &out) {
     out += '"';
@@ -97,8 +101,12 @@ void dump_value(const Json::object &values, std::string &out) {
 
 } // namespace
 
-template <typename T> bool value_less(const T &a, const T &b) { return a < b; }
-inline bool value_less(std::nullptr_t, std::nullptr_t) { return false; }
+template <typename T> bool value_less(const T &a, const T &b) {
+    return a < b;
+}
+inline bool value_less(std::nullptr_t, std::nullptr_t) {
+    return false;
+}
 
 template <Json::Type tag, typename T> class Value : public JsonValue {
 protected:
@@ -211,24 +219,58 @@ Json::Json(Json::array &&values) : m_ptr(std::make_shared<JsonArray>(std::move(v
 Json::Json(const Json::object &values) : m_ptr(std::make_shared<JsonObject>(values)) {}
 Json::Json(Json::object &&values) : m_ptr(std::make_shared<JsonObject>(std::move(values))) {}
 
-Json::Type Json::type() const { return m_ptr->type(); }
-double Json::number_value() const { return m_ptr->number_value(); }
-int Json::int_value() const { return m_ptr->int_value(); }
-bool Json::bool_value() const { return m_ptr->bool_value(); }
-const std::string &Json::string_value() const { return m_ptr->string_value(); }
-const std::vector<Json> &Json::array_items() const { return m_ptr->array_items(); }
-const std::map<std::string, Json> &Json::object_items() const { return m_ptr->object_items(); }
-const Json &Json::operator[](size_t i) const { return (*m_ptr)[i]; }
-const Json &Json::operator[](const std::string &key) const { return (*m_ptr)[key]; }
+Json::Type Json::type() const {
+    return m_ptr->type();
+}
+double Json::number_value() const {
+    return m_ptr->number_value();
+}
+int Json::int_value() const {
+    return m_ptr->int_value();
+}
+bool Json::bool_value() const {
+    return m_ptr->bool_value();
+}
+const std::string &Json::string_value() const {
+    return m_ptr->string_value();
+}
+const std::vector<Json> &Json::array_items() const {
+    return m_ptr->array_items();
+}
+const std::map<std::string, Json> &Json::object_items() const {
+    return m_ptr->object_items();
+}
+const Json &Json::operator[](size_t i) const {
+    return (*m_ptr)[i];
+}
+const Json &Json::operator[](const std::string &key) const {
+    return (*m_ptr)[key];
+}
 
-double JsonValue::number_value() const { return 0; }
-int JsonValue::int_value() const { return 0; }
-bool JsonValue::bool_value() const { return false; }
-const std::string &JsonValue::string_value() const { return statics().empty_string; }
-const std::vector<Json> &JsonValue::array_items() const { return statics().empty_vector; }
-const std::map<std::string, Json> &JsonValue::object_items() const { return statics().empty_map; }
-const Json &JsonValue::operator[](size_t) const { return static_null(); }
-const Json &JsonValue::operator[](const std::string &) const { return static_null(); }
+double JsonValue::number_value() const {
+    return 0;
+}
+int JsonValue::int_value() const {
+    return 0;
+}
+bool JsonValue::bool_value() const {
+    return false;
+}
+const std::string &JsonValue::string_value() const {
+    return statics().empty_string;
+}
+const std::vector<Json> &JsonValue::array_items() const {
+    return statics().empty_vector;
+}
+const std::map<std::string, Json> &JsonValue::object_items() const {
+    return statics().empty_map;
+}
+const Json &JsonValue::operator[](size_t) const {
+    return static_null();
+}
+const Json &JsonValue::operator[](const std::string &) const {
+    return static_null();
+}
 
 const Json &JsonObject::operator[](const std::string &key) const {
     const auto iter = m_value.find(key);
@@ -262,7 +304,9 @@ bool Json::operator<(const Json &other) const {
     return m_ptr->less(other.m_ptr.get());
 }
 
-void Json::dump(std::string &out) const { m_ptr->dump(out); }
+void Json::dump(std::string &out) const {
+    m_ptr->dump(out);
+}
 
 namespace {
 
@@ -276,7 +320,9 @@ std::string esc(char c) {
     return std::string(buf);
 }
 
-inline bool in_range(long x, long lower, long upper) { return (x >= lower && x <= upper); }
+inline bool in_range(long x, long lower, long upper) {
+    return (x >= lower && x <= upper);
+}
 
 struct JsonParser final {
     const std::string &str;
@@ -610,8 +656,8 @@ Json Json::parse(const std::string &in, std::string &err, JsonParse strategy) {
     return result;
 }
 
-std::vector<Json> Json::parse_multi(const std::string &in, std::string::size_type &parser_stop_pos,
-                                    std::string &err, JsonParse strategy) {
+std::vector<Json> Json::parse_multi(const std::string &in, std::string::size_type &parser_stop_pos, std::string &err,
+                                    JsonParse strategy) {
     JsonParser parser{in, 0, err, false, strategy};
     parser_stop_pos = 0;
     std::vector<Json> json_vec;

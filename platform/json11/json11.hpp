@@ -38,20 +38,18 @@ public:
     Json(object &&values);
 
     // Anything with a to_json() member.
-    template <class T, class = decltype(&T::to_json)>
-    Json(const T &t) : Json(t.to_json()) {}
+    template <class T, class = decltype(&T::to_json)> Json(const T &t) : Json(t.to_json()) {}
 
     // Map-like containers with string keys.
-    template <class M,
-              typename std::enable_if<
-                  std::is_constructible<std::string, decltype(std::declval<M>().begin()->first)>::value &&
-                      std::is_constructible<Json, decltype(std::declval<M>().begin()->second)>::value,
-                  int>::type = 0>
+    template <class M, typename std::enable_if<
+                           std::is_constructible<std::string, decltype(std::declval<M>().begin()->first)>::value &&
+                               std::is_constructible<Json, decltype(std::declval<M>().begin()->second)>::value,
+                           int>::type = 0>
     Json(const M &m) : Json(object(m.begin(), m.end())) {}
 
     // Vector-like containers.
-    template <class V, typename std::enable_if<
-                           std::is_constructible<Json, decltype(*std::declval<V>().begin())>::value, int>::type = 0>
+    template <class V, typename std::enable_if<std::is_constructible<Json, decltype(*std::declval<V>().begin())>::value,
+                                               int>::type = 0>
     Json(const V &v) : Json(array(v.begin(), v.end())) {}
 
     // Keeps a pointer from silently turning into a bool.

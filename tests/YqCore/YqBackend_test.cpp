@@ -56,9 +56,10 @@ TEST(YqBackendEnv, EnvironmentChoiceIsExactAndCaseSensitive) {
         const char *env;
         const char *gateway;
     };
-    for (const Case &c : {Case{"current", "client-api.mivora.example"}, Case{"test", "client-api.test.mivora.example"},
-                          Case{"Current", "client-api.inside.mivora.example"}, Case{"", "client-api.inside.mivora.example"},
-                          Case{"inside", "client-api.inside.mivora.example"}}) {
+    for (const Case &c :
+         {Case{"current", "client-api.mivora.example"}, Case{"test", "client-api.test.mivora.example"},
+          Case{"Current", "client-api.inside.mivora.example"}, Case{"", "client-api.inside.mivora.example"},
+          Case{"inside", "client-api.inside.mivora.example"}}) {
         YqConfig::GetInstance()->SetString(YqConfig::YqCONFIG_APP, "Basic", "BackendEnv", c.env);
         YqBackend::GetInstance()->Init();
         EXPECT_EQ(YqBackend::GetInstance()->GetAliveClientGatewayUrl(),

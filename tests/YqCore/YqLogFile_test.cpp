@@ -112,7 +112,8 @@ TEST_F(LogFile, LineFormatLevelsAndEmbeddedNewlines) {
     YQ_LOG_ERROR("first\nsecond\r\nthird");
     const std::vector<std::string> lines = LinesAfter("marker-format");
     ASSERT_EQ(lines.size(), 4u);
-    const std::regex shape(R"(\[\d{2}:\d{2}:\d{2}\.\d{3}\]\[([EWID])\]\[tid:\d+\]\[YqLogFile_test\.cpp:\d+\]\[\w+\] ---> .*)");
+    const std::regex shape(
+        R"(\[\d{2}:\d{2}:\d{2}\.\d{3}\]\[([EWID])\]\[tid:\d+\]\[YqLogFile_test\.cpp:\d+\]\[\w+\] ---> .*)");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(lines[0], m, shape)) << lines[0];
     EXPECT_EQ(m[1], "W");
@@ -137,7 +138,8 @@ TEST_F(LogFile, RepeatsPastThirtyAreCountedNotWritten) {
     for (size_t i = 0; i < 31; ++i) {
         EXPECT_NE(lines[i].find("same line"), std::string::npos) << i;
     }
-    EXPECT_TRUE(std::regex_match(lines[31], std::regex(R"(\d{2}:\d{2}:\d{2}\.\d{3}: Last log entry repeated for 1 more lines)")))
+    EXPECT_TRUE(std::regex_match(lines[31],
+                                 std::regex(R"(\d{2}:\d{2}:\d{2}\.\d{3}: Last log entry repeated for 1 more lines)")))
         << lines[31];
     EXPECT_EQ(Message(lines[32]), "different line");
 }

@@ -28,20 +28,18 @@ struct NameCase {
 class LogNameParse : public testing::TestWithParam<NameCase> {};
 
 TEST_P(LogNameParse, GivesStampOrZero) {
-    EXPECT_EQ(YqLogProbe::ConvertLogName(GetParam().withPrefix, GetParam().name), GetParam().stamp)
-        << GetParam().name;
+    EXPECT_EQ(YqLogProbe::ConvertLogName(GetParam().withPrefix, GetParam().name), GetParam().stamp) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, LogNameParse,
     testing::Values(NameCase{false, "2024-01-02-03-04-05.log", 20240102030405ULL},
-                    NameCase{false, "2024-1-2-3-4-5", 202412345ULL}, // runs joined as written
+                    NameCase{false, "2024-1-2-3-4-5", 202412345ULL},                // runs joined as written
                     NameCase{false, "2024 -01-02-03-04-05.log", 20240102030405ULL}, // blanks skipped
                     NameCase{false, "2024-01-02-03-04.log", 0}, NameCase{false, "notes.txt", 0},
                     NameCase{false, "cef_2024-01-02-03-04-05.log", 0},
                     NameCase{true, "cef_2024-01-02-03-04-05.log", 20240102030405ULL},
-                    NameCase{true, "cef-2024-01-02-03-04-05.log", 0},
-                    NameCase{true, "2024-01-02-03-04-05.log", 0},
+                    NameCase{true, "cef-2024-01-02-03-04-05.log", 0}, NameCase{true, "2024-01-02-03-04-05.log", 0},
                     NameCase{false, "99999999999-99999999999-9-9-9-9.log", 0}, // does not fit 64 bits
                     NameCase{false, "", 0}),
     [](const testing::TestParamInfo<NameCase> &info) { return "case" + std::to_string(info.index); });

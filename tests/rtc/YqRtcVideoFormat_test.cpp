@@ -239,7 +239,8 @@ TEST(YqRtcVideoFormatTest, SwscaleConversionsOfKnownColours) {
             F::ConvertFormat(i420.data(), w, h, rgba.data(), F::I420_TO_RGBA);
             ASSERT_TRUE(rgba.GuardIntact()) << w;
             for (size_t p = 0; p < luma; ++p) {
-                ASSERT_TRUE(Near(Bytes(rgba.bytes.begin() + 4 * p, rgba.bytes.begin() + 4 * p + 4), c.rgbaFromI420)) << w;
+                ASSERT_TRUE(Near(Bytes(rgba.bytes.begin() + 4 * p, rgba.bytes.begin() + 4 * p + 4), c.rgbaFromI420))
+                    << w;
             }
             Target back(i420.size());
             F::ConvertFormat(rgba.data(), w, h, back.data(), F::RGBA_TO_I420);
@@ -271,15 +272,16 @@ TEST(YqRtcVideoFormatTest, SwscaleGoldenFourByFourGradient) {
     }
     Target rgba(64);
     F::ConvertFormat(i420.data(), 4, 4, rgba.data(), F::I420_TO_RGBA);
-    EXPECT_TRUE(Near(rgba.Picture(), Bytes({114, 0,   0,   255, 130, 0,   0,   255, 83,  15,  0,   255, 99,  31,  0,   255,
-                                     179, 32,  0,   255, 195, 48,  0,   255, 148, 80,  40,  255, 165, 97,  57,  255,
-                                     117, 131, 154, 255, 133, 147, 170, 255, 86,  181, 255, 255, 102, 197, 255, 255,
-                                     182, 196, 219, 255, 198, 212, 235, 255, 151, 246, 255, 255, 167, 255, 255, 255})));
+    EXPECT_TRUE(
+        Near(rgba.Picture(), Bytes({114, 0,   0,   255, 130, 0,   0,   255, 83,  15,  0,   255, 99,  31,  0,   255,
+                                    179, 32,  0,   255, 195, 48,  0,   255, 148, 80,  40,  255, 165, 97,  57,  255,
+                                    117, 131, 154, 255, 133, 147, 170, 255, 86,  181, 255, 255, 102, 197, 255, 255,
+                                    182, 196, 219, 255, 198, 212, 235, 255, 151, 246, 255, 255, 167, 255, 255, 255})));
     EXPECT_TRUE(rgba.GuardIntact());
     Target back(24);
     F::ConvertFormat(rgba.data(), 4, 4, back.data(), F::RGBA_TO_I420);
     EXPECT_TRUE(Near(back.Picture(), Bytes({45,  49,  45,  57,  78, 90,  98,  113, 127, 141, 154, 166,
-                                     183, 197, 204, 212, 99, 104, 140, 157, 188, 160, 120, 85})));
+                                            183, 197, 204, 212, 99, 104, 140, 157, 188, 160, 120, 85})));
     EXPECT_TRUE(back.GuardIntact());
 }
 

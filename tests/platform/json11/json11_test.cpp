@@ -14,15 +14,16 @@ struct DumpCase {
 
 class Json11Dump : public testing::TestWithParam<DumpCase> {};
 
-TEST_P(Json11Dump, MatchesGoldenText) { EXPECT_EQ(GetParam().value.dump(), GetParam().text); }
+TEST_P(Json11Dump, MatchesGoldenText) {
+    EXPECT_EQ(GetParam().value.dump(), GetParam().text);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Golden, Json11Dump,
     testing::Values(
-        DumpCase{"null", Json(), "null"}, DumpCase{"true", Json(true), "true"},
-        DumpCase{"int", Json(-42), "-42"}, DumpCase{"double", Json(0.1), "0.10000000000000001"},
-        DumpCase{"whole_double", Json(3.0), "3"}, DumpCase{"nan", Json(std::nan("")), "null"},
-        DumpCase{"inf", Json(HUGE_VAL), "null"},
+        DumpCase{"null", Json(), "null"}, DumpCase{"true", Json(true), "true"}, DumpCase{"int", Json(-42), "-42"},
+        DumpCase{"double", Json(0.1), "0.10000000000000001"}, DumpCase{"whole_double", Json(3.0), "3"},
+        DumpCase{"nan", Json(std::nan("")), "null"}, DumpCase{"inf", Json(HUGE_VAL), "null"},
         DumpCase{"escapes", Json("q\"b\\s\b\f\n\r\t/"), R"("q\"b\\s\b\f\n\r\t/")"},
         DumpCase{"control", Json(std::string("a\x01\x1f", 3)), R"("a\u0001\u001f")"},
         DumpCase{"nul_byte", Json(std::string("\0", 1)), R"("\u0000")"},
@@ -66,8 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ten_chars_double", "1234567890", Json::NUMBER, "1234567890", ""},
         ParseCase{"signed_nine_chars", "-12345678", Json::NUMBER, "-12345678", ""},
         ParseCase{"signed_ten_chars", "-123456789", Json::NUMBER, "-123456789", ""},
-        ParseCase{"fraction", "0.5", Json::NUMBER, "0.5", ""},
-        ParseCase{"exponent", "1e3", Json::NUMBER, "1000", ""},
+        ParseCase{"fraction", "0.5", Json::NUMBER, "0.5", ""}, ParseCase{"exponent", "1e3", Json::NUMBER, "1000", ""},
         ParseCase{"surrogates", R"("\ud83d\ude00")", Json::STRING, "\"\xf0\x9f\x98\x80\"", ""},
         ParseCase{"escapes", R"("\/\u00e9")", Json::STRING, "\"/\xc3\xa9\"", ""},
         ParseCase{"object", R"( {"b":1 , "a":[true,null]} )", Json::OBJECT, R"({"a": [true, null], "b": 1})", ""},

@@ -3,11 +3,11 @@
 #include "Cache.h"
 #include "YqBackendEnv.h"
 #include "YqCommonQuery.h"
-#include "YqNumberText.h"
 #include "YqConfig.h"
 #include "YqHttp.h"
 #include "YqHttpRequestParams.h"
 #include "YqLogDef.h"
+#include "YqNumberText.h"
 #include "YqRedact.h"
 #include "YqUseTime.h"
 

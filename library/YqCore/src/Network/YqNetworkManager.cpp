@@ -1,8 +1,8 @@
 #include "YqNetworkManager.h"
 
 #include "YqCommonQuery.h"
-#include "YqNumberText.h"
 #include "YqNetwork.h"
+#include "YqNumberText.h"
 
 #include <QMetaType>
 

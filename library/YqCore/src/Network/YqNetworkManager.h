@@ -199,7 +199,6 @@ private:
     void QueueEnvelopeRequest(const char *path, const std::string &strBody, bool bUseTestAppId, Handler handler);
 
 public:
-
     // ---- Upload token and feedback ----
     // Temporary upload credentials; the two texts are echoed, not sent.
     void GetCosToken(const std::string &strTimestamp, const std::string &strLocalPath);

@@ -2,8 +2,8 @@
 
 #include "Cache.h"
 #include "IYqListing.h"
-#include "IYqRtc.h"
 #include "IYqLogin.h"
+#include "IYqRtc.h"
 #include "YqCommonCache.h"
 #include "YqConfig.h"
 #include "YqLog.h"

@@ -8,8 +8,7 @@ bool HasPrefix(const std::string &key, const std::string &prefix) {
 
 // Reads a value of one type under the caller's lock. A key recorded with the
 // type but without a value (left so by Remove) yields the default and keeps it.
-template <class Map>
-typename Map::mapped_type Lookup(Map &map, bool recorded, const std::string &key, bool *bExist) {
+template <class Map> typename Map::mapped_type Lookup(Map &map, bool recorded, const std::string &key, bool *bExist) {
     if (bExist != nullptr) {
         *bExist = recorded;
     }
@@ -148,7 +147,9 @@ std::string Cache::Dump(const std::string &prefix) {
     return json11::Json(values).dump();
 }
 
-std::string Cache::DumpAll() { return Dump(""); }
+std::string Cache::DumpAll() {
+    return Dump("");
+}
 
 bool Cache::Valid(const std::string &key, dataType type) const {
     const auto it = m_mapType.find(key);

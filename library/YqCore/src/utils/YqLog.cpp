@@ -66,8 +66,7 @@ bool DebuggerAttached() {
 std::string TimeText() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm local{};
     localtime_r(&seconds, &local);
     char buf[32];
@@ -183,11 +182,21 @@ void YqLog::Release() {
     }
 }
 
-void YqLog::GetCurrentLog(std::string &strLog) { strLog = State().currentLog; }
-void YqLog::GetLastLog(std::string &strLog) { strLog = State().lastLog; }
-void YqLog::GetLastCefLog(std::string &strLog) { strLog = State().lastCefLog; }
-void YqLog::SetCurrentCefLog(const std::string &strLog) { State().currentCefLog = strLog; }
-void YqLog::GetCurrentCefLog(std::string &strLog) { strLog = State().currentCefLog; }
+void YqLog::GetCurrentLog(std::string &strLog) {
+    strLog = State().currentLog;
+}
+void YqLog::GetLastLog(std::string &strLog) {
+    strLog = State().lastLog;
+}
+void YqLog::GetLastCefLog(std::string &strLog) {
+    strLog = State().lastCefLog;
+}
+void YqLog::SetCurrentCefLog(const std::string &strLog) {
+    State().currentCefLog = strLog;
+}
+void YqLog::GetCurrentCefLog(std::string &strLog) {
+    strLog = State().currentCefLog;
+}
 
 void YqLog::DoRecord(int level, const char *format, va_list args, void *param) {
     auto &logFile = *static_cast<std::fstream *>(param);
@@ -218,8 +227,8 @@ bool YqLog::TooManyRepeatedEntries(std::fstream &logFile, const char *format, co
     }
     if (state.repeatCount > kMaxRepeats) {
         std::lock_guard<std::mutex> streamLock(state.streamMutex);
-        logFile << TimeText() << ": Last log entry repeated for " << (state.repeatCount - kMaxRepeats)
-                << " more lines" << std::endl;
+        logFile << TimeText() << ": Last log entry repeated for " << (state.repeatCount - kMaxRepeats) << " more lines"
+                << std::endl;
     }
     state.lastFormat = format;
     state.lastSum = sum;

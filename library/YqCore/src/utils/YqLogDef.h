@@ -14,7 +14,7 @@ constexpr const char *YqLogBaseName(const char *path) {
     return base;
 }
 
-#define YQ_LOG(level, format, ...)                                                                                    \
+#define YQ_LOG(level, format, ...)                                                                                     \
     blog(level, "[%s:%d][%s] ---> " format, YqLogBaseName(__FILE__), __LINE__, __func__, ##__VA_ARGS__)
 
 #define YQ_LOG_ERROR(format, ...) YQ_LOG(LOG_ERROR, format, ##__VA_ARGS__)
