@@ -83,19 +83,24 @@ bool YqHttp::ApplyDefaultTimeout() {
     return SetOptionRecorded(CURLOPT_TIMEOUT, static_cast<long>(kDefaultTimeout));
 }
 
+bool YqHttp::Perform(const char *szUrl, Mode mode) {
+    curl_easy_setopt(m_pCurl, CURLOPT_URL, szUrl);
+    ApplyDefaultTimeout();
+    curl_easy_setopt(m_pCurl, CURLOPT_HTTPHEADER, m_pHeaders);
+    m_nMode = mode;
+    m_strResponse.clear();
+    m_nLastCode = curl_easy_perform(m_pCurl);
+    return m_nLastCode == CURLE_OK;
+}
+
 bool YqHttp::Get(const char *szUrl) {
     if (szUrl == nullptr || m_pCurl == nullptr) {
         return false;
     }
     curl_easy_setopt(m_pCurl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(m_pCurl, CURLOPT_URL, szUrl);
-    ApplyDefaultTimeout();
-    curl_easy_setopt(m_pCurl, CURLOPT_HTTPHEADER, m_pHeaders);
-    m_nMode = MODE_GET;
-    m_strResponse.clear();
-    m_nLastCode = curl_easy_perform(m_pCurl);
+    const bool ok = Perform(szUrl, MODE_GET);
     YQ_LOG_INFO("<<< Get result code: [%d], url: [%s]", m_nLastCode, YqRedact::Url(szUrl).c_str());
-    return m_nLastCode == CURLE_OK;
+    return ok;
 }
 
 bool YqHttp::Post(const char *szUrl, const char *szBody) {
@@ -106,14 +111,9 @@ bool YqHttp::Post(const char *szUrl, const char *szBody) {
     // -1: libcurl takes the length from the text (resets a size of an earlier byte POST).
     curl_easy_setopt(m_pCurl, CURLOPT_POSTFIELDSIZE, -1L);
     curl_easy_setopt(m_pCurl, CURLOPT_POSTFIELDS, szBody);
-    curl_easy_setopt(m_pCurl, CURLOPT_URL, szUrl);
-    ApplyDefaultTimeout();
-    curl_easy_setopt(m_pCurl, CURLOPT_HTTPHEADER, m_pHeaders);
-    m_nMode = MODE_POST;
-    m_strResponse.clear();
-    m_nLastCode = curl_easy_perform(m_pCurl);
+    const bool ok = Perform(szUrl, MODE_POST);
     YQ_LOG_INFO("<<< Post result code: [%d] url: [%s]", m_nLastCode, YqRedact::Url(szUrl).c_str());
-    return m_nLastCode == CURLE_OK;
+    return ok;
 }
 
 bool YqHttp::Post(const char *szUrl, const unsigned char *pData, uint32_t nLength) {
@@ -123,14 +123,9 @@ bool YqHttp::Post(const char *szUrl, const unsigned char *pData, uint32_t nLengt
     curl_easy_setopt(m_pCurl, CURLOPT_POST, 1L);
     curl_easy_setopt(m_pCurl, CURLOPT_POSTFIELDSIZE, static_cast<long>(nLength));
     curl_easy_setopt(m_pCurl, CURLOPT_POSTFIELDS, pData);
-    curl_easy_setopt(m_pCurl, CURLOPT_URL, szUrl);
-    ApplyDefaultTimeout();
-    curl_easy_setopt(m_pCurl, CURLOPT_HTTPHEADER, m_pHeaders);
-    m_nMode = MODE_POST;
-    m_strResponse.clear();
-    m_nLastCode = curl_easy_perform(m_pCurl);
+    const bool ok = Perform(szUrl, MODE_POST);
     YQ_LOG_INFO("<<< Post result code: [%d] url: [%s]", m_nLastCode, YqRedact::Url(szUrl).c_str());
-    return m_nLastCode == CURLE_OK;
+    return ok;
 }
 
 bool YqHttp::Download(const char *szUrl, const char *szPath, bool bProgress, bool &bPerformed) {

@@ -79,6 +79,8 @@ private:
     enum Mode { MODE_NONE = 0, MODE_FILE = 1, MODE_POST = 2, MODE_GET = 3 };
 
     bool ApplyDefaultTimeout();
+    // Runs one GET or POST whose method and body are already set (the caller logs it).
+    bool Perform(const char *szUrl, Mode mode);
     bool Download(const char *szUrl, const char *szPath, bool bProgress, bool &bPerformed);
     template <typename T> bool SetOptionRecorded(CURLoption option, T value);
 
