@@ -21,6 +21,7 @@
 #include "YqWidget.h"
 
 #include <QMetaObject>
+#include <QMovie>
 
 #include <cmath>
 #include <functional>
@@ -143,6 +144,16 @@ TEST_F(DpiTest, CoreHandsScreenChangesToTheLastCallback) {
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0].first, &owner);
     EXPECT_EQ(second[0].second, 192.0);
+}
+
+// This program carries no animation resource: the label keeps an invalid movie.
+TEST_F(DpiTest, LoadingLabelWithoutTheProgramsAnimation) {
+    YqLoadingLabel label;
+    ASSERT_NE(label.movie(), nullptr);
+    EXPECT_FALSE(label.movie()->isValid());
+    label.SetFixedSize(32, 32);
+    EXPECT_EQ(label.movie()->scaledSize(), QSize(32, 32));
+    EXPECT_FALSE(label.grab().isNull());
 }
 
 // The expected sizes after a change to 168 DPI for widgets built at 96 DPI
