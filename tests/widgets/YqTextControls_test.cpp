@@ -251,6 +251,19 @@ TEST_F(TextEditTest, WithoutLimitNothingIsCounted) {
     edit.setPlainText(kLongText);
     EXPECT_EQ(edit.toPlainText(), kLongText);
     EXPECT_EQ(label->text(), QString());
+
+    // A negative limit other than -1 counts as none too.
+    edit.SetMaxLength(-5);
+    edit.setPlainText(QStringLiteral("abc"));
+    EXPECT_EQ(edit.toPlainText(), QStringLiteral("abc"));
+    EXPECT_EQ(edit.styleSheet(), QString());
+}
+
+TEST_F(TextEditTest, ZeroLimitKeepsTheEditEmpty) {
+    m_edit.SetMaxLength(0);
+    QTest::keyClicks(&m_edit, QStringLiteral("ab"));
+    EXPECT_EQ(m_edit.toPlainText(), QString());
+    EXPECT_EQ(m_label->text(), QStringLiteral("0/0"));
 }
 
 TEST_F(TextControlsTest, IconTextSitsAtTheEndItsIconOrderNames) {

@@ -29,7 +29,9 @@ void YqTextEdit::SetTextCountVisible(bool visible) {
 }
 
 void YqTextEdit::slotTextChanged() {
-    if (m_nLimit == -1) {
+    // -1 means no limit; any other negative limit could never be met and
+    // would cut the text again on every change it makes itself.
+    if (m_nLimit < 0) {
         return;
     }
     const QString text = toPlainText();
