@@ -1,0 +1,3 @@
+#include "YqStackedWidget.h"
+
+YqStackedWidget::YqStackedWidget(QWidget *parent) : QStackedWidget(parent) {}
