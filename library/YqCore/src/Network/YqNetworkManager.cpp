@@ -1162,6 +1162,20 @@ int DecimalText(const json11::Json &value) {
     return value.is_string() ? static_cast<int>(std::strtol(value.string_value().c_str(), nullptr, 10)) : 0;
 }
 
+// The transfer's code, 20 for a 2xx answer that is not JSON, 30 for one whose
+// numeric "code" is not 0 (a refusal is not a save).
+int SaveResult(int code, const std::string &resp) {
+    if (code != API_RET_OK) {
+        return code;
+    }
+    std::string err;
+    const json11::Json json = json11::Json::parse(resp, err);
+    if (!err.empty()) {
+        return API_RET_NOT_JSON;
+    }
+    return json["code"].is_number() && json["code"].int_value() != 0 ? API_RET_SERVER_CODE : API_RET_OK;
+}
+
 // Text that does not parse is sent as null.
 json11::Json ParsedOrNull(const std::string &text) {
     std::string err;
@@ -1278,9 +1292,9 @@ void YqNetworkManager::SetUserBeautyConfig(YqSetBeautyConfigType eType) {
         {"token", clientconfig::LoginToken()},
         {"beauty_config", clientconfig::ParsedOrNull(beauty)},
     });
-    // Only the transfer decides: the answer's body is not read.
-    YqSingleton<YqNetwork>::GetInstance()->RequestAsync(
-        params, [this, eType](int code, const std::string &) { emit sigSetUserBeautyConfig(code, eType); });
+    YqSingleton<YqNetwork>::GetInstance()->RequestAsync(params, [this, eType](int code, const std::string &resp) {
+        emit sigSetUserBeautyConfig(clientconfig::SaveResult(code, resp), eType);
+    });
 }
 
 void YqNetworkManager::GetScreenShareSoftList() {
