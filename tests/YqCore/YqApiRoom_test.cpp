@@ -1,6 +1,6 @@
 // Room entry and room information on both backend clients, against the local
 // test backend: request bytes, results, results, Cache and live-room cache.
-#include "ApiTestFixture.h"
+#include "ApiTest.h"
 
 #include "LogCapture.h"
 
