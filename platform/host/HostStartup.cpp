@@ -41,6 +41,9 @@ HostStartup::Result HostStartup::StartUp() {
     int context = 0;
     try {
         context = m_app.InitContext();
+    } catch (const char *text) {
+        Step("InitContext", text);
+        return FAILED;
     } catch (const std::exception &e) {
         Step("InitContext", e.what());
         return FAILED;

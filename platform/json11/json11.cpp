@@ -13,6 +13,21 @@ namespace {
 
 const int kMaxDepth = 200;
 
+// Doubles beyond int saturate (NaN reads as 0) so that no answer value can make
+// the conversion undefined.
+int saturated_int(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= static_cast<double>(std::numeric_limits<int>::max())) {
+        return std::numeric_limits<int>::max();
+    }
+    if (value <= static_cast<double>(std::numeric_limits<int>::min())) {
+        return std::numeric_limits<int>::min();
+    }
+    return static_cast<int>(value);
+}
+
 void dump_value(std::nullptr_t, std::string &out) {
     out += "null";
 }
@@ -127,7 +142,7 @@ protected:
 
 class JsonDouble final : public Value<Json::NUMBER, double> {
     double number_value() const override { return m_value; }
-    int int_value() const override { return static_cast<int>(m_value); }
+    int int_value() const override { return saturated_int(m_value); }
     bool equals(const JsonValue *other) const override { return m_value == other->number_value(); }
     bool less(const JsonValue *other) const override { return m_value < other->number_value(); }
 

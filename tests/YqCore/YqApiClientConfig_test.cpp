@@ -177,19 +177,33 @@ TEST_F(ClientConfigApi, BeautySettingsFillTheBeautyFamiliesAndSavesEchoTheType) 
     EXPECT_EQ(Cache::GetInstance()->GetInt("YqBeautyFilterConfigCache.nFilterValue"), 70);
     EXPECT_TRUE(capture.Contains("SetBeautyConfig: {"));
 
-    // The save sends the document built from the families; only the transfer decides.
+    // The save sends the document built from the families; a refusal in a
+    // 2xx answer is not a save.
     const auto type = static_cast<YqSetBeautyConfigType>(3);
     m_server.Answer(kBeautySetPath, BackendResponse::Json(R"({"code": 500, "msg": "failed"})"));
     Manager()->SetUserBeautyConfig(type);
     ASSERT_TRUE(set.Wait(1));
-    EXPECT_EQ(set.Last(), std::make_tuple(0, type));
+    EXPECT_EQ(set.Last(), std::make_tuple(30, type));
     const json11::Json sent = Parse(LastBody(kBeautySetPath));
     EXPECT_EQ(sent["token"].string_value(), "LOGIN-TOKEN-1");
     EXPECT_EQ(sent["beauty_config"]["effect"]["skin_smooth"].int_value(), 60);
-    m_server.Answer(kBeautySetPath, BackendResponse::Text("bad gateway", 502));
-    Manager()->SetUserBeautyConfig(SET_BEAUTY_CONFIG_ALL);
-    ASSERT_TRUE(set.Wait(2));
-    EXPECT_EQ(set.Last(), std::make_tuple(10, SET_BEAUTY_CONFIG_ALL));
+    struct Case {
+        BackendResponse answer;
+        int expected;
+    };
+    const Case cases[] = {
+        {BackendResponse::Text("bad gateway", 502), 10},
+        {BackendResponse::Text("<html>saved</html>"), 20},
+        {BackendResponse::Json(R"({"code": -1})"), 30},
+        {BackendResponse::Json(R"({"code": 0, "msg": "ok"})"), 0},
+    };
+    int count = 1;
+    for (const Case &c : cases) {
+        m_server.Answer(kBeautySetPath, c.answer);
+        Manager()->SetUserBeautyConfig(SET_BEAUTY_CONFIG_ALL);
+        ASSERT_TRUE(set.Wait(++count));
+        EXPECT_EQ(set.Last(), std::make_tuple(c.expected, SET_BEAUTY_CONFIG_ALL)) << c.answer.strBody;
+    }
 
     m_server.Answer(kBeautyGetPath, BackendResponse::Envelope(R"({"beauty_config": null})"));
     Manager()->GetUserBeautyConfig();

@@ -1,4 +1,4 @@
-#include "BackendApiTest.h"
+#include "ApiTest.h"
 #include "LogCapture.h"
 #include "YqConnectMicRoutes.h"
 #include "YqImMsgDef.h"
@@ -14,10 +14,12 @@ constexpr const char *kListPath = "_live_client/connect/connect_user_list";
 constexpr const char *kSwitchPath = "_live_client/v3/switch_device";
 constexpr const char *kJoinPath = "_live_client/v2/join_live";
 
-class ConnectMicApi : public yqtest::BackendApiTest {
+class ConnectMicApi : public yqtest::ApiTest {
 protected:
+    ConnectMicApi() : ApiTest(yqtest::ApiIdentity::Stage()) {}
+
     void SetUp() override {
-        BackendApiTest::SetUp();
+        ApiTest::SetUp();
         yqbackend::AddConnectMicRoutes(m_server);
         Cache *cache = Cache::GetInstance();
         cache->Set("YqRoomConfigCache.strUserId", std::string("u-main-teacher"));
@@ -264,7 +266,7 @@ TEST_F(ConnectMicApi, RequestBodiesFollowTheCacheAndTheArguments) {
 
 TEST_F(ConnectMicApi, SwitchDeviceSignalCarriesTheServersVerdict) {
     std::vector<Switch> got;
-    QObject::connect(YqNetworkManager::GetInstance(), &YqNetworkManager::sigSwitchDeviceV3, &m_context,
+    QObject::connect(YqNetworkManager::GetInstance(), &YqNetworkManager::sigSwitchDeviceV3, m_context.get(),
                      [&got](int ret, const std::string &msg, YqSwitchDeviceType type, YqSwitchDeviceParam param,
                             bool camera, const std::string &event) {
                          got.push_back({ret, msg, type, param, camera, event});
@@ -350,7 +352,7 @@ TEST_F(ConnectMicApi, SynchronousSwitchReadsTheRawAnswer) {
 // the signal and the result.
 TEST_F(ConnectMicApi, JoinLiveReportsOnlyAnAcceptedEntryAsASuccess) {
     std::vector<std::pair<int, int>> got;
-    QObject::connect(YqNetworkManager::GetInstance(), &YqNetworkManager::sigJoinLiveV2, &m_context,
+    QObject::connect(YqNetworkManager::GetInstance(), &YqNetworkManager::sigJoinLiveV2, m_context.get(),
                      [&got](int ret, int source) { got.emplace_back(ret, source); });
     struct Case {
         BackendResponse answer;
@@ -413,25 +415,25 @@ TEST_F(ConnectMicApi, EchoingSignalsCarryTheirCodesAndValues) {
     YqNetworkManager *manager = YqNetworkManager::GetInstance();
     std::vector<std::string> got;
     auto note = [&got](const std::string &line) { got.push_back(line); };
-    QObject::connect(manager, &YqNetworkManager::sigGetConnectMicUserList, &m_context,
+    QObject::connect(manager, &YqNetworkManager::sigGetConnectMicUserList, m_context.get(),
                      [note](int ret, const std::string &data, bool init) {
                          note("list " + std::to_string(ret) + " " + data.substr(0, 12) + " " + std::to_string(init));
                      });
-    QObject::connect(manager, &YqNetworkManager::sigAgreeStudentConnectMic, &m_context,
+    QObject::connect(manager, &YqNetworkManager::sigAgreeStudentConnectMic, m_context.get(),
                      [note](int ret, const std::string &event) { note("agree " + std::to_string(ret) + " " + event); });
     QObject::connect(
-        manager, &YqNetworkManager::sigInviteConnect, &m_context,
+        manager, &YqNetworkManager::sigInviteConnect, m_context.get(),
         [note](int ret, const std::string &event) { note("invite " + std::to_string(ret) + " " + event); });
     QObject::connect(
-        manager, &YqNetworkManager::sigQuitLiveV2, &m_context,
+        manager, &YqNetworkManager::sigQuitLiveV2, m_context.get(),
         [note](int ret, const std::string &dest, YqCommonDef::USER_ROLE_TPYE role, const std::string &event) {
             note("quit " + std::to_string(ret) + " " + dest + " " + std::to_string(role) + " " + event);
         });
-    QObject::connect(manager, &YqNetworkManager::sigGetAutoConnectMicState, &m_context,
+    QObject::connect(manager, &YqNetworkManager::sigGetAutoConnectMicState, m_context.get(),
                      [note](int ret, const std::string &data) { note("auto " + std::to_string(ret) + " " + data); });
-    QObject::connect(manager, &YqNetworkManager::sigSetAutoConnectMicState, &m_context,
+    QObject::connect(manager, &YqNetworkManager::sigSetAutoConnectMicState, m_context.get(),
                      [note](int ret, const std::string &event) { note("set " + std::to_string(ret) + " " + event); });
-    QObject::connect(manager, &YqNetworkManager::sigGetInviteTeacherUrl, &m_context,
+    QObject::connect(manager, &YqNetworkManager::sigGetInviteTeacherUrl, m_context.get(),
                      [note](int ret, const std::string &invite, const std::string &wx) {
                          note("url " + std::to_string(ret) + " " + invite + " " + wx);
                      });

@@ -1,5 +1,5 @@
 // Link reports of both backend clients against the local test backend.
-#include "ApiTestFixture.h"
+#include "ApiTest.h"
 
 #include "LogCapture.h"
 #include "YqUtils.h"

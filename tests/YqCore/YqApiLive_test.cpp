@@ -1,6 +1,6 @@
 // Live start, stop, push state and quality on both backend clients, against
 // the local test backend.
-#include "ApiTestFixture.h"
+#include "ApiTest.h"
 
 #include "LogCapture.h"
 

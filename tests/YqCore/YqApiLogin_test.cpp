@@ -7,6 +7,7 @@
 #include "NetworkTestEnv.h"
 #include "YqCommonCache.h"
 #include "YqLoginRoutes.h"
+#include "YqRedact.h"
 
 #include <gtest/gtest.h>
 
@@ -242,7 +243,8 @@ TEST_F(LoginTest, PasswordLoginIsConfirmedSavedAndLoggedOutWithoutSecretsInTheLo
     EXPECT_TRUE(log.Contains("jsonData: "));
     EXPECT_TRUE(log.Contains("处理二维码轮询结束， 状态成功"));
     // The account answer is not logged: its members stay out of the log.
-    for (const std::string &secret : {token, Account().strPassword, Account().strOpenId, Account().strUnionId}) {
+    for (const std::string &secret :
+         {token, Account().strPassword, Account().strOpenId, Account().strUnionId, Account().strPhone}) {
         EXPECT_FALSE(log.Contains(secret)) << "logged: " << secret << "\n" << log.All();
     }
 }
@@ -260,6 +262,8 @@ TEST_F(LoginTest, SmsLoginCodeIsGoodForOneLogin) {
     EXPECT_EQ(m_logins.Items().back(), (LoginResult{30, LoginService::kWrongSmsCode, "", ""}));
     EXPECT_FALSE(log.Contains("\"" + code + "\"")) << log.All();
     EXPECT_FALSE(log.Contains(token)) << log.All();
+    EXPECT_FALSE(log.Contains(Account().strPhone)) << log.All();
+    EXPECT_TRUE(log.Contains(YqRedact::Phone(Account().strPhone))) << log.All();
 }
 
 TEST_F(LoginTest, ConfirmationAnswersAndWhatTheyWrite) {
@@ -478,7 +482,8 @@ TEST_F(LoginTest, SynchronousClientLogsInAndOut) {
         EXPECT_TRUE(log.Contains(line)) << line;
     }
     EXPECT_EQ(log.Count("登出启动："), 2u); // none for the empty token
-    for (const std::string &secret : {token, state, qrToken, Account().strPassword, Account().strOpenId}) {
+    for (const std::string &secret :
+         {token, state, qrToken, Account().strPassword, Account().strOpenId, Account().strPhone}) {
         EXPECT_FALSE(log.Contains(secret)) << "logged: " << secret;
     }
 }

@@ -1,4 +1,4 @@
-#include "BackendApiTest.h"
+#include "ApiTest.h"
 #include "LogCapture.h"
 #include "YqLiveRoomCache.h"
 #include "YqMaterialRoutes.h"
@@ -11,10 +11,12 @@ namespace {
 
 constexpr const char *kInfoPath = "_live_client/background_info";
 
-class MaterialsApi : public yqtest::BackendApiTest {
+class MaterialsApi : public yqtest::ApiTest {
 protected:
+    MaterialsApi() : ApiTest(yqtest::ApiIdentity::Stage()) {}
+
     void SetUp() override {
-        BackendApiTest::SetUp();
+        ApiTest::SetUp();
         yqbackend::AddMaterialRoutes(m_server);
     }
 
@@ -164,7 +166,7 @@ TEST_F(MaterialsApi, NullTextsSendNothing) {
 
 TEST_F(MaterialsApi, BackgroundSignalHandsOnTheDataText) {
     std::vector<std::pair<int, std::string>> got;
-    QObject::connect(YqNetworkManager::GetInstance(), &YqNetworkManager::sigBackgroundInfo, &m_context,
+    QObject::connect(YqNetworkManager::GetInstance(), &YqNetworkManager::sigBackgroundInfo, m_context.get(),
                      [&got](int ret, const std::string &data) { got.emplace_back(ret, data); });
     const YqCurrentBackground before = Current();
     struct Case {

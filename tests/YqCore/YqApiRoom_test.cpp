@@ -1,6 +1,6 @@
 // Room entry and room information on both backend clients, against the local
 // test backend: request bytes, results, results, Cache and live-room cache.
-#include "ApiTestFixture.h"
+#include "ApiTest.h"
 
 #include "LogCapture.h"
 
@@ -239,8 +239,13 @@ TEST_F(YqApiRoom, RushStartGoesOnlyToALabelUnderTheConfiguredH5Host) {
         int ret;
         bool can;
     };
+    // A host label holds at most 63 characters.
+    const std::string longestLabel(63, 'a');
+    const std::string tooLongLabel(64, 'a');
     const std::vector<Case> cases = {
         {"app1", h5, nullptr, 0, true},
+        {longestLabel.c_str(), h5, R"({"code": 0, "data": {"is_successful": 1}})", 0, true},
+        {tooLongLabel.c_str(), h5, "", 1, false},
         {"app1", h5, R"({"code": 0, "data": {"is_successful": true}})", 0, false},
         {"app1", h5, R"({"code": 0, "data": {"is_successful": 0}})", 0, false},
         {"app1", h5, R"({"code": 12, "data": {}})", 30, false},

@@ -1,4 +1,4 @@
-#include "BackendApiTest.h"
+#include "ApiTest.h"
 #include "LogCapture.h"
 #include "YqLiveRoomCache.h"
 #include "YqTemplateRoutes.h"
@@ -13,10 +13,12 @@ constexpr const char *kGetPath = "_live_client/v2/get_current_custom_template";
 constexpr const char *kUpdatePath = "_live_client/v2/update_custom_template";
 constexpr const char *kSortPath = "_live_client/update_sort";
 
-class TemplateApi : public yqtest::BackendApiTest {
+class TemplateApi : public yqtest::ApiTest {
 protected:
+    TemplateApi() : ApiTest(yqtest::ApiIdentity::Stage()) {}
+
     void SetUp() override {
-        BackendApiTest::SetUp();
+        ApiTest::SetUp();
         yqbackend::AddTemplateRoutes(m_server);
         Cache::GetInstance()->Set("YqRoomConfigCache.strRoomId", std::string("room-1001"));
     }
@@ -186,7 +188,7 @@ TEST_F(TemplateApi, CurrentTemplateIsReadMemberByMemberIntoTheLiveRoomCache) {
 // An update through one client is what the next read of the other brings back.
 TEST_F(TemplateApi, UpdatedTemplateIsReadBack) {
     std::vector<std::pair<int, std::string>> got;
-    QObject::connect(YqNetworkManager::GetInstance(), &YqNetworkManager::sigGetCurrentCustomTemplateV2, &m_context,
+    QObject::connect(YqNetworkManager::GetInstance(), &YqNetworkManager::sigGetCurrentCustomTemplateV2, m_context.get(),
                      [&got](int ret, const std::string &data, bool, bool) { got.emplace_back(ret, data); });
     YqNetworkManager::GetInstance()->GetCurrentCustomTemplateV2(false, false);
     ASSERT_TRUE(yqtest::PumpUntil([&] { return got.size() == 1; }));
@@ -212,20 +214,20 @@ TEST_F(TemplateApi, SignalsEchoTheirValuesWithTheEnvelopeCode) {
     YqNetworkManager *manager = YqNetworkManager::GetInstance();
     std::vector<std::string> got;
     auto note = [&got](const std::string &line) { got.push_back(line); };
-    QObject::connect(manager, &YqNetworkManager::sigUpdateTemplateV2, &m_context,
+    QObject::connect(manager, &YqNetworkManager::sigUpdateTemplateV2, m_context.get(),
                      [note](int ret) { note("plain " + std::to_string(ret)); });
-    QObject::connect(manager, &YqNetworkManager::sigGetCurrentCustomTemplateV2, &m_context,
+    QObject::connect(manager, &YqNetworkManager::sigGetCurrentCustomTemplateV2, m_context.get(),
                      [note](int ret, const std::string &data, bool operate, bool check) {
                          note("get " + std::to_string(ret) + " " + data + " " + std::to_string(operate) +
                               std::to_string(check));
                      });
-    QObject::connect(manager, &YqNetworkManager::sigUpdateCustomTemplateV2, &m_context,
+    QObject::connect(manager, &YqNetworkManager::sigUpdateCustomTemplateV2, m_context.get(),
                      [note](int ret, const std::string &body, const std::string &user, const std::string &shared,
                             int pip, int operate, int current) {
                          note("custom " + std::to_string(ret) + " " + body + " " + user + " " + shared + " " +
                               std::to_string(pip) + std::to_string(operate) + std::to_string(current));
                      });
-    QObject::connect(manager, &YqNetworkManager::sigUpdateSort, &m_context,
+    QObject::connect(manager, &YqNetworkManager::sigUpdateSort, m_context.get(),
                      [note](int ret, const std::string &src, const std::string &dest) {
                          note("sort " + std::to_string(ret) + " " + src + " " + dest);
                      });

@@ -100,6 +100,8 @@ TEST_F(YqBackendTest, AnswersAreReadByTheCoreRules) {
     m_server.Answer("/_qt_client/err500", BackendResponse::Json(R"({"code": 0, "data": {"v": 2}})", 500));
     m_server.Answer("/_qt_client/nocode", BackendResponse::Json(R"({"data": [3]})"));
     m_server.Answer("/_qt_client/server", BackendResponse::Json(R"({"code": 9, "msg": "no", "data": {}})"));
+    m_server.Answer("/_qt_client/negative", BackendResponse::Json(R"({"code": -2, "data": {}})"));
+    m_server.Answer("/_qt_client/huge", BackendResponse::Json(R"({"code": 1e10, "data": {}})"));
     m_server.Answer("/_qt_client/nulldata", BackendResponse::Json(R"({"code": 0, "data": null})"));
     m_server.Answer("/_qt_client/html", BackendResponse::Text("<html>oops</html>"));
     m_server.Answer("/_qt_client/array", BackendResponse::Json("[1, 2]"));
@@ -120,6 +122,8 @@ TEST_F(YqBackendTest, AnswersAreReadByTheCoreRules) {
         {"nocode", 0, false, true, json11::Json::array{3}, 1},
         {"server", 0, false, false, json11::Json::object{{"code", 9}, {"msg", "no"}, {"data", json11::Json::object()}},
          1},
+        {"negative", 0, false, false, json11::Json::object{{"code", -2}, {"data", json11::Json::object()}}, 1},
+        {"huge", 0, false, false, json11::Json::object{{"code", 1e10}, {"data", json11::Json::object()}}, 1},
         {"nulldata", 0, false, false, unchanged, 1},
         {"html", 0, false, false, unchanged, 1},
         {"array", 0, false, false, unchanged, 1},
@@ -183,12 +187,12 @@ TEST_F(YqBackendTest, LogLinesNameTheRequestButNoCredentials) {
                     BackendResponse::Json(R"({"code": 0, "data": {"token": "SECRET-TOKEN-8"}, "requestId": "r-77"})"));
     LogCapture log;
     auto params = Request("login");
-    params.jsonBody = json11::Json::object{{"password", "SECRET-PW-7"}, {"phone", "130"}};
+    params.jsonBody = json11::Json::object{{"password", "SECRET-PW-7"}, {"phone", "13000000001"}};
     json11::Json out;
     ASSERT_TRUE(YqBackend::GetInstance()->SendBackendRequestWithResponse(params, out));
     EXPECT_EQ(out["token"].string_value(), "SECRET-TOKEN-8"); // the caller gets it, the log does not
     EXPECT_TRUE(log.Contains("请求链接begin：https://" + m_server.HttpsHost("gw.yq.localhost") + "/_qt_client/login?"));
-    EXPECT_TRUE(log.Contains("请求参数：{\"password\": \"***\", \"phone\": \"130\"}."));
+    EXPECT_TRUE(log.Contains("请求参数：{\"password\": \"***\", \"phone\": \"130****0001\"}."));
     EXPECT_TRUE(log.Contains("[Api] req.url = "));
     EXPECT_TRUE(log.Contains("请求结束（状态：Success）, id: r-77"));
     const std::string all = log.All();

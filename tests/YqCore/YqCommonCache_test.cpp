@@ -15,6 +15,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -106,9 +107,16 @@ TEST_F(LoginRecordFixture, RoundTripOwnerOnlyAllMembers) {
     const json11::Json record = json11::Json::parse(text, err);
     ASSERT_TRUE(record.is_object()) << err;
     EXPECT_EQ(record.object_items().size(), 21u);
+    // The members stand in the record's own order, openid first.
+    size_t last = 0;
     for (const char *member : kMembers) {
         EXPECT_TRUE(record.object_items().count(member)) << member;
+        const size_t at = text.find("\"" + std::string(member) + "\":");
+        ASSERT_NE(at, std::string::npos) << member;
+        EXPECT_GE(at, last) << member << " out of order in " << text;
+        last = at;
     }
+    EXPECT_EQ(text.rfind("{\"openid\":", 0), 0u) << text;
     EXPECT_FALSE(record["issetpassword"].bool_value());
 
     m_cache->RemoveType("YqLoginCache.");
@@ -221,6 +229,20 @@ TEST_F(LoginRecordFixture, CrashBeforeRenameKeepsTheOldRecord) {
     m_cache->RemoveType("YqLoginCache.");
     m_common->InitLoginCache();
     EXPECT_EQ(m_cache->GetString("YqLoginCache.strToken"), "old-token");
+}
+
+// A folder where the record belongs: the rename fails, and the written
+// temporary file (it holds the token) does not stay beside the target.
+TEST_F(LoginRecordFixture, FailedRenameLeavesNoTemporaryFile) {
+    const fs::path target = CacheDir() / "blocked.dat";
+    fs::create_directories(target / "inside");
+    EXPECT_FALSE(YqAtomicFile::Write(target.string(), R"({"token": "secret"})", 0600));
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(CacheDir())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"blocked.dat"});
+    EXPECT_TRUE(fs::is_directory(target / "inside"));
 }
 
 TEST_F(LoginRecordFixture, SaveFailureIsLoggedAndKeepsTheKeys) {

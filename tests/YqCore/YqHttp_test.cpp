@@ -205,6 +205,32 @@ TEST_F(YqHttpTest, PeerVerificationNeedsTheRightAuthority) {
     EXPECT_EQ(m_server.CountFor("/tls"), 1u);
 }
 
+TEST_F(YqHttpTest, RedirectsFollowOnlyToHttps) {
+    BackendResponse toPlain = BackendResponse::Text("", 307);
+    toPlain.headers.emplace_back("Location", "http://" + m_server.HttpHost("127.0.0.1") + "/landing");
+    m_server.Answer("/to-plain", toPlain);
+    BackendResponse toTls = BackendResponse::Text("", 307);
+    toTls.headers.emplace_back("Location", Url("/landing"));
+    m_server.Answer("/to-tls", toTls);
+    m_server.Answer("/landing", BackendResponse::Json(R"({"landed": true})"));
+
+    YqHttp downgraded;
+    EXPECT_FALSE(downgraded.Post(Url("/to-plain").c_str(), R"({"password": "secret"})"));
+    EXPECT_EQ(downgraded.GetErrorCode(), CURLE_UNSUPPORTED_PROTOCOL);
+    YqHttp downgradedGet;
+    EXPECT_FALSE(downgradedGet.Get(Url("/to-plain").c_str()));
+    EXPECT_EQ(m_server.CountFor("/to-plain"), 2u);
+    EXPECT_TRUE(m_server.RequestsFor("/landing").empty());
+
+    YqHttp followed;
+    ASSERT_TRUE(followed.Post(Url("/to-tls").c_str(), R"({"password": "secret"})")) << followed.GetError();
+    EXPECT_EQ(followed.GetResponse(), R"({"landed": true})");
+    const auto landed = m_server.RequestsFor("/landing");
+    ASSERT_EQ(landed.size(), 1u);
+    EXPECT_TRUE(landed[0].bTls);
+    EXPECT_EQ(landed[0].strBody, R"({"password": "secret"})");
+}
+
 TEST_F(YqHttpTest, ResolvePinsTheNameWithoutLosingTheCertificateCheck) {
     BackendServer::Options options;
     options.strBindAddress = "127.0.0.2";

@@ -207,6 +207,58 @@ TEST_F(YqLiveRoomCacheTest, RoomJsonTakesRecordsAndStore) {
     EXPECT_TRUE(parsed["jumpUrl"].is_null());
 }
 
+// Every single field of the room record counts as a change: the stored
+// record takes it (checked field by field, not through the comparison the
+// cache itself uses).
+TEST_F(YqLiveRoomCacheTest, SetRoomCacheNoticesAChangeToAnySingleField) {
+    struct FieldChange {
+        const char *name;
+        void (*change)(YqRoomCache &);
+        bool (*holds)(const YqRoomCache &);
+    };
+    // clang-format off
+#define YQ_ROOM_FIELD(field, value) \
+    FieldChange{#field, [](YqRoomCache &r) { r.field = value; }, [](const YqRoomCache &r) { return r.field == value; }}
+    // clang-format on
+    const FieldChange changes[] = {
+        YQ_ROOM_FIELD(stWhiteBoard.strUserId, "wb"),
+        YQ_ROOM_FIELD(stWhiteBoard.strTaskId, "task"),
+        YQ_ROOM_FIELD(stWhiteBoard.nPushState, 1),
+        YQ_ROOM_FIELD(strUserTitle, "title"),
+        YQ_ROOM_FIELD(strJumpUrl, "https://jump.localhost/"),
+        YQ_ROOM_FIELD(strSpare1, "s1"),
+        YQ_ROOM_FIELD(strSpare2, "s2"),
+        YQ_ROOM_FIELD(strSpare3, "s3"),
+        YQ_ROOM_FIELD(strSpare4, "s4"),
+        YQ_ROOM_FIELD(bSpare1, true),
+        YQ_ROOM_FIELD(bSpare2, true),
+        YQ_ROOM_FIELD(nViewCount, 1),
+        YQ_ROOM_FIELD(nAppVersionType, 1),
+        YQ_ROOM_FIELD(nVersionTypeSub, 1),
+        YQ_ROOM_FIELD(nIsCanExceptional, 1),
+        YQ_ROOM_FIELD(nIsShowViewCount, 1),
+        YQ_ROOM_FIELD(nIsShowReward, 1),
+        YQ_ROOM_FIELD(nIsOnlineOn, 1),
+        YQ_ROOM_FIELD(nIsOnlineList, 1),
+        YQ_ROOM_FIELD(nIsPrizeOn, 1),
+        YQ_ROOM_FIELD(nIsSignInOn, 1),
+        YQ_ROOM_FIELD(nIsRedPacketOn, 1),
+        YQ_ROOM_FIELD(nIsOpenVote, 1),
+        YQ_ROOM_FIELD(nIsOpenQus, 1),
+        YQ_ROOM_FIELD(nZbStartAt, 1),
+        YQ_ROOM_FIELD(nLivePushTimeLimitMinutes, 1),
+        YQ_ROOM_FIELD(nFirstActualStartTime, 1),
+    };
+#undef YQ_ROOM_FIELD
+    for (const FieldChange &c : changes) {
+        cache->SetRoomCache(YqRoomCache());
+        YqRoomCache room;
+        c.change(room);
+        cache->SetRoomCache(room);
+        EXPECT_TRUE(c.holds(cache->GetRoomCache())) << c.name;
+    }
+}
+
 TEST_F(YqLiveRoomCacheTest, ClearResetsTheRoomButKeepsWhatOutlivesIt) {
     YqRoomCache room;
     room.stWhiteBoard.strUserId = "wb";

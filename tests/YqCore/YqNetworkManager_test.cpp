@@ -136,6 +136,8 @@ TEST(YqNetworkManager, ValidBodyChecksTheEnvelope) {
         {0, R"({"data": {}})", false, 31, json11::Json()},
         {0, R"({"code": 1.5, "data": {}})", false, 30, json11::Json(1.5)},
         {0, R"({"code": 40001, "data": {}, "msg": "expired"})", false, 30, json11::Json(40001)},
+        {0, R"({"code": -1, "data": {}})", false, 30, json11::Json(-1)},
+        {0, R"({"code": 1e10, "data": {}})", false, 30, json11::Json(1e10)},
         {0, R"({"code": 0.5, "data": 3})", true, 0, json11::Json(3)},
         {0, R"([1, 2])", false, 31, json11::Json()},
         {0, "<html>error</html>", false, 20, json11::Json()},

@@ -186,6 +186,8 @@ TEST_F(YqNetworkTest, MethodsHeadersAndResultCodes) {
         return moved;
     }());
     m_server.Answer("/_qt_client/bad-gateway", BackendResponse::Text("<html>bad gateway</html>", 502));
+    // A 3xx that names no new place is the final answer: an HTTP-status error.
+    m_server.Answer("/_qt_client/unmoved", BackendResponse::Text("", 302));
     struct Case {
         int method;
         const char *path;
@@ -200,6 +202,7 @@ TEST_F(YqNetworkTest, MethodsHeadersAndResultCodes) {
         {2, "nothing", 0, "", "POST"},
         {1, "moved", 0, pong, "GET"},
         {2, "bad-gateway", 10, "untouched", "POST"},
+        {2, "unmoved", 10, "untouched", "POST"},
         {2, "no-such-route", 10, "untouched", "POST"},
     };
     for (const Case &c : cases) {
@@ -249,6 +252,27 @@ TEST_F(YqNetworkTest, ConfiguredTimeOutAndProxy) {
     EXPECT_TRUE(m_server.RequestsFor("/h5proxy").at(1).bProxied);
     m_env.SetInt("ProxyPort", -1);
     Network();
+}
+
+// The request's own time-out wins over the configured one: with 30 s
+// configured, a hanging answer of a 1 s request ends after its two attempts
+// and the pause between them, long before 30 s.
+TEST_F(YqNetworkTest, PerRequestTimeOutIsTheOneApplied) {
+    m_env.SetInt("HttpTimeOut", 30);
+    BackendResponse hang = BackendResponse::Json("{}");
+    hang.bHang = true;
+    m_server.Answer("/_qt_client/yq.test.hang/1.0.0", hang);
+    YqHttpRequestParams params = Params("yq.test.hang/1.0.0");
+    params.nTimeout = 1;
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = Async(params);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    m_server.ReleaseHangs();
+    EXPECT_EQ(result.first, 1);
+    EXPECT_LT(elapsed, std::chrono::seconds(20));
+    const auto seen = m_server.RequestsFor("/_qt_client/yq.test.hang/1.0.0");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_LT(seen[1].received - seen[0].received, std::chrono::seconds(15));
 }
 
 // Transport failures: codes 7, 28 and 35 get exactly one more attempt one
@@ -477,7 +501,7 @@ TEST_F(YqNetworkTest, LogsNeverCarryCredentials) {
                     BackendResponse::Json(R"({"code": 7, "data": {"tmpSecretKey": "SECRET-KEY-3"}, "msg": "no"})"));
     LogCapture log;
     YqHttpRequestParams params = Params("login");
-    params.strBody = R"({"password": "SECRET-PW-4", "phone_code": "SECRET-SMS-5", "phone": "130"})";
+    params.strBody = R"({"password": "SECRET-PW-4", "phone_code": "SECRET-SMS-5", "phone": "13000000001"})";
     std::string body;
     ASSERT_EQ(Network()->RequestSync(params, body), 0);
     params.strPath = "denied";
@@ -490,11 +514,12 @@ TEST_F(YqNetworkTest, LogsNeverCarryCredentials) {
     EXPECT_TRUE(m_server.RequestsFor("/_qt_client/login").at(0).strQuery.find("SECRET-TOKEN-1") != std::string::npos);
     const std::string all = log.All();
     ASSERT_FALSE(all.empty());
-    for (const char *secret : {"SECRET-TOKEN-1", "SECRET-TOKEN-2", "SECRET-KEY-3", "SECRET-PW-4", "SECRET-SMS-5"}) {
+    for (const char *secret :
+         {"SECRET-TOKEN-1", "SECRET-TOKEN-2", "SECRET-KEY-3", "SECRET-PW-4", "SECRET-SMS-5", "13000000001"}) {
         EXPECT_EQ(all.find(secret), std::string::npos) << secret << "\n" << all;
     }
     EXPECT_NE(all.find("token=***"), std::string::npos);
-    EXPECT_NE(all.find("\"phone\": \"130\""), std::string::npos); // other values stay readable
+    EXPECT_NE(all.find("\"phone\": \"130****0001\""), std::string::npos); // as a login page shows it
 }
 
 TEST(ThreadPool, RunsQueuedTasksInOrderOnItsThreadsAndDrainsOnStop) {

@@ -103,6 +103,16 @@ private:
     std::vector<uint8_t> m_frame;
 };
 
+// Where our plug-ins are built: the programs' folder, which a test program
+// built elsewhere is told at build time.
+inline std::string PluginFolder() {
+#ifdef YQ_TEST_PLUGIN_DIR
+    return YQ_TEST_PLUGIN_DIR;
+#else
+    return TestProgramFolder();
+#endif
+}
+
 // Starts the engine, loads one of our plug-ins by path and reads the canvas.
 class PluginEngine : public testing::Environment {
 public:
@@ -126,7 +136,7 @@ public:
         video.scale_type = OBS_SCALE_POINT;
         video.gpu_conversion = true;
         ASSERT_EQ(0, m_helper.ResetVideo(video));
-        const std::string folder = TestProgramFolder();
+        const std::string folder = PluginFolder();
         for (const auto &name : m_modules) {
             const std::string file = folder + "/" + name + ".so";
             const std::string data = folder + "/../data/obs-plugins/" + name;
@@ -161,7 +171,7 @@ private:
 
 // The module's version entry, called through its own symbol.
 inline uint32_t ModuleVersion(const std::string &name) {
-    const std::string file = TestProgramFolder() + "/" + name + ".so";
+    const std::string file = PluginFolder() + "/" + name + ".so";
     void *lib = os_dlopen(file.c_str());
     if (lib == nullptr) {
         return 0;

@@ -80,6 +80,34 @@ TEST(YqBoardCourse, PicturesAppearAtTheirOwnSize) {
     EXPECT_TRUE(canvas.WaitForPixel(1000, 600, kNothing));
 }
 
+// The buffer follows both sides: a taller picture of the same width is not
+// cut to the old height, a shorter one leaves nothing of the taller below it.
+TEST(YqBoardCourse, SameWidthTallerThenShorterShowsEachPictureWhole) {
+    yqtest::CanvasReader &canvas = g_engine->Canvas();
+    OBSSourceAutoRelease board = NewBoard("height_board");
+    yqtest::OnCanvas shown(board);
+    const Bgra green{40, 200, 40, 255};
+    const Bgra red{30, 30, 220, 255};
+    const Bgra cyan{220, 200, 30, 255};
+    const std::vector<uint8_t> low = yqtest::Picture(640, 200, green, green);
+    const std::vector<uint8_t> tall = yqtest::Picture(640, 700, red, red);
+    const std::vector<uint8_t> shorter = yqtest::Picture(640, 100, cyan, cyan);
+
+    Paint(board, 640, 200, &low);
+    EXPECT_TRUE(WaitForSize(board, 640, 200));
+    EXPECT_TRUE(canvas.WaitForPixel(320, 199, green)) << canvas.Pixel(320, 199);
+
+    Paint(board, 640, 700, &tall);
+    EXPECT_TRUE(WaitForSize(board, 640, 700));
+    EXPECT_TRUE(canvas.WaitForPixel(320, 699, red)) << canvas.Pixel(320, 699);
+    EXPECT_EQ(red, canvas.Pixel(10, 10));
+
+    Paint(board, 640, 100, &shorter);
+    EXPECT_TRUE(WaitForSize(board, 640, 100));
+    EXPECT_TRUE(canvas.WaitForPixel(320, 99, cyan)) << canvas.Pixel(320, 99);
+    EXPECT_TRUE(canvas.WaitForPixel(320, 400, kNothing)) << canvas.Pixel(320, 400);
+}
+
 TEST(YqBoardCourse, MissingBufferBadSizesAndBlanking) {
     yqtest::CanvasReader &canvas = g_engine->Canvas();
     ObsLogCapture &log = g_engine->Log();

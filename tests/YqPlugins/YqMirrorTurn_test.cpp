@@ -123,6 +123,7 @@ TEST(YqMirrorTurn, BothAxesFromTheSettingsTurnThePictureHalfRound) {
     obs_data_set_bool(settings, "horizontal", true);
     obs_data_set_bool(settings, "vertical", true);
     OBSSourceAutoRelease mirror = AddMirror(camera, settings);
+    ASSERT_NE(nullptr, obs_obj_get_data(mirror)) << "the filter found no effect";
     yqtest::OnCanvas shown(camera);
     PushQuarters(camera);
     EXPECT_TRUE(TopLeftShows(kBottomRight)) << g_engine->Canvas().Pixel(100, 100);

@@ -108,6 +108,24 @@ TEST_F(RtcRoomTest, RejectedSignatureIsReportedAndLeavesTheWrapperOutsideSoEntry
     ASSERT_TRUE(callback.WaitFor("CallBackEnterRoom(-3301)"));
 }
 
+// Only a positive result (the time entry took) means the room was entered.
+TEST_F(RtcRoomTest, EnterResultZeroOrNegativeLeavesTheWrapperOutside) {
+    RtcEngineControl::SetRequiredUserSig("another-sig"); // the anchor's own entry fails
+    rtc->EnterRoom(Param());
+    ASSERT_TRUE(callback.WaitFor("CallBackEnterRoom("));
+    ASSERT_TRUE(RtcEngineControl::WaitIdle());
+    for (const int result : {0, -1, -100000}) {
+        SCOPED_TRACE(result);
+        RtcEngineControl::ClearCalls();
+        callback.Clear();
+        ASSERT_TRUE(RtcEngineControl::PostEvent([result](ITRTCCloudCallback &cb) { cb.onEnterRoom(result); }));
+        ASSERT_TRUE(callback.WaitFor("CallBackEnterRoom(" + std::to_string(result) + ")"));
+        ASSERT_TRUE(RtcEngineControl::WaitIdle());
+        EXPECT_FALSE(rtc->IsInRoom());
+        EXPECT_THAT(RtcEngineControl::CallsStartingWith("enableAudioVolumeEvaluation"), IsEmpty());
+    }
+}
+
 TEST_F(RtcRoomTest, ExitStopsEverythingThenLeavesOnlyWhenInTheRoom) {
     EnterRoom();
     rtc->StartSystemAudioLoopback();

@@ -9,12 +9,13 @@
 
 namespace {
 
-// Beside the programs' folder, as the engine context registers module data.
-constexpr const char *kEffectFile = "../data/obs-plugins/mirror-turn/mirror_turn.effect";
+constexpr const char *kEffectFile = "mirror_turn.effect";
 
+// From the module's own data folder, wherever the loading program runs.
 gs_effect_t *LoadEffect() {
-    char *path = os_get_executable_path_ptr(kEffectFile);
+    char *path = obs_module_file(kEffectFile);
     if (path == nullptr) {
+        YQ_PLUGIN_LOG(LOG_ERROR, "mirror_turn_create", "[mirror-turn] effect file '%s' not found", kEffectFile);
         return nullptr;
     }
     obs_enter_graphics();

@@ -17,14 +17,19 @@
 #include <gtest/gtest.h>
 #include <util/base.h>
 
+#include <linux/sched.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -202,8 +207,8 @@ TEST_F(StartupFixture, UnusableFoldersFailAsDocumented) {
     try {
         app.InitContext();
         FAIL() << "no exception";
-    } catch (const std::runtime_error &e) {
-        EXPECT_STREQ(e.what(), "初始化运行日志打印失败.");
+    } catch (const char *text) {
+        EXPECT_STREQ(text, "初始化运行日志打印失败.");
     }
     EXPECT_FALSE(fs::exists(Folder("Mivora/config")));
 
@@ -221,7 +226,7 @@ TEST_F(StartupFixture, UnusableFoldersFailAsDocumented) {
 TEST_F(StartupFixture, UnwritableBaseThrows) {
     setenv("XDG_CONFIG_HOME", "/dev/null/nowhere", 1); // below a file: nothing can be made
     YqApplication app;
-    EXPECT_THROW(app.InitContext(), std::runtime_error);
+    EXPECT_THROW(app.InitContext(), const char *);
 }
 
 TEST_F(StartupFixture, LoginCheckAndViews) {
@@ -270,6 +275,51 @@ TEST_F(StartupFixture, MonitorEndsAStaleReporterStartsOneAndStopsIt) {
         EXPECT_TRUE(yqos::FindOwnProcesses(YqApplication::kReporterName).empty());
     }
     EXPECT_TRUE(yqos::IsOwnProcess(other)) << "nothing else is ever ended";
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+}
+
+// Starts a sleeping child of ours under exactly the given id (the kernel
+// allows choosing it to a privileged caller); 0 when that is not possible.
+pid_t SpawnSleeperWithId(pid_t id) {
+    pid_t wanted = id;
+    clone_args args;
+    std::memset(&args, 0, sizeof args);
+    args.exit_signal = SIGCHLD;
+    args.set_tid = reinterpret_cast<uintptr_t>(&wanted);
+    args.set_tid_size = 1;
+    const long pid = syscall(SYS_clone3, &args, sizeof args);
+    if (pid == 0) {
+        char sleep[] = "/bin/sleep";
+        char seconds[] = "30";
+        char *argv[] = {sleep, seconds, nullptr};
+        execv(sleep, argv);
+        _exit(127);
+    }
+    return pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+TEST_F(StartupFixture, StopMonitorNeverReachesAProcessThatReusedTheReporterId) {
+    YqApplication app;
+    app.StartMonitor();
+    const auto reporter = static_cast<pid_t>(app.GetStartedMonitorID());
+    ASSERT_NE(reporter, 0);
+    ASSERT_EQ(kill(reporter, SIGKILL), 0);
+    // The watcher collects the ended reporter; then its id is free.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (fs::exists("/proc/" + std::to_string(reporter)) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(fs::exists("/proc/" + std::to_string(reporter))) << "the watcher did not collect the reporter";
+    const pid_t other = SpawnSleeperWithId(reporter);
+    if (other == 0) {
+        app.StopMonitor();
+        GTEST_SKIP() << "cannot start a process under a chosen id here: " << std::strerror(errno);
+    }
+    ASSERT_EQ(other, reporter);
+
+    app.StopMonitor();
+    EXPECT_TRUE(yqos::IsOwnProcess(other)) << "the process now holding the old id was ended";
     kill(other, SIGKILL);
     waitpid(other, nullptr, 0);
 }

@@ -251,3 +251,12 @@ TEST_F(HostFixture, SecondClientStopsAtTheSingleInstanceCheck) {
     EXPECT_TRUE(Has(run, "[step] OnceRunning: another client runs")) << run.output;
     EXPECT_FALSE(Has(run, "InitContext")) << run.output;
 }
+
+TEST_F(HostFixture, BlockedLogFolderEndsStartUpWithTheLogMessage) {
+    fs::create_directories(Config() / "Mivora");
+    std::ofstream(Config() / "Mivora" / "log") << "a file, not a folder";
+    const HostRun run = RunHost();
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_TRUE(Has(run, "[step] InitContext: 初始化运行日志打印失败.")) << run.output;
+    EXPECT_FALSE(Has(run, "InitCrashProcess")) << run.output;
+}

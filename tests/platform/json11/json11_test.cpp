@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 using json11::Json;
@@ -71,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"surrogates", R"("\ud83d\ude00")", Json::STRING, "\"\xf0\x9f\x98\x80\"", ""},
         ParseCase{"escapes", R"("\/\u00e9")", Json::STRING, "\"/\xc3\xa9\"", ""},
         ParseCase{"object", R"( {"b":1 , "a":[true,null]} )", Json::OBJECT, R"({"a": [true, null], "b": 1})", ""},
+        ParseCase{"raw_space_in_string", "\"a b\"", Json::STRING, "\"a b\"", ""},
+        ParseCase{"raw_unit_separator_in_string", "\"a\x1f\"", Json::NUL, "", "unescaped (31) in string"},
         ParseCase{"leading_zero", "01", Json::NUL, "", "leading 0s not permitted in numbers"},
         ParseCase{"empty", "", Json::NUL, "", "unexpected end of input"},
         ParseCase{"trailing", "1 x", Json::NUL, "", "unexpected trailing 'x' (120)"},
@@ -92,6 +95,17 @@ TEST(Json11, NineCharacterBorderDecidesIntOrDouble) {
     EXPECT_EQ(Json::parse("999999999", err).int_value(), 999999999);
     EXPECT_DOUBLE_EQ(Json::parse("9999999999", err).number_value(), 9999999999.0);
     EXPECT_EQ(Json::parse("-99999999", err).int_value(), -99999999);
+}
+
+TEST(Json11, IntValueSaturatesBeyondIntRange) {
+    std::string err;
+    EXPECT_EQ(Json::parse("1e10", err).int_value(), INT_MAX);
+    EXPECT_EQ(Json::parse("-1e10", err).int_value(), INT_MIN);
+    EXPECT_EQ(Json::parse("1e400", err).int_value(), INT_MAX);
+    EXPECT_EQ(Json::parse("{\"code\":1e10}", err)["code"].int_value(), INT_MAX);
+    EXPECT_EQ(Json::parse("2147483646.9", err).int_value(), 2147483646);
+    EXPECT_EQ(Json::parse("-2147483647.5", err).int_value(), -2147483647);
+    EXPECT_EQ(Json(std::nan("")).int_value(), 0);
 }
 
 TEST(Json11, AccessorsGiveDefaultsForOtherTypes) {

@@ -221,10 +221,10 @@ public:
 
 signals:
     // Most signals carry 0, 1, 10, 20, 30 or 31. Exceptions:
-    // sigSetUserBeautyConfig carries only the transfer's code (0, 1, 10);
     // sigInviteConnect, sigLeaveLiveRoom, sigManualStop and sigStopLive carry
     // the transfer's code, or 30 for a non-zero "code" in a 2xx answer;
-    // sigLogout as they, and 20 for a 2xx answer that is not JSON;
+    // sigLogout and sigSetUserBeautyConfig as they, and 20 for a 2xx answer
+    // that is not JSON;
     // sigStartLive carries 0 and the server's code (20: not JSON, or the
     // transfer's code); sigSwitchDeviceV3 gives 30 for a missing or
     // non-numeric "code" and for a refusal, 31 for a missing "bizCode" or

@@ -10,6 +10,7 @@
 #include "YqLogDef.h"
 #include "YqOsInstanceLock.h"
 #include "YqOsProcess.h"
+#include "YqOsProcessHandle.h"
 #include "YqProcess.h"
 #include "YqTextLookup.h"
 
@@ -22,7 +23,6 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
-#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -95,7 +95,8 @@ bool YqApplication::OnceRunning() {
 
 int YqApplication::InitContext() {
     if (!InitLogPrint()) {
-        throw std::runtime_error("初始化运行日志打印失败.");
+        // The program's entry point catches this text as a character string.
+        throw "初始化运行日志打印失败.";
     }
     YQ_LOG_INFO("%s%s", "[StartUp] 启动客户端程序，verison:", kClientVersion);
     YQ_LOG_INFO("%s:%s,%s", "make time", __DATE__, __TIME__);
@@ -180,6 +181,8 @@ void YqApplication::StartMonitor() {
         return;
     }
     m_dwStartedReporterID = started;
+    // Opened before the watcher can collect the child, while the id is its.
+    m_pReporter = std::make_unique<yqos::YqOsProcessHandle>(static_cast<pid_t>(started));
     m_bStopWatcher = false;
     m_pWatcher = std::make_unique<std::thread>([this, started] {
         int exitCode = 0;
@@ -194,10 +197,11 @@ void YqApplication::StartMonitor() {
 void YqApplication::StopMonitor() {
     if (m_pWatcher) {
         m_bStopWatcher = true;
-        if (m_dwStartedReporterID != 0) {
-            YqProcess::GetInstance()->KillProcess(m_dwStartedReporterID);
+        if (m_pReporter) {
+            m_pReporter->End();
         }
         StopWatcher();
+        m_pReporter.reset();
         m_dwStartedReporterID = 0;
     }
     YqLog::GetInstance()->Release();

@@ -15,7 +15,8 @@ class IYqLogin;
 class IYqListing;
 namespace yqos {
 class YqOsInstanceLock;
-}
+class YqOsProcessHandle;
+} // namespace yqos
 
 // Brings the core library up and down for the user-interface program, one
 // exported step at a time, all on the user-interface thread.
@@ -29,7 +30,8 @@ public:
     // True when this is the first client instance of this user.
     bool OnceRunning();
     // 1 on success, kInitContextFailed when folders or configuration fail;
-    // throws std::runtime_error when the log cannot be set up.
+    // throws the text "初始化运行日志打印失败." (a const char *) when the log
+    // cannot be set up.
     int InitContext();
     bool InitLogPrint();
     bool MakeStorgeDir();
@@ -71,5 +73,8 @@ private:
     std::atomic<bool> m_bStopWatcher{false};
     uint32_t m_dwDemonProcessID = 0;    // reporter found running and ended
     uint32_t m_dwStartedReporterID = 0; // reporter we started
+    // Held from the start, so that StopMonitor reaches only that reporter
+    // even after it ended and its id went to another process.
+    std::unique_ptr<yqos::YqOsProcessHandle> m_pReporter;
     std::unique_ptr<yqos::YqOsInstanceLock> m_pInstanceLock;
 };

@@ -1,11 +1,11 @@
 #include "YqObsLogicImpl.h"
 
 #include "Cache.h"
+#include "IYqScenePreview.h"
 #include "YqConfig.h"
 #include "YqLiveRoomCache.h"
 #include "YqLogDef.h"
 #include "YqNetworkManager.h"
-#include "YqPreviewLogic.h"
 
 #include <cstdlib>
 
@@ -158,7 +158,7 @@ int YqObsLogicImpl::AddDefaultCameraToScene() {
         return 0;
     }
     const std::string userId = cache->GetString("YqRoomConfigCache.strUserId");
-    return YqPreviewLogic::GetInstance()->AddCameraSourceToSharedScene(userId, true) != 0 ? 1024 : 0;
+    return IYqScenePreview::Get()->AddCameraSourceToSharedScene(userId, true) != 0 ? 1024 : 0;
 }
 
 int YqObsLogicImpl::AddBackgroundSourceToScene() {
@@ -170,7 +170,7 @@ int YqObsLogicImpl::AddBackgroundSourceToScene() {
         YqNetworkManager::GetInstance()->BackgroundInfo();
     }
     background = roomCache->GetBackgroundInfoCacheConst();
-    YqPreviewLogic *preview = YqPreviewLogic::GetInstance();
+    IYqScenePreview *preview = IYqScenePreview::Get();
     const int imageResult = preview->UpdateRoomBgImageSource(background.strImage, background.nType == 1);
     preview->UpdateRoomBgColorSource(std::strtoll(background.strValue.c_str(), nullptr, 10), background.nType != 1);
     IMPL_LOG(LOG_INFO, "end...");

@@ -45,6 +45,10 @@ OBSSource TakeSource(YqObsHelperImpl *helper, const std::string &pluginId, const
 
 } // namespace
 
+IYqScenePreview *IYqScenePreview::Get() {
+    return YqPreviewLogic::GetInstance();
+}
+
 YqPreviewLogic::YqPreviewLogic() = default;
 
 YqPreviewLogic::~YqPreviewLogic() = default;

@@ -5,11 +5,12 @@
 #include "YqLogDef.h"
 #include "YqSettingConfigCache.h"
 
+#include <jansson.h>
 #include <json11.hpp>
-#include <obs-data.h>
 #include <util/platform.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -67,10 +68,44 @@ const char *const kLogoutFamilies[] = {
     "YqBeautyConfigCache.",
 };
 
-struct ObsDataDeleter {
-    void operator()(obs_data_t *data) const { obs_data_release(data); }
+struct JsonDeleter {
+    void operator()(json_t *json) const { json_decref(json); }
 };
-using ObsDataPtr = std::unique_ptr<obs_data_t, ObsDataDeleter>;
+using JsonPtr = std::unique_ptr<json_t, JsonDeleter>;
+
+struct TextDeleter {
+    void operator()(char *text) const { std::free(text); }
+};
+using TextPtr = std::unique_ptr<char, TextDeleter>;
+
+json_t *MemberValue(Cache *cache, const LoginMember &member) {
+    switch (member.type) {
+    case MemberType::String: {
+        json_t *text = json_string(cache->GetString(member.key).c_str());
+        // Text that is not UTF-8 cannot be written: the member stays, empty.
+        return text != nullptr ? text : json_string("");
+    }
+    case MemberType::Bool:
+        return json_boolean(cache->GetBool(member.key));
+    case MemberType::Int:
+        return json_integer(cache->GetInt(member.key));
+    }
+    return json_null();
+}
+
+// The record's text with its members in the table's order.
+TextPtr LoginRecordText(Cache *cache) {
+    const JsonPtr record(json_object());
+    if (!record) {
+        return nullptr;
+    }
+    for (const auto &member : kLoginMembers) {
+        if (json_object_set_new(record.get(), member.json, MemberValue(cache, member)) != 0) {
+            return nullptr;
+        }
+    }
+    return TextPtr(json_dumps(record.get(), JSON_PRESERVE_ORDER | JSON_COMPACT));
+}
 
 bool ReadWholeFile(const std::string &path, std::string &text) {
     std::ifstream in(path, std::ios::binary);
@@ -154,28 +189,10 @@ void YqCommonCache::SetLoginCache() {
     if (path.empty()) {
         return;
     }
-    ObsDataPtr data(obs_data_create());
-    if (!data) {
-        return;
-    }
-    Cache *cache = Cache::GetInstance();
-    for (const auto &member : kLoginMembers) {
-        switch (member.type) {
-        case MemberType::String:
-            obs_data_set_string(data.get(), member.json, cache->GetString(member.key).c_str());
-            break;
-        case MemberType::Bool:
-            obs_data_set_bool(data.get(), member.json, cache->GetBool(member.key));
-            break;
-        case MemberType::Int:
-            obs_data_set_int(data.get(), member.json, cache->GetInt(member.key));
-            break;
-        }
-    }
-    const char *json = obs_data_get_json(data.get());
+    const TextPtr json = LoginRecordText(Cache::GetInstance());
     // The record holds the login token: owner-only, and replaced in one step
     // so that a crash never leaves a half-written record behind.
-    if (json == nullptr || !YqAtomicFile::Write(path, json, 0600)) {
+    if (!json || !YqAtomicFile::Write(path, json.get(), 0600)) {
         YQ_LOG_ERROR("缓存文件[%s]保存失败.", path.c_str());
     }
 }

@@ -35,6 +35,9 @@ YqHttp::YqHttp() {
     if (m_pCurl != nullptr) {
         curl_easy_setopt(m_pCurl, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(m_pCurl, CURLOPT_MAXREDIRS, 10L);
+        // A redirect may never leave TLS: a body (password, token) must not
+        // follow a Location to plain HTTP or another scheme.
+        curl_easy_setopt(m_pCurl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
         curl_easy_setopt(m_pCurl, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(m_pCurl, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(m_pCurl, CURLOPT_WRITEFUNCTION, &YqHttp::WriteCallback);

@@ -439,6 +439,11 @@ int YqObsHelperImpl::AddFilterToSource(const std::string &filterId, const std::s
     }
     int result = -1;
     OBSSource filter = CreateSource(filterId, filterName, settings);
+    // The engine keeps a source whose plug-in refused to create it; such a
+    // filter has no data and would draw nothing, so it counts as not made.
+    if (filter && obs_obj_get_data(filter) == nullptr) {
+        filter = OBSSource();
+    }
     if (filter) {
         obs_source_filter_add(source, filter);
         HELPER_LOG(LOG_INFO, "The filter source '%s' add success.", sourceName.c_str());
