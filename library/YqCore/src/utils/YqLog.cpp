@@ -5,6 +5,7 @@
 #include <util/bmem.h>
 #include <util/platform.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char *const kLogFolder = "Mivora/log";
+// A formatted message is at most 4095 bytes; the line prefix adds well under 128.
+constexpr size_t kLogLineCapacity = 4096 + 128;
 
 // All state lives for the whole process.
 struct LogState {
@@ -63,17 +66,72 @@ bool DebuggerAttached() {
     return false;
 }
 
-std::string TimeText() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char buf[32];
-    const size_t len = strftime(buf, sizeof buf, "%T", &local);
-    snprintf(buf + len, sizeof buf - len, ".%03u", static_cast<unsigned>(millis));
-    return buf;
+// "HH:MM:SS.mmm" of the local time. Each thread keeps the text of the last
+// second it saw, so the calendar conversion runs once per second and thread.
+constexpr size_t kTimeTextSize = 12;
+
+struct TimeCache {
+    std::time_t second = -1;
+    char text[9] = {};
+};
+
+void TimeText(char (&out)[kTimeTextSize + 1]) {
+    thread_local TimeCache cache;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec != cache.second) {
+        std::tm local{};
+        localtime_r(&now.tv_sec, &local);
+        if (strftime(cache.text, sizeof cache.text, "%T", &local) != 8) {
+            std::memcpy(cache.text, "00:00:00", 8);
+        }
+        cache.second = now.tv_sec;
+    }
+    const auto millis = static_cast<unsigned>(now.tv_nsec / 1000000);
+    std::memcpy(out, cache.text, 8);
+    out[8] = '.';
+    out[9] = static_cast<char>('0' + millis / 100);
+    out[10] = static_cast<char>('0' + millis / 10 % 10);
+    out[11] = static_cast<char>('0' + millis % 10);
+    out[12] = '\0';
 }
+
+// The calling thread's id as the standard library prints it, made once per thread.
+struct ThreadIdText {
+    size_t length = 0;
+    char text[32] = {};
+};
+
+const ThreadIdText &CurrentThreadId() {
+    thread_local ThreadIdText id;
+    if (id.length == 0) {
+        std::ostringstream out;
+        out << std::this_thread::get_id();
+        const std::string text = out.str();
+        id.length = std::min(text.size(), sizeof id.text - 1);
+        std::memcpy(id.text, text.data(), id.length);
+    }
+    return id;
+}
+
+// Appends bytes to a fixed buffer, cutting at its end.
+class LineBuilder {
+public:
+    LineBuilder(char *buffer, size_t capacity) : m_buffer(buffer), m_capacity(capacity) {}
+    LineBuilder &Add(const char *text, size_t length) {
+        const size_t n = std::min(length, m_capacity - m_length);
+        std::memcpy(m_buffer + m_length, text, n);
+        m_length += n;
+        return *this;
+    }
+    LineBuilder &Add(const char *text) { return Add(text, std::strlen(text)); }
+    size_t Length() const { return m_length; }
+
+private:
+    char *m_buffer;
+    size_t m_capacity;
+    size_t m_length = 0;
+};
 
 const char *LevelTag(int level) {
     switch (level) {
@@ -131,6 +189,23 @@ bool IsDigits(const std::string &token) {
     return !token.empty() && std::isdigit(static_cast<unsigned char>(token[0]));
 }
 
+// "[time][tag][tid:id]" and the line with its newline, cut to the buffer; returns the length.
+size_t ComposeLine(char (&buffer)[kLogLineCapacity], const char *timeString, const char *line, size_t length,
+                   int level) {
+    const ThreadIdText &tid = CurrentThreadId();
+    LineBuilder builder(buffer, sizeof buffer - 1);
+    builder.Add("[", 1).Add(timeString).Add("]", 1).Add(LevelTag(level), 3).Add("[tid:", 5);
+    builder.Add(tid.text, tid.length).Add("]", 1).Add(line, length);
+    buffer[builder.Length()] = '\n';
+    return builder.Length() + 1;
+}
+
+// One line in one write, flushed at once so that a crash loses nothing written.
+void WriteLine(std::fstream &logFile, const char *buffer, size_t size) {
+    logFile.write(buffer, static_cast<std::streamsize>(size));
+    logFile.flush();
+}
+
 } // namespace
 
 YqLog *YqLog::GetInstance() {
@@ -163,6 +238,9 @@ void YqLog::Init(const char *) {
     const std::string path = ConfigPath((std::string(kLogFolder) + "/" + name).c_str());
     {
         std::lock_guard<std::mutex> lock(state.streamMutex);
+        // Unbuffered: every line is composed whole and reaches the file in one
+        // write, so the stream's own buffer would only add a copy per line.
+        state.stream.rdbuf()->pubsetbuf(nullptr, 0);
         state.stream.open(path, std::ios::in | std::ios::out | std::ios::trunc);
     }
     if (!state.stream.is_open()) {
@@ -214,21 +292,25 @@ void YqLog::DoRecord(int level, const char *format, va_list args, void *param) {
 }
 
 bool YqLog::TooManyRepeatedEntries(std::fstream &logFile, const char *format, const char *text) {
-    LogState &state = State();
-    std::lock_guard<std::mutex> lock(state.repeatMutex);
     long sum = 0;
     for (const char *p = text; *p != '\0'; ++p) {
         sum += static_cast<signed char>(*p);
     }
+    LogState &state = State();
+    std::lock_guard<std::mutex> lock(state.repeatMutex);
     if (format == state.lastFormat && std::labs(sum - state.lastSum) < kRepeatSumRange) {
         const bool drop = state.repeatCount >= kMaxRepeats;
         ++state.repeatCount;
         return drop;
     }
     if (state.repeatCount > kMaxRepeats) {
+        char timeText[kTimeTextSize + 1];
+        TimeText(timeText);
+        char summary[128];
+        const int size = snprintf(summary, sizeof summary, "%s: Last log entry repeated for %d more lines\n", timeText,
+                                  state.repeatCount - kMaxRepeats);
         std::lock_guard<std::mutex> streamLock(state.streamMutex);
-        logFile << TimeText() << ": Last log entry repeated for " << (state.repeatCount - kMaxRepeats) << " more lines"
-                << std::endl;
+        WriteLine(logFile, summary, static_cast<size_t>(size));
     }
     state.lastFormat = format;
     state.lastSum = sum;
@@ -237,28 +319,35 @@ bool YqLog::TooManyRepeatedEntries(std::fstream &logFile, const char *format, co
 }
 
 void YqLog::LogStringChunk(std::fstream &logFile, const char *text, int level) {
-    const std::string timeText = TimeText();
+    char timeText[kTimeTextSize + 1];
+    TimeText(timeText);
+    const char *newline = std::strchr(text, '\n');
+    if (newline == nullptr) {
+        LogString(logFile, timeText, text, std::strlen(text), level);
+        return;
+    }
+    // The lines of one message stay together.
+    char buffer[kLogLineCapacity];
     std::lock_guard<std::mutex> lock(State().streamMutex);
-    const char *start = text;
-    while (true) {
-        const char *newline = std::strchr(start, '\n');
+    for (const char *start = text;; newline = std::strchr(start, '\n')) {
+        size_t length = newline != nullptr ? static_cast<size_t>(newline - start) : std::strlen(start);
+        if (newline != nullptr && length > 0 && start[length - 1] == '\r') {
+            --length;
+        }
+        WriteLine(logFile, buffer, ComposeLine(buffer, timeText, start, length, level));
         if (newline == nullptr) {
-            LogString(logFile, timeText.c_str(), start, level);
             break;
         }
-        std::string line(start, newline);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        LogString(logFile, timeText.c_str(), line, level);
         start = newline + 1;
     }
 }
 
-void YqLog::LogString(std::fstream &logFile, const char *timeString, const std::string &line, int level) {
-    std::ostringstream tid;
-    tid << std::this_thread::get_id();
-    logFile << "[" << timeString << "]" << LevelTag(level) << "[tid:" << tid.str() << "]" << line << std::endl;
+void YqLog::LogString(std::fstream &logFile, const char *timeString, const char *line, size_t length, int level) {
+    // Composed outside the lock: the lock covers only the write and the flush.
+    char buffer[kLogLineCapacity];
+    const size_t size = ComposeLine(buffer, timeString, line, length, level);
+    std::lock_guard<std::mutex> lock(State().streamMutex);
+    WriteLine(logFile, buffer, size);
 }
 
 uint64_t YqLog::ConvertLogName(bool bHasPrefix, const char *name) {

@@ -37,7 +37,7 @@ protected:
     static void DoRecord(int level, const char *format, va_list args, void *param);
     static bool TooManyRepeatedEntries(std::fstream &logFile, const char *format, const char *text);
     static void LogStringChunk(std::fstream &logFile, const char *text, int level);
-    static void LogString(std::fstream &logFile, const char *timeString, const std::string &line, int level);
+    static void LogString(std::fstream &logFile, const char *timeString, const char *line, size_t length, int level);
     static uint64_t ConvertLogName(bool bHasPrefix, const char *name);
     static void DeleteOldestFile(bool bHasPrefix, const char *location);
     static void GetLastLog(bool bHasPrefix, const char *location, std::string &strLog);
