@@ -80,14 +80,14 @@ std::string ThreadIdText() {
     return out.str();
 }
 
-void LogBatch(int64_t &i) {
+__attribute__((noinline)) void LogBatch(int64_t &i) {
     for (int n = 0; n < kBatchLines; ++n, ++i) {
         YQ_LOG_INFO("request %lld finished with code %d %s", static_cast<long long>(i), 0, Pad(i));
     }
 }
 
 // The line the log writes for the same call, formatted whole by snprintf.
-void PlainBatch(int64_t &i, const std::string &tid) {
+__attribute__((noinline)) void PlainBatch(int64_t &i, const std::string &tid) {
     char line[512];
     for (int n = 0; n < kBatchLines; ++n, ++i) {
         const int size = snprintf(line, sizeof line,
@@ -173,6 +173,14 @@ void BM_LogVsPlainWrite(benchmark::State &state) {
         g_cpu.plain = 0;
     }
 }
-BENCHMARK(BM_LogVsPlainWrite)->Threads(1)->Threads(6)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Repeated, and the median reported, because the ratio moves with the load
+// of a shared machine.
+BENCHMARK(BM_LogVsPlainWrite)
+    ->Threads(1)
+    ->Threads(6)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "YqLog.h"
 
 #include "YqLogDef.h"
+#include "YqLogFile.h"
 
 #include <util/bmem.h>
 #include <util/platform.h>
@@ -29,7 +30,7 @@ constexpr size_t kLogLineCapacity = 4096 + 128;
 
 // All state lives for the whole process.
 struct LogState {
-    std::fstream stream;
+    YqLogFile stream;
     std::mutex streamMutex; // whole messages go out without interleaving
     std::string currentLog;
     std::string lastLog;
@@ -200,10 +201,9 @@ size_t ComposeLine(char (&buffer)[kLogLineCapacity], const char *timeString, con
     return builder.Length() + 1;
 }
 
-// One line in one write, flushed at once so that a crash loses nothing written.
-void WriteLine(std::fstream &logFile, const char *buffer, size_t size) {
-    logFile.write(buffer, static_cast<std::streamsize>(size));
-    logFile.flush();
+// One line in one write, unbuffered, so that it is flushed when the call returns.
+void WriteLine(YqLogFile &logFile, const char *buffer, size_t size) {
+    logFile.Write(buffer, size);
 }
 
 } // namespace
@@ -238,12 +238,9 @@ void YqLog::Init(const char *) {
     const std::string path = ConfigPath((std::string(kLogFolder) + "/" + name).c_str());
     {
         std::lock_guard<std::mutex> lock(state.streamMutex);
-        // Unbuffered: every line is composed whole and reaches the file in one
-        // write, so the stream's own buffer would only add a copy per line.
-        state.stream.rdbuf()->pubsetbuf(nullptr, 0);
-        state.stream.open(path, std::ios::in | std::ios::out | std::ios::trunc);
+        state.stream.Open(path);
     }
-    if (!state.stream.is_open()) {
+    if (!state.stream.IsOpen()) {
         YQ_LOG_ERROR("Failed to open log file");
         return;
     }
@@ -255,9 +252,7 @@ void YqLog::Init(const char *) {
 void YqLog::Release() {
     LogState &state = State();
     std::lock_guard<std::mutex> lock(state.streamMutex);
-    if (state.stream.is_open()) {
-        state.stream.close();
-    }
+    state.stream.Close();
 }
 
 void YqLog::GetCurrentLog(std::string &strLog) {
@@ -277,7 +272,7 @@ void YqLog::GetCurrentCefLog(std::string &strLog) {
 }
 
 void YqLog::DoRecord(int level, const char *format, va_list args, void *param) {
-    auto &logFile = *static_cast<std::fstream *>(param);
+    auto &logFile = *static_cast<YqLogFile *>(param);
     char text[4096];
     vsnprintf(text, sizeof text, format, args);
 
@@ -291,7 +286,7 @@ void YqLog::DoRecord(int level, const char *format, va_list args, void *param) {
     }
 }
 
-bool YqLog::TooManyRepeatedEntries(std::fstream &logFile, const char *format, const char *text) {
+bool YqLog::TooManyRepeatedEntries(YqLogFile &logFile, const char *format, const char *text) {
     long sum = 0;
     for (const char *p = text; *p != '\0'; ++p) {
         sum += static_cast<signed char>(*p);
@@ -318,7 +313,7 @@ bool YqLog::TooManyRepeatedEntries(std::fstream &logFile, const char *format, co
     return false;
 }
 
-void YqLog::LogStringChunk(std::fstream &logFile, const char *text, int level) {
+void YqLog::LogStringChunk(YqLogFile &logFile, const char *text, int level) {
     char timeText[kTimeTextSize + 1];
     TimeText(timeText);
     const char *newline = std::strchr(text, '\n');
@@ -342,7 +337,7 @@ void YqLog::LogStringChunk(std::fstream &logFile, const char *text, int level) {
     }
 }
 
-void YqLog::LogString(std::fstream &logFile, const char *timeString, const char *line, size_t length, int level) {
+void YqLog::LogString(YqLogFile &logFile, const char *timeString, const char *line, size_t length, int level) {
     // Composed outside the lock: the lock covers only the write and the flush.
     char buffer[kLogLineCapacity];
     const size_t size = ComposeLine(buffer, timeString, line, length, level);
