@@ -114,10 +114,24 @@ void Compare(benchmark::State &state, Conversion c, int w, int h) {
     double ours = 0;
     double peer = 0;
     double copy = 0;
+    // The order turns each iteration, so none of the three always finds its
+    // source in cache after the one before.
+    int turn = 0;
     for (auto _ : state) {
-        ours += Microseconds([&] { RunOurs(c, w, h, src, dst); });
-        peer += Microseconds([&] { swscale.Run(); });
-        copy += Microseconds([&] { std::memcpy(copyDst.data(), copySrc.data(), copySrc.size()); });
+        for (int k = 0; k < 3; ++k) {
+            switch ((turn + k) % 3) {
+            case 0:
+                ours += Microseconds([&] { RunOurs(c, w, h, src, dst); });
+                break;
+            case 1:
+                peer += Microseconds([&] { swscale.Run(); });
+                break;
+            default:
+                copy += Microseconds([&] { std::memcpy(copyDst.data(), copySrc.data(), copySrc.size()); });
+                break;
+            }
+        }
+        turn = (turn + 1) % 3;
         benchmark::DoNotOptimize(dst.data());
         benchmark::DoNotOptimize(copyDst.data());
     }
