@@ -201,6 +201,24 @@ size_t ComposeLine(char (&buffer)[kLogLineCapacity], const char *timeString, con
     return builder.Length() + 1;
 }
 
+// The repeat check holds its mutex for a few instructions, while many
+// threads arrive at once after each write: a short spin saves a sleep and a
+// wake-up in the kernel for most of them.
+std::unique_lock<std::mutex> LockBriefly(std::mutex &mutex) {
+    constexpr int kSpins = 100;
+    std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
+    for (int i = 0; i < kSpins && !lock.owns_lock(); ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        lock.try_lock();
+    }
+    if (!lock.owns_lock()) {
+        lock.lock();
+    }
+    return lock;
+}
+
 // One line in one write, unbuffered, so that it is flushed when the call returns.
 void WriteLine(YqLogFile &logFile, const char *buffer, size_t size) {
     logFile.Write(buffer, size);
@@ -292,7 +310,7 @@ bool YqLog::TooManyRepeatedEntries(YqLogFile &logFile, const char *format, const
         sum += static_cast<signed char>(*p);
     }
     LogState &state = State();
-    std::lock_guard<std::mutex> lock(state.repeatMutex);
+    const std::unique_lock<std::mutex> lock = LockBriefly(state.repeatMutex);
     if (format == state.lastFormat && std::labs(sum - state.lastSum) < kRepeatSumRange) {
         const bool drop = state.repeatCount >= kMaxRepeats;
         ++state.repeatCount;
