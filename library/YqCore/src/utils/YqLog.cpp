@@ -78,17 +78,18 @@ struct TimeCache {
 
 void TimeText(char (&out)[kTimeTextSize + 1]) {
     thread_local TimeCache cache;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    if (now.tv_sec != cache.second) {
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    const auto wholeMillis = std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count();
+    const std::time_t seconds = static_cast<std::time_t>(wholeMillis / 1000);
+    if (seconds != cache.second) {
         std::tm local{};
-        localtime_r(&now.tv_sec, &local);
+        localtime_r(&seconds, &local);
         if (strftime(cache.text, sizeof cache.text, "%T", &local) != 8) {
             std::memcpy(cache.text, "00:00:00", 8);
         }
-        cache.second = now.tv_sec;
+        cache.second = seconds;
     }
-    const auto millis = static_cast<unsigned>(now.tv_nsec / 1000000);
+    const auto millis = static_cast<unsigned>(wholeMillis % 1000);
     std::memcpy(out, cache.text, 8);
     out[8] = '.';
     out[9] = static_cast<char>('0' + millis / 100);
