@@ -1,9 +1,12 @@
 // Each pixel-format converter against swscale doing the same conversion
 // (context made once, outside the timed loop) and against memcpy of the
-// destination's bytes, at 1280x720 and 1920x1080.
+// destination's bytes, at 1280x720 and 1920x1080, all three in one benchmark:
+// "swscale_to_ours" is how many times faster ours is, "ours_to_memcpy" how
+// many copies of the picture ours costs.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -57,68 +60,96 @@ std::vector<unsigned char> Filled(size_t n) {
     return out;
 }
 
-void Ours(benchmark::State &state, Conversion c, int w, int h) {
-    auto src = Filled(PictureSize(c.from, w, h));
-    std::vector<unsigned char> dst(PictureSize(c.to, w, h));
-    for (auto _ : state) {
-        if (c.fmt <= F::YUY2_TO_I420) {
-            F::ConvertYUV(reinterpret_cast<char *>(src.data()), w, h, reinterpret_cast<char *>(dst.data()), c.fmt);
-        } else {
-            F::ConvertFormat(src.data(), w, h, dst.data(), c.fmt);
+void RunOurs(const Conversion &c, int w, int h, std::vector<unsigned char> &src, std::vector<unsigned char> &dst) {
+    if (c.fmt <= F::YUY2_TO_I420) {
+        F::ConvertYUV(reinterpret_cast<char *>(src.data()), w, h, reinterpret_cast<char *>(dst.data()), c.fmt);
+    } else {
+        F::ConvertFormat(src.data(), w, h, dst.data(), c.fmt);
+    }
+}
+
+// swscale doing the same conversion, its context made once, outside the timing.
+class SwscalePeer {
+public:
+    SwscalePeer(const Conversion &c, int w, int h, std::vector<unsigned char> &src, std::vector<unsigned char> &dst)
+        : m_h(h), m_context(sws_getContext(w, h, c.from, w, h, c.to, SWS_BICUBIC, nullptr, nullptr, nullptr)) {
+        av_image_fill_arrays(m_srcData, m_srcLines, src.data(), c.from, w, h, 1);
+        av_image_fill_arrays(m_dstData, m_dstLines, dst.data(), c.to, w, h, 1);
+        if (c.swapSrcChroma) {
+            std::swap(m_srcData[1], m_srcData[2]);
         }
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
+        if (c.swapDstChroma) {
+            std::swap(m_dstData[1], m_dstData[2]);
+        }
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dst.size()));
+    ~SwscalePeer() { sws_freeContext(m_context); }
+    SwscalePeer(const SwscalePeer &) = delete;
+    SwscalePeer &operator=(const SwscalePeer &) = delete;
+    void Run() { sws_scale(m_context, m_srcData, m_srcLines, 0, m_h, m_dstData, m_dstLines); }
+
+private:
+    int m_h;
+    SwsContext *m_context;
+    uint8_t *m_srcData[4] = {};
+    int m_srcLines[4] = {};
+    uint8_t *m_dstData[4] = {};
+    int m_dstLines[4] = {};
+};
+
+template <typename Step> double Microseconds(Step step) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
 }
 
-void Swscale(benchmark::State &state, Conversion c, int w, int h) {
+// One iteration runs ours, swscale and a memcpy of the destination's bytes
+// once each, so that the ratios compare like with like on a busy machine.
+void Compare(benchmark::State &state, Conversion c, int w, int h) {
     auto src = Filled(PictureSize(c.from, w, h));
     std::vector<unsigned char> dst(PictureSize(c.to, w, h));
-    SwsContext *context = sws_getContext(w, h, c.from, w, h, c.to, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    uint8_t *srcData[4];
-    int srcLines[4];
-    uint8_t *dstData[4];
-    int dstLines[4];
-    av_image_fill_arrays(srcData, srcLines, src.data(), c.from, w, h, 1);
-    av_image_fill_arrays(dstData, dstLines, dst.data(), c.to, w, h, 1);
-    if (c.swapSrcChroma) {
-        std::swap(srcData[1], srcData[2]);
-    }
-    if (c.swapDstChroma) {
-        std::swap(dstData[1], dstData[2]);
-    }
+    auto copySrc = Filled(dst.size());
+    std::vector<unsigned char> copyDst(dst.size());
+    SwscalePeer swscale(c, w, h, src, dst);
+    double ours = 0;
+    double peer = 0;
+    double copy = 0;
+    // The order turns each iteration, so none of the three always finds its
+    // source in cache after the one before.
+    int turn = 0;
     for (auto _ : state) {
-        sws_scale(context, srcData, srcLines, 0, h, dstData, dstLines);
+        for (int k = 0; k < 3; ++k) {
+            switch ((turn + k) % 3) {
+            case 0:
+                ours += Microseconds([&] { RunOurs(c, w, h, src, dst); });
+                break;
+            case 1:
+                peer += Microseconds([&] { swscale.Run(); });
+                break;
+            default:
+                copy += Microseconds([&] { std::memcpy(copyDst.data(), copySrc.data(), copySrc.size()); });
+                break;
+            }
+        }
+        turn = (turn + 1) % 3;
         benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
+        benchmark::DoNotOptimize(copyDst.data());
     }
-    sws_freeContext(context);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dst.size()));
-}
-
-void Memcpy(benchmark::State &state, Conversion c, int w, int h) {
-    auto src = Filled(PictureSize(c.to, w, h));
-    std::vector<unsigned char> dst(src.size());
-    for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), src.size());
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dst.size()));
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_us"] = ours / n;
+    state.counters["swscale_us"] = peer / n;
+    state.counters["memcpy_us"] = copy / n;
+    state.counters["swscale_to_ours"] = peer / ours;
+    state.counters["ours_to_memcpy"] = ours / copy;
 }
 
 const int kRegistered = [] {
     const std::pair<int, int> sizes[] = {{1280, 720}, {1920, 1080}};
     for (const auto &size : sizes) {
         for (const auto &c : kConversions) {
-            const std::string suffix =
-                std::string(c.name) + "/" + std::to_string(size.first) + "x" + std::to_string(size.second);
-            benchmark::RegisterBenchmark(("Ours/" + suffix).c_str(), Ours, c, size.first, size.second)
-                ->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark(("Swscale/" + suffix).c_str(), Swscale, c, size.first, size.second)
-                ->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark(("Memcpy/" + suffix).c_str(), Memcpy, c, size.first, size.second)
+            const std::string name =
+                std::string("Compare/") + c.name + "/" + std::to_string(size.first) + "x" + std::to_string(size.second);
+            benchmark::RegisterBenchmark(name.c_str(), Compare, c, size.first, size.second)
                 ->Unit(benchmark::kMicrosecond);
         }
     }

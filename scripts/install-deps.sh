@@ -9,6 +9,7 @@ packages=(
   qtbase5-dev
   libcurl4-openssl-dev libpoco-dev libssl-dev openssl ca-certificates
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  libyuv-dev
   libfreetype-dev libjansson-dev zlib1g-dev libminizip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libx11-dev

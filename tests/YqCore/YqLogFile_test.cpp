@@ -118,6 +118,10 @@ TEST_F(LogFile, LineFormatLevelsAndEmbeddedNewlines) {
     ASSERT_TRUE(std::regex_match(lines[0], m, shape)) << lines[0];
     EXPECT_EQ(m[1], "W");
     EXPECT_EQ(Message(lines[0]), "warn 7");
+    // The id as the standard library prints it, from a thread that logged before too.
+    std::ostringstream tid;
+    tid << std::this_thread::get_id();
+    EXPECT_EQ(lines[0].substr(14, 9 + tid.str().size()), "[W][tid:" + tid.str() + "]") << lines[0];
     EXPECT_EQ(Message(lines[1]), "first");
     // Every piece of one message carries the same time and tag.
     EXPECT_EQ(lines[2].substr(0, 15), lines[1].substr(0, 15));
@@ -190,4 +194,33 @@ TEST_F(LogFile, ConcurrentWritersLoseAndInterleaveNothing) {
         seen.insert(message.substr(0, 8));
     }
     EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kLines));
+}
+
+TEST_F(LogFile, MultiLineMessagesStayWholeBesideOtherWriters) {
+    YQ_LOG_INFO("marker-pieces");
+    const int kThreads = 4;
+    const int kMessages = 300;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < kMessages; ++i) {
+                const std::string pad(static_cast<size_t>((i % 2) * 10), 'z');
+                YQ_LOG_WARN("M%d-%03d a%s\nM%d-%03d b\r\nM%d-%03d c", t, i, pad.c_str(), t, i, t, i);
+            }
+        });
+    }
+    for (auto &thread : threads) {
+        thread.join();
+    }
+    const std::vector<std::string> lines = LinesAfter("marker-pieces");
+    ASSERT_EQ(lines.size(), static_cast<size_t>(3 * kThreads * kMessages));
+    for (size_t i = 0; i < lines.size(); i += 3) {
+        // The first piece carries the prefix; the other two follow it at once.
+        const std::string id = Message(lines[i]).substr(0, 6);
+        EXPECT_TRUE(lines[i + 1].size() >= 8 && lines[i + 1].substr(lines[i + 1].size() - 8) == id + " b")
+            << lines[i + 1];
+        EXPECT_TRUE(lines[i + 2].size() >= 8 && lines[i + 2].substr(lines[i + 2].size() - 8) == id + " c")
+            << lines[i + 2];
+        EXPECT_EQ(lines[i + 1].substr(0, 30), lines[i].substr(0, 30));
+    }
 }

@@ -1,6 +1,7 @@
 // The exported pixel-format converters: re-layouts done by hand and the
-// swscale conversions, on small frames with known bytes, odd sizes and
-// guard bytes after every destination.
+// colour-space conversions, on small frames with known bytes, odd sizes and
+// guard bytes after every destination; the colour-space conversions also
+// against swscale (BT.601 limited range, its default) on whole pictures.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,11 @@
 #include <vector>
 
 #include "YqRtcVideoFormat.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
 
 using F = YqRtcVideoFormat;
 using Bytes = std::vector<unsigned char>;
@@ -193,9 +199,9 @@ TEST(YqRtcVideoFormatTest, EachEntryPointIgnoresTheOthersFormatsAndBadArguments)
     EXPECT_TRUE(dst.Untouched());
 }
 
-// swscale picks its vector code by processor, and the rounding of its
-// colour arithmetic differs a little between those paths: compare its
-// outputs within a small tolerance.
+// The converters and swscale round their colour arithmetic differently, and
+// swscale's rounding also differs between its vector paths: compare within a
+// small tolerance.
 constexpr int kSwscaleTolerance = 3;
 
 testing::AssertionResult Near(const Bytes &actual, const Bytes &expected) {
@@ -217,7 +223,7 @@ struct Colour {
     Bytes rgbaFromYuy2;
 };
 
-TEST(YqRtcVideoFormatTest, SwscaleConversionsOfKnownColours) {
+TEST(YqRtcVideoFormatTest, ColourConversionsOfKnownColours) {
     const Colour colours[] = {
         {16, 128, 128, {0, 0, 0, 255}, {16, 128, 128}, {0, 0, 0, 255}},
         {235, 128, 128, {255, 255, 255, 255}, {235, 128, 128}, {253, 253, 253, 255}},
@@ -261,7 +267,7 @@ TEST(YqRtcVideoFormatTest, SwscaleConversionsOfKnownColours) {
     }
 }
 
-TEST(YqRtcVideoFormatTest, SwscaleGoldenFourByFourGradient) {
+TEST(YqRtcVideoFormatTest, GoldenFourByFourGradient) {
     Bytes i420(24);
     for (int i = 0; i < 16; ++i) {
         i420[i] = static_cast<unsigned char>(16 + i * 14);
@@ -285,24 +291,84 @@ TEST(YqRtcVideoFormatTest, SwscaleGoldenFourByFourGradient) {
     EXPECT_TRUE(back.GuardIntact());
 }
 
-TEST(YqRtcVideoFormatTest, PaddedAndDirectSwscalePathsAgree) {
-    // The same picture at width 64 (direct) and cut to width 62 (padded): the
-    // first 62 columns must match.
-    const int h = 4;
-    Bytes wide = Pattern(64 * h * 4, 9);
-    Bytes narrow;
+// swscale doing one conversion on a tightly packed picture. Its vector code
+// touches bytes past the end of rows, so it works on padded copies.
+Bytes SwscaleConvert(const Bytes &src, int w, int h, AVPixelFormat from, AVPixelFormat to) {
+    uint8_t *srcData[4] = {};
+    int srcLines[4] = {};
+    uint8_t *dstData[4] = {};
+    int dstLines[4] = {};
+    EXPECT_GE(av_image_alloc(srcData, srcLines, w + 64, h, from, 64), 0);
+    EXPECT_GE(av_image_alloc(dstData, dstLines, w + 64, h, to, 64), 0);
+    uint8_t *packed[4] = {};
+    int packedLines[4] = {};
+    av_image_fill_arrays(packed, packedLines, src.data(), from, w, h, 1);
+    av_image_copy(srcData, srcLines, const_cast<const uint8_t **>(packed), packedLines, from, w, h);
+    SwsContext *context = sws_getContext(w, h, from, w, h, to, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    EXPECT_NE(context, nullptr);
+    sws_scale(context, srcData, srcLines, 0, h, dstData, dstLines);
+    sws_freeContext(context);
+    Bytes out(static_cast<size_t>(av_image_get_buffer_size(to, w, h, 1)));
+    av_image_copy_to_buffer(out.data(), static_cast<int>(out.size()), dstData, dstLines, to, w, h, 1);
+    av_freep(&srcData[0]);
+    av_freep(&dstData[0]);
+    return out;
+}
+
+// A camera-like picture: smooth gradients in every channel.
+Bytes SmoothPicture(AVPixelFormat format, int w, int h) {
+    uint8_t *data[4] = {};
+    int lines[4] = {};
+    Bytes out(static_cast<size_t>(av_image_get_buffer_size(format, w, h, 1)));
+    av_image_fill_arrays(data, lines, out.data(), format, w, h, 1);
+    const auto ramp = [](int i, int n, int lo, int hi) { return static_cast<unsigned char>(lo + (hi - lo) * i / n); };
     for (int y = 0; y < h; ++y) {
-        narrow.insert(narrow.end(), wide.begin() + y * 64 * 4, wide.begin() + y * 64 * 4 + 62 * 4);
+        for (int x = 0; x < w; ++x) {
+            if (format == AV_PIX_FMT_RGBA) {
+                unsigned char *px = data[0] + y * lines[0] + 4 * x;
+                px[0] = ramp(x, w, 10, 245);
+                px[1] = ramp(y, h, 240, 20);
+                px[2] = ramp(x + y, w + h, 60, 200);
+                px[3] = 255;
+            } else if (format == AV_PIX_FMT_YUYV422) {
+                unsigned char *px = data[0] + y * lines[0] + 2 * x;
+                px[0] = ramp(x + y, w + h, 20, 230);
+                px[1] = (x % 2 == 0) ? ramp(x, w, 40, 210) : ramp(y, h, 200, 50);
+            } else {
+                data[0][y * lines[0] + x] = ramp(x + y, w + h, 20, 230);
+                if (x % 2 == 0 && y % 2 == 0) {
+                    data[1][(y / 2) * lines[1] + x / 2] = ramp(x, w, 40, 210);
+                    data[2][(y / 2) * lines[2] + x / 2] = ramp(y, h, 200, 50);
+                }
+            }
+        }
     }
-    Target wideOut(64 * h * 3 / 2);
-    Target narrowOut(62 * h * 3 / 2);
-    F::ConvertFormat(wide.data(), 64, h, wideOut.data(), F::RGBA_TO_I420);
-    F::ConvertFormat(narrow.data(), 62, h, narrowOut.data(), F::RGBA_TO_I420);
-    ASSERT_TRUE(narrowOut.GuardIntact());
-    for (int y = 0; y < h; ++y) {
-        // Luma away from the cut edge (the bicubic filter reaches two pixels).
-        for (int x = 0; x < 58; ++x) {
-            ASSERT_EQ(narrowOut.bytes[y * 62 + x], wideOut.bytes[y * 64 + x]) << x << "," << y;
+    return out;
+}
+
+struct SwscalePeer {
+    F::covert_format fmt;
+    AVPixelFormat from;
+    AVPixelFormat to;
+};
+
+TEST(YqRtcVideoFormatTest, ColourConversionsAgreeWithSwscale) {
+    const SwscalePeer peers[] = {
+        {F::RGBA_TO_I420, AV_PIX_FMT_RGBA, AV_PIX_FMT_YUV420P},
+        {F::I420_TO_RGBA, AV_PIX_FMT_YUV420P, AV_PIX_FMT_RGBA},
+        {F::YUY2_TO_RGBA, AV_PIX_FMT_YUYV422, AV_PIX_FMT_RGBA},
+    };
+    // Widths off and on the converters' vector blocks, and a camera size.
+    const std::pair<int, int> sizes[] = {{62, 34}, {64, 48}, {322, 18}, {1280, 720}};
+    for (const auto &peer : peers) {
+        for (const auto &size : sizes) {
+            SCOPED_TRACE(testing::Message() << "format " << peer.fmt << " at " << size.first << "x" << size.second);
+            Bytes src = SmoothPicture(peer.from, size.first, size.second);
+            const Bytes expected = SwscaleConvert(src, size.first, size.second, peer.from, peer.to);
+            Target dst(expected.size());
+            F::ConvertFormat(src.data(), size.first, size.second, dst.data(), peer.fmt);
+            EXPECT_TRUE(dst.GuardIntact());
+            EXPECT_TRUE(Near(dst.Picture(), expected));
         }
     }
 }

@@ -1,13 +1,13 @@
 #include "YqRtcVideoFormat.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
-extern "C" {
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
+#include <libyuv/convert.h>
+#include <libyuv/convert_argb.h>
+#include <libyuv/convert_from.h>
+#include <libyuv/convert_from_argb.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -150,78 +150,16 @@ void Yuy2ToI420(const u8 *src, size_t w, size_t h, u8 *dst) {
     }
 }
 
-// One swscale context per conversion and thread, rebuilt only when the size changes.
-class SwsCache {
-public:
-    ~SwsCache() { sws_freeContext(m_context); }
-    SwsContext *Get(int w, int h, AVPixelFormat from, AVPixelFormat to) {
-        m_context = sws_getCachedContext(m_context, w, h, from, w, h, to, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        return m_context;
-    }
+// libyuv names packed formats by their 32-bit word read little-endian: its
+// "ABGR" is the byte order R, G, B, A that this class calls RGBA. Its
+// conversions use BT.601 limited range, as video from cameras and the RTC
+// engine does.
 
-private:
-    SwsContext *m_context = nullptr;
-};
+// Rows converted at a time by the two-step YUY2 conversion, so that the
+// second step finds its rows still in cache.
+constexpr int kStripRows = 16;
 
-// swscale's vector code reads and writes whole blocks of pixels: on rows
-// whose width is not a multiple of its block it touches bytes past the end of
-// a tightly packed picture. Such pictures go through padded scratch copies.
-constexpr int kDirectWidthMultiple = 64;
-constexpr int kRowAlignment = 64;
-constexpr size_t kScratchSlack = 512;
-
-class PaddedPicture {
-public:
-    bool Layout(AVPixelFormat format, int w, int h) {
-        const int padded = (w + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
-        if (av_image_fill_linesizes(m_lines, format, padded) < 0) {
-            return false;
-        }
-        uint8_t *none[4] = {};
-        const int size = av_image_fill_pointers(none, format, h, nullptr, m_lines);
-        if (size < 0) {
-            return false;
-        }
-        m_buffer.assign(static_cast<size_t>(size) + kScratchSlack, 0);
-        return av_image_fill_pointers(m_data, format, h, m_buffer.data(), m_lines) >= 0;
-    }
-    uint8_t **Data() { return m_data; }
-    int *Lines() { return m_lines; }
-
-private:
-    std::vector<uint8_t> m_buffer;
-    uint8_t *m_data[4] = {};
-    int m_lines[4] = {};
-};
-
-void Scale(SwsCache &cache, const u8 *src, int w, int h, AVPixelFormat from, u8 *dst, AVPixelFormat to) {
-    SwsContext *context = cache.Get(w, h, from, to);
-    if (context == nullptr) {
-        return;
-    }
-    uint8_t *srcData[4] = {};
-    int srcLines[4] = {};
-    uint8_t *dstData[4] = {};
-    int dstLines[4] = {};
-    if (av_image_fill_arrays(srcData, srcLines, src, from, w, h, 1) < 0 ||
-        av_image_fill_arrays(dstData, dstLines, dst, to, w, h, 1) < 0) {
-        return;
-    }
-    if (w % kDirectWidthMultiple == 0) {
-        sws_scale(context, srcData, srcLines, 0, h, dstData, dstLines);
-        return;
-    }
-    thread_local PaddedPicture paddedSrc;
-    thread_local PaddedPicture paddedDst;
-    if (!paddedSrc.Layout(from, w, h) || !paddedDst.Layout(to, w, h)) {
-        return;
-    }
-    av_image_copy(paddedSrc.Data(), paddedSrc.Lines(), const_cast<const uint8_t **>(srcData), srcLines, from, w, h);
-    sws_scale(context, paddedSrc.Data(), paddedSrc.Lines(), 0, h, paddedDst.Data(), paddedDst.Lines());
-    av_image_copy(dstData, dstLines, const_cast<const uint8_t **>(paddedDst.Data()), paddedDst.Lines(), to, w, h);
-}
-
-bool UsableSwsSize(int width, int height) {
+bool UsableChromaSize(int width, int height) {
     return width > 0 && height > 0 && width % 2 == 0 && height % 2 == 0;
 }
 
@@ -277,7 +215,7 @@ void YqRtcVideoFormat::ConvertYUV(char *src, int width, int height, char *dst, c
 }
 
 void YqRtcVideoFormat::ConvertFormat(unsigned char *src, int width, int height, unsigned char *dst, covert_format fmt) {
-    if (src == nullptr || dst == nullptr || !UsableSwsSize(width, height)) {
+    if (src == nullptr || dst == nullptr || !UsableChromaSize(width, height)) {
         return;
     }
     switch (fmt) {
@@ -296,16 +234,29 @@ void YqRtcVideoFormat::ConvertFormat(unsigned char *src, int width, int height, 
 }
 
 void YqRtcVideoFormat::ConvertYUY2ToRGBA(unsigned char *src, int width, int height, unsigned char *dst) {
-    thread_local SwsCache cache;
-    Scale(cache, src, width, height, AV_PIX_FMT_YUYV422, dst, AV_PIX_FMT_RGBA);
+    // libyuv has no direct YUY2 to byte-order RGBA: convert to BGRA, then
+    // exchange red and blue in place, a strip at a time.
+    const int srcStride = 2 * width;
+    const int dstStride = 4 * width;
+    for (int row = 0; row < height; row += kStripRows) {
+        const int rows = std::min(kStripRows, height - row);
+        const u8 *in = src + static_cast<size_t>(row) * srcStride;
+        u8 *out = dst + static_cast<size_t>(row) * dstStride;
+        libyuv::YUY2ToARGB(in, srcStride, out, dstStride, width, rows);
+        libyuv::ARGBToABGR(out, dstStride, out, dstStride, width, rows);
+    }
 }
 
 void YqRtcVideoFormat::ConvertRGBAtoI420(unsigned char *src, int width, int height, unsigned char *dst) {
-    thread_local SwsCache cache;
-    Scale(cache, src, width, height, AV_PIX_FMT_RGBA, dst, AV_PIX_FMT_YUV420P);
+    const size_t lumaSize = static_cast<size_t>(width) * static_cast<size_t>(height);
+    u8 *u = dst + lumaSize;
+    u8 *v = u + lumaSize / 4;
+    libyuv::ABGRToI420(src, 4 * width, dst, width, u, width / 2, v, width / 2, width, height);
 }
 
 void YqRtcVideoFormat::ConvertI420toRGBA(unsigned char *src, int width, int height, unsigned char *dst) {
-    thread_local SwsCache cache;
-    Scale(cache, src, width, height, AV_PIX_FMT_YUV420P, dst, AV_PIX_FMT_RGBA);
+    const size_t lumaSize = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const u8 *u = src + lumaSize;
+    const u8 *v = u + lumaSize / 4;
+    libyuv::I420ToABGR(src, width, u, width / 2, v, width / 2, dst, 4 * width, width, height);
 }

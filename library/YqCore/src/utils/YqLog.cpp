@@ -1,10 +1,12 @@
 #include "YqLog.h"
 
 #include "YqLogDef.h"
+#include "YqLogFile.h"
 
 #include <util/bmem.h>
 #include <util/platform.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -23,10 +25,12 @@ namespace fs = std::filesystem;
 namespace {
 
 const char *const kLogFolder = "Mivora/log";
+// A formatted message is at most 4095 bytes; the line prefix adds well under 128.
+constexpr size_t kLogLineCapacity = 4096 + 128;
 
 // All state lives for the whole process.
 struct LogState {
-    std::fstream stream;
+    YqLogFile stream;
     std::mutex streamMutex; // whole messages go out without interleaving
     std::string currentLog;
     std::string lastLog;
@@ -63,17 +67,73 @@ bool DebuggerAttached() {
     return false;
 }
 
-std::string TimeText() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char buf[32];
-    const size_t len = strftime(buf, sizeof buf, "%T", &local);
-    snprintf(buf + len, sizeof buf - len, ".%03u", static_cast<unsigned>(millis));
-    return buf;
+// "HH:MM:SS.mmm" of the local time. Each thread keeps the text of the last
+// second it saw, so the calendar conversion runs once per second and thread.
+constexpr size_t kTimeTextSize = 12;
+
+struct TimeCache {
+    std::time_t second = -1;
+    char text[9] = {};
+};
+
+void TimeText(char (&out)[kTimeTextSize + 1]) {
+    thread_local TimeCache cache;
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    const auto wholeMillis = std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count();
+    const std::time_t seconds = static_cast<std::time_t>(wholeMillis / 1000);
+    if (seconds != cache.second) {
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        if (strftime(cache.text, sizeof cache.text, "%T", &local) != 8) {
+            std::memcpy(cache.text, "00:00:00", 8);
+        }
+        cache.second = seconds;
+    }
+    const auto millis = static_cast<unsigned>(wholeMillis % 1000);
+    std::memcpy(out, cache.text, 8);
+    out[8] = '.';
+    out[9] = static_cast<char>('0' + millis / 100);
+    out[10] = static_cast<char>('0' + millis / 10 % 10);
+    out[11] = static_cast<char>('0' + millis % 10);
+    out[12] = '\0';
 }
+
+// The calling thread's id as the standard library prints it, made once per thread.
+struct ThreadIdText {
+    size_t length = 0;
+    char text[32] = {};
+};
+
+const ThreadIdText &CurrentThreadId() {
+    thread_local ThreadIdText id;
+    if (id.length == 0) {
+        std::ostringstream out;
+        out << std::this_thread::get_id();
+        const std::string text = out.str();
+        id.length = std::min(text.size(), sizeof id.text - 1);
+        std::memcpy(id.text, text.data(), id.length);
+    }
+    return id;
+}
+
+// Appends bytes to a fixed buffer, cutting at its end.
+class LineBuilder {
+public:
+    LineBuilder(char *buffer, size_t capacity) : m_buffer(buffer), m_capacity(capacity) {}
+    LineBuilder &Add(const char *text, size_t length) {
+        const size_t n = std::min(length, m_capacity - m_length);
+        std::memcpy(m_buffer + m_length, text, n);
+        m_length += n;
+        return *this;
+    }
+    LineBuilder &Add(const char *text) { return Add(text, std::strlen(text)); }
+    size_t Length() const { return m_length; }
+
+private:
+    char *m_buffer;
+    size_t m_capacity;
+    size_t m_length = 0;
+};
 
 const char *LevelTag(int level) {
     switch (level) {
@@ -131,6 +191,40 @@ bool IsDigits(const std::string &token) {
     return !token.empty() && std::isdigit(static_cast<unsigned char>(token[0]));
 }
 
+// "[time][tag][tid:id]" and the line with its newline, cut to the buffer; returns the length.
+size_t ComposeLine(char (&buffer)[kLogLineCapacity], const char *timeString, const char *line, size_t length,
+                   int level) {
+    const ThreadIdText &tid = CurrentThreadId();
+    LineBuilder builder(buffer, sizeof buffer - 1);
+    builder.Add("[", 1).Add(timeString).Add("]", 1).Add(LevelTag(level), 3).Add("[tid:", 5);
+    builder.Add(tid.text, tid.length).Add("]", 1).Add(line, length);
+    buffer[builder.Length()] = '\n';
+    return builder.Length() + 1;
+}
+
+// The repeat check holds its mutex for a few instructions, while many
+// threads arrive at once after each write: a short spin saves a sleep and a
+// wake-up in the kernel for most of them.
+std::unique_lock<std::mutex> LockBriefly(std::mutex &mutex) {
+    constexpr int kSpins = 100;
+    std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
+    for (int i = 0; i < kSpins && !lock.owns_lock(); ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        lock.try_lock();
+    }
+    if (!lock.owns_lock()) {
+        lock.lock();
+    }
+    return lock;
+}
+
+// One line in one write, unbuffered, so that it is flushed when the call returns.
+void WriteLine(YqLogFile &logFile, const char *buffer, size_t size) {
+    logFile.Write(buffer, size);
+}
+
 } // namespace
 
 YqLog *YqLog::GetInstance() {
@@ -163,9 +257,9 @@ void YqLog::Init(const char *) {
     const std::string path = ConfigPath((std::string(kLogFolder) + "/" + name).c_str());
     {
         std::lock_guard<std::mutex> lock(state.streamMutex);
-        state.stream.open(path, std::ios::in | std::ios::out | std::ios::trunc);
+        state.stream.Open(path);
     }
-    if (!state.stream.is_open()) {
+    if (!state.stream.IsOpen()) {
         YQ_LOG_ERROR("Failed to open log file");
         return;
     }
@@ -177,9 +271,7 @@ void YqLog::Init(const char *) {
 void YqLog::Release() {
     LogState &state = State();
     std::lock_guard<std::mutex> lock(state.streamMutex);
-    if (state.stream.is_open()) {
-        state.stream.close();
-    }
+    state.stream.Close();
 }
 
 void YqLog::GetCurrentLog(std::string &strLog) {
@@ -199,7 +291,7 @@ void YqLog::GetCurrentCefLog(std::string &strLog) {
 }
 
 void YqLog::DoRecord(int level, const char *format, va_list args, void *param) {
-    auto &logFile = *static_cast<std::fstream *>(param);
+    auto &logFile = *static_cast<YqLogFile *>(param);
     char text[4096];
     vsnprintf(text, sizeof text, format, args);
 
@@ -213,22 +305,26 @@ void YqLog::DoRecord(int level, const char *format, va_list args, void *param) {
     }
 }
 
-bool YqLog::TooManyRepeatedEntries(std::fstream &logFile, const char *format, const char *text) {
-    LogState &state = State();
-    std::lock_guard<std::mutex> lock(state.repeatMutex);
+bool YqLog::TooManyRepeatedEntries(YqLogFile &logFile, const char *format, const char *text) {
     long sum = 0;
     for (const char *p = text; *p != '\0'; ++p) {
         sum += static_cast<signed char>(*p);
     }
+    LogState &state = State();
+    const std::unique_lock<std::mutex> lock = LockBriefly(state.repeatMutex);
     if (format == state.lastFormat && std::labs(sum - state.lastSum) < kRepeatSumRange) {
         const bool drop = state.repeatCount >= kMaxRepeats;
         ++state.repeatCount;
         return drop;
     }
     if (state.repeatCount > kMaxRepeats) {
+        char timeText[kTimeTextSize + 1];
+        TimeText(timeText);
+        char summary[128];
+        const int size = snprintf(summary, sizeof summary, "%s: Last log entry repeated for %d more lines\n", timeText,
+                                  state.repeatCount - kMaxRepeats);
         std::lock_guard<std::mutex> streamLock(state.streamMutex);
-        logFile << TimeText() << ": Last log entry repeated for " << (state.repeatCount - kMaxRepeats) << " more lines"
-                << std::endl;
+        WriteLine(logFile, summary, static_cast<size_t>(size));
     }
     state.lastFormat = format;
     state.lastSum = sum;
@@ -236,29 +332,36 @@ bool YqLog::TooManyRepeatedEntries(std::fstream &logFile, const char *format, co
     return false;
 }
 
-void YqLog::LogStringChunk(std::fstream &logFile, const char *text, int level) {
-    const std::string timeText = TimeText();
+void YqLog::LogStringChunk(YqLogFile &logFile, const char *text, int level) {
+    char timeText[kTimeTextSize + 1];
+    TimeText(timeText);
+    const char *newline = std::strchr(text, '\n');
+    if (newline == nullptr) {
+        LogString(logFile, timeText, text, std::strlen(text), level);
+        return;
+    }
+    // The lines of one message stay together.
+    char buffer[kLogLineCapacity];
     std::lock_guard<std::mutex> lock(State().streamMutex);
-    const char *start = text;
-    while (true) {
-        const char *newline = std::strchr(start, '\n');
+    for (const char *start = text;; newline = std::strchr(start, '\n')) {
+        size_t length = newline != nullptr ? static_cast<size_t>(newline - start) : std::strlen(start);
+        if (newline != nullptr && length > 0 && start[length - 1] == '\r') {
+            --length;
+        }
+        WriteLine(logFile, buffer, ComposeLine(buffer, timeText, start, length, level));
         if (newline == nullptr) {
-            LogString(logFile, timeText.c_str(), start, level);
             break;
         }
-        std::string line(start, newline);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        LogString(logFile, timeText.c_str(), line, level);
         start = newline + 1;
     }
 }
 
-void YqLog::LogString(std::fstream &logFile, const char *timeString, const std::string &line, int level) {
-    std::ostringstream tid;
-    tid << std::this_thread::get_id();
-    logFile << "[" << timeString << "]" << LevelTag(level) << "[tid:" << tid.str() << "]" << line << std::endl;
+void YqLog::LogString(YqLogFile &logFile, const char *timeString, const char *line, size_t length, int level) {
+    // Composed outside the lock: the lock covers only the write and the flush.
+    char buffer[kLogLineCapacity];
+    const size_t size = ComposeLine(buffer, timeString, line, length, level);
+    std::lock_guard<std::mutex> lock(State().streamMutex);
+    WriteLine(logFile, buffer, size);
 }
 
 uint64_t YqLog::ConvertLogName(bool bHasPrefix, const char *name) {

@@ -4,8 +4,9 @@
 
 #include <cstdarg>
 #include <cstdint>
-#include <fstream>
 #include <string>
+
+class YqLogFile;
 
 // Writes the engine's log lines of level info and more severe into one file
 // per run under "Mivora/log", with flood suppression and a bounded number of
@@ -35,9 +36,9 @@ protected:
     YqLog();
 
     static void DoRecord(int level, const char *format, va_list args, void *param);
-    static bool TooManyRepeatedEntries(std::fstream &logFile, const char *format, const char *text);
-    static void LogStringChunk(std::fstream &logFile, const char *text, int level);
-    static void LogString(std::fstream &logFile, const char *timeString, const std::string &line, int level);
+    static bool TooManyRepeatedEntries(YqLogFile &logFile, const char *format, const char *text);
+    static void LogStringChunk(YqLogFile &logFile, const char *text, int level);
+    static void LogString(YqLogFile &logFile, const char *timeString, const char *line, size_t length, int level);
     static uint64_t ConvertLogName(bool bHasPrefix, const char *name);
     static void DeleteOldestFile(bool bHasPrefix, const char *location);
     static void GetLastLog(bool bHasPrefix, const char *location, std::string &strLog);
