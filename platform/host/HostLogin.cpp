@@ -26,7 +26,8 @@ std::string MaskedPhone(const std::string &phone) {
 
 } // namespace
 
-HostLogin::HostLogin(const yqbackend::LoginService &service) : m_service(service) {}
+HostLogin::HostLogin(const yqbackend::LoginService &service, YqLoginLogic &logic)
+    : m_service(service), m_logic(logic) {}
 
 bool HostLogin::WaitFor(const std::function<bool()> &done, int timeoutMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -57,23 +58,16 @@ bool HostLogin::Run(Method method) {
     }
     const bool saved = std::filesystem::exists(YqCommonCache::LoginFilePath());
     Step("SaveLogin", saved ? "login.dat written" : "login.dat missing");
+    m_logic.UpdateIsLogin(saved);
     return saved;
 }
 
 bool HostLogin::RequestSmsCode(std::string &strCode) {
-    int ret = -1;
-    bool answered = false;
-    const auto connection = connect(YqNetworkManager::GetInstance(), &YqNetworkManager::sigGetPhoneVerificationCode,
-                                    this, [&](int code, const std::string &) {
-                                        ret = code;
-                                        answered = true;
-                                    });
     const yqbackend::TestAccount &account = m_service.Account();
-    YqNetworkManager::GetInstance()->GetPhoneVerificationCode(account.strPhone, account.strNationCode);
-    const bool arrived = WaitFor([&] { return answered; }, kAnswerWaitMs);
-    disconnect(connection);
-    Step("GetPhoneVerificationCode", arrived ? std::to_string(ret) : "no answer");
-    if (ret != 0) {
+    std::string message;
+    const bool sent = m_logic.GetPhoneVerificationCode(account.strPhone, message, account.strNationCode);
+    Step("GetPhoneVerificationCode", sent ? "sent" : "failed " + message);
+    if (!sent) {
         return false;
     }
     // The teacher reads the code on the phone and types it in.

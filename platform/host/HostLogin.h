@@ -1,5 +1,7 @@
 #pragma once
 
+#include "YqLoginLogic.h"
+
 #include <QObject>
 
 #include <functional>
@@ -10,15 +12,17 @@ class LoginService;
 }
 
 // What the login page does once the teacher has typed: a phone login with a
-// password, or with an SMS code that the teacher asks for and reads on the
-// phone, then the confirmation of the token, polled a bounded number of
-// times, which saves the login record. Runs on the Qt main thread; results
-// of the asynchronous requests arrive queued while it pumps the event loop.
+// password, or with an SMS code that the teacher asks for (through the page's
+// login logic) and reads on the phone, then the confirmation of the token,
+// polled a bounded number of times, which saves the login record. The phone
+// login goes through the asynchronous client: it is the one that hands the
+// token back. Runs on the Qt main thread; results of the asynchronous
+// requests arrive queued while it pumps the event loop.
 class HostLogin : public QObject {
 public:
     enum class Method { Password, SmsCode };
 
-    explicit HostLogin(const yqbackend::LoginService &service);
+    HostLogin(const yqbackend::LoginService &service, YqLoginLogic &logic);
 
     // True when the token was confirmed and the login record written.
     bool Run(Method method);
@@ -36,4 +40,5 @@ private:
     static bool WaitFor(const std::function<bool()> &done, int timeoutMs);
 
     const yqbackend::LoginService &m_service;
+    YqLoginLogic &m_logic;
 };

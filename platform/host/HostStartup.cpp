@@ -2,6 +2,7 @@
 
 #include "HostEngine.h"
 #include "YqBackend.h"
+#include "YqNetDetectLogic.h"
 #include "YqNetworkManager.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,12 @@ const char *YesNo(bool ok) {
 
 } // namespace
 
-HostStartup::HostStartup(HostLogin::Method loginMethod) : m_loginMethod(loginMethod) {}
+HostStartup::HostStartup(HostLogin::Method loginMethod, bool bLogout) : m_bLogout(bLogout), m_loginMethod(loginMethod) {
+    m_loginView.m_pLogic = &m_loginLogic;
+    m_listingView.m_pLogic = &m_listingLogic;
+    m_detectView.m_pLogic = YqNetDetectLogic::GetInstance();
+    m_listingLogic.Attach(&m_listingView);
+}
 
 HostStartup::Result HostStartup::Run() {
     const Result result = StartUp();
@@ -65,6 +71,12 @@ HostStartup::Result HostStartup::StartUp() {
         return FAILED;
     }
     const bool shown = ShowFirstView();
+    if (shown) {
+        DetectNetwork();
+        if (m_bLogout) {
+            LogOut();
+        }
+    }
     // The engine goes last: its shut-down hands the log back to the engine's default handler.
     std::printf("[step] RunHostEngine: %d\n", RunHostEngine());
     return shown ? OK : FAILED;
@@ -110,8 +122,48 @@ bool HostStartup::ShowFirstView() {
 
 // The teacher logs in on the login view; the saved record then holds the token.
 bool HostStartup::LogIn() {
-    HostLogin login(m_pBackend->Login());
-    return login.Run(m_loginMethod) && m_app.CheckLoginStatus();
+    HostLogin login(m_pBackend->Login(), m_loginLogic);
+    const bool loggedIn = login.Run(m_loginMethod) && m_app.CheckLoginStatus();
+    Step("VerifyIsLogin", m_loginView.VerifyIsLogin() ? "true" : "false");
+    return loggedIn;
+}
+
+void HostStartup::DetectNetwork() {
+    // The round trip is measured on the Logic queue: without the business
+    // queues it answers -1 at once.
+    YqNetDetectLogic *logic = YqNetDetectLogic::GetInstance();
+    logic->Attach(&m_detectView);
+    m_detectView.Show();
+    for (int step = 0; step <= 5; ++step) {
+        logic->StartDetect(static_cast<YqNetworkDetectStep>(step), &m_detectView);
+        int result = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDetectWaitMs);
+        // Step 3 has no check: nothing arrives for it.
+        while (step != 3 && !m_detectView.ResultOf(step, result) && std::chrono::steady_clock::now() < end) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        const bool arrived = m_detectView.ResultOf(step, result);
+        std::printf("[detect] step %d (%s): %s\n", step,
+                    step == 5   ? "round trip, ms"
+                    : step == 3 ? "no check"
+                                : "look-up, 0 = resolved",
+                    arrived ? std::to_string(result).c_str() : "-");
+    }
+    std::fflush(stdout);
+    logic->Dettach(&m_detectView);
+}
+
+void HostStartup::LogOut() {
+    bool answered = false;
+    const auto connection = QObject::connect(YqNetworkManager::GetInstance(), &YqNetworkManager::sigLogout,
+                                             QCoreApplication::instance(), [&](int) { answered = true; });
+    m_listingLogic.Logout();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDetectWaitMs);
+    while (!answered && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QObject::disconnect(connection);
+    Step("Logout", m_app.CheckLoginStatus() ? "login record kept" : "login record deleted");
 }
 
 void HostStartup::DrainReports() {

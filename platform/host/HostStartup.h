@@ -4,7 +4,10 @@
 #include "HostListingView.h"
 #include "HostLogin.h"
 #include "HostLoginView.h"
+#include "HostNetDetectView.h"
 #include "YqApplication.h"
+#include "YqListingLogic.h"
+#include "YqLoginLogic.h"
 
 #include <QMetaObject>
 
@@ -15,13 +18,14 @@
 // program does, step by step, printing each step and its result, and then
 // shuts it down. The platform's backend is the local test backend, run
 // in-process: without a saved login the host logs in with its test account
-// (by password, or by SMS code) and goes on to the listing view.
+// (by password, or by SMS code) and goes on to the listing view, runs the
+// network detection and, when asked, logs out.
 class HostStartup {
 public:
     // Exit codes of the host program.
     enum Result { OK = 0, FAILED = 1, ALREADY_RUNNING = 3 };
 
-    explicit HostStartup(HostLogin::Method loginMethod = HostLogin::Method::Password);
+    explicit HostStartup(HostLogin::Method loginMethod = HostLogin::Method::Password, bool bLogout = false);
 
     Result Run();
 
@@ -30,6 +34,10 @@ private:
     bool StartNetwork();
     bool ShowFirstView();
     bool LogIn();
+    // Steps 0 to 5 of the network detection; results never fail the run.
+    void DetectNetwork();
+    // The listing page's log-out: the next run starts at the login view.
+    void LogOut();
     // Lets the link reports still under way reach the backend before it stops.
     void DrainReports();
     void ShutDown();
@@ -37,6 +45,11 @@ private:
     YqApplication m_app;
     HostLoginView m_loginView;
     HostListingView m_listingView;
+    HostNetDetectView m_detectView;
+    YqLoginLogic m_loginLogic;
+    YqListingLogic m_listingLogic;
+    bool m_bLogout = false;
+    static constexpr int kDetectWaitMs = 10000;
     static constexpr int kDrainMaxMs = 5000;
     static constexpr int kDrainQuietMs = 300;
 

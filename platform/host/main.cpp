@@ -2,10 +2,11 @@
 // the core library through start-up the way the real program does, printing
 // each step and its result, and shuts it down cleanly.
 //
-//     YqHost [--login=password|sms]
+//     YqHost [--login=password|sms] [--logout]
 //
 // Without a saved login it logs in with the local backend's test account,
-// by password (the default) or by SMS code.
+// by password (the default) or by SMS code. --logout logs out at the end,
+// so that the next run starts at the login view again.
 #include "HostStartup.h"
 
 #include <QCoreApplication>
@@ -16,16 +17,19 @@
 
 int main(int argc, char **argv) {
     HostLogin::Method method = HostLogin::Method::Password;
+    bool logout = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--login=sms") == 0) {
             method = HostLogin::Method::SmsCode;
+        } else if (std::strcmp(argv[i], "--logout") == 0) {
+            logout = true;
         } else if (std::strcmp(argv[i], "--login=password") != 0) {
-            std::fprintf(stderr, "usage: %s [--login=password|sms]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--login=password|sms] [--logout]\n", argv[0]);
             return 2;
         }
     }
     QCoreApplication qtApp(argc, argv);
-    HostStartup host(method);
+    HostStartup host(method, logout);
     int exitCode = HostStartup::FAILED;
     // Start-up runs inside the event loop, on the Qt main thread, as it
     // does in the real program.

@@ -8,6 +8,8 @@
 //   WaitForSingleObject on a process    -> poll on a pidfd; waitpid for our own children
 //   GetModuleFileName(nullptr)          -> /proc/self/exe
 //   "*.exe" names                       -> plain Linux file names
+//   "ping -n 1 host" for a round trip   -> a bounded non-blocking TCP connect, timed
+//                                          (YqNetDetectLogic::ProbeTcpRtt); no program runs
 //
 // A process counts as ours when its real user id is ours. The current
 // process is never ended.

@@ -60,3 +60,15 @@ int YqBackendEnv::HostRefreshMs() {
 int YqBackendEnv::HostLookupWaitMs() {
     return PositiveOr("HostLookupWaitMs", kDefaultHostLookupWaitMs);
 }
+
+std::string YqBackendEnv::NetDetectWebHost() {
+    return BasicOr("NetDetectWebHost", Load().strH5);
+}
+
+std::string YqBackendEnv::NetDetectServerHost() {
+    return BasicOr("NetDetectServerHost", Load().strGateway);
+}
+
+int YqBackendEnv::NetDetectTimeoutMs() {
+    return PositiveOr("NetDetectTimeoutMs", kDefaultNetDetectTimeoutMs);
+}

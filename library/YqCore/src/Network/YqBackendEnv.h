@@ -31,9 +31,17 @@ public:
     static std::string CaBundle();
     static int HostRefreshMs();
     static int HostLookupWaitMs();
+    // Targets of the network detection: the platform's main web domain
+    // (NetDetectWebHost, else the H5 host), the backend server
+    // (NetDetectServerHost, else the gateway host), each "name" or
+    // "name:port", and the bound of every check (NetDetectTimeoutMs).
+    static std::string NetDetectWebHost();
+    static std::string NetDetectServerHost();
+    static int NetDetectTimeoutMs();
 
     static constexpr const char *kDefaultWeChatQrBase = "https://open.weixin.qq.com/connect/qrcode/";
     static constexpr const char *kDefaultDnsServer = "119.29.29.29";
     static constexpr int kDefaultHostRefreshMs = 60000;
     static constexpr int kDefaultHostLookupWaitMs = 10000;
+    static constexpr int kDefaultNetDetectTimeoutMs = 5000;
 };

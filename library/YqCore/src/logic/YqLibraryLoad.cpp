@@ -24,7 +24,9 @@ YqPreviewLogic *YqPreviewLogic::sm_pInstance = YqSingleton<YqPreviewLogic>::GetI
 // Room logic: released by its owner, never at load or exit.
 std::atomic<YqRoomLogic *> YqRoomLogic::sm_pInstance{new YqRoomLogic()};
 
-// Pending QR-code login state of the login page.
+// Login state of the login page: confirmed or not, and the token or state
+// of a pending QR-code login.
+bool YqLoginLogic::m_bIsLogin = false;
 std::string YqLoginLogic::m_strToken;
 
 // Asynchronous backend client, before the business manager that connects to it.
