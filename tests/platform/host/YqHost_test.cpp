@@ -215,9 +215,9 @@ TEST_F(HostFixture, SmsCodeLoginReachesTheListingView) {
     const HostRun run = RunHost({"--login=sms"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     ExpectInOrder(run, {"[view] login: Show", "[step] Login: test account 138****0001 by SMS code",
-                        "[step] GetPhoneVerificationCode: 0", "[step] PhoneNumberLogin: 0",
+                        "[step] GetPhoneVerificationCode: sent", "[step] PhoneNumberLogin: 0",
                         "[step] TrainingLogin: 0 after 1 round(s)", "[step] SaveLogin: login.dat written",
-                        "[view] listing: Show"});
+                        "[step] VerifyIsLogin: true", "[view] listing: Show"});
     const std::string token = SavedLogin()["token"].string_value();
     ASSERT_FALSE(token.empty());
     EXPECT_TRUE(NowhereLogged(run, token));
@@ -225,6 +225,25 @@ TEST_F(HostFixture, SmsCodeLoginReachesTheListingView) {
     const HostRun wrong = RunHost({"--login=qr"});
     EXPECT_EQ(wrong.exitCode, 2);
     EXPECT_TRUE(Has(wrong, "usage:")) << wrong.output;
+}
+
+TEST_F(HostFixture, DetectionRunsOnTheListingPageAndLogoutSendsTheNextRunToTheLoginView) {
+    const HostRun run = RunHost({"--logout"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    // Every backend name resolves at the loopback resolver (when one could be
+    // bound: port 53 needs root); step 3 has no check.
+    const std::string lookUp = Has(run, "with resolver") ? ": 0" : ": 1";
+    ExpectInOrder(
+        run, {"[view] listing: Show", "[view] net detect: Show", "[detect] step 0 (look-up, 0 = resolved)" + lookUp,
+              "[detect] step 1 (look-up, 0 = resolved)" + lookUp, "[detect] step 2 (look-up, 0 = resolved)" + lookUp,
+              "[detect] step 3 (no check): -", "[detect] step 4 (look-up, 0 = resolved)" + lookUp,
+              "[detect] step 5 (round trip, ms): ", "[step] Logout: login record deleted", "[step] StopMonitor: done"});
+    EXPECT_FALSE(fs::exists(LoginFile()));
+
+    const HostRun next = RunHost();
+    EXPECT_EQ(next.exitCode, 0) << next.output;
+    EXPECT_TRUE(Has(next, "[step] CheckLoginStatus: no token")) << next.output;
+    EXPECT_TRUE(Has(next, "[view] login: Show")) << next.output;
 }
 
 TEST_F(HostFixture, SavedTokenReachesTheListingView) {
