@@ -277,6 +277,11 @@ void CosTestStore::ClearFaults() {
     m_faults.clear();
 }
 
+void CosTestStore::SetHook(CosOp op, std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_hooks[op] = std::move(hook);
+}
+
 void CosTestStore::HoldPart(uint64_t partNumber) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_nHeldPart = partNumber;
@@ -395,12 +400,20 @@ void CosTestStore::Handle(Exchange &exchange) {
     }
 
     std::optional<CosFault> fault;
+    std::function<void()> hook;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_hooks.find(request.op);
+        if (it != m_hooks.end()) {
+            hook = it->second;
+        }
         const std::string id = std::to_string(m_nNextId++);
         exchange.answerHeaders.emplace_back("x-amz-request-id", "store-request-" + id);
         exchange.answerHeaders.emplace_back("x-cos-trace-id", "store-trace-" + id);
         fault = FaultFor(request.op, ++m_counts[request.op]);
+    }
+    if (hook) {
+        hook();
     }
     if (fault && fault->nDelayMs > 0) {
         std::unique_lock<std::mutex> lock(m_mutex);

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -94,6 +95,10 @@ public:
     void SetFault(CosOp op, int nth, const CosFault &fault);
     void ClearFaults();
 
+    // Runs on the store's thread when a request of op arrives, before it is
+    // answered (e.g. to change the client's world at that moment).
+    void SetHook(CosOp op, std::function<void()> hook);
+
     // The request of this part number waits, after its body arrived and
     // before it is stored, until OpenGate (or 60 s).
     void HoldPart(uint64_t partNumber);
@@ -131,6 +136,7 @@ private:
     std::vector<CosStoreRequest> m_requests;
     std::map<CosOp, int> m_counts;
     std::map<std::pair<CosOp, int>, CosFault> m_faults;
+    std::map<CosOp, std::function<void()>> m_hooks;
     uint64_t m_nNextId = 1;
     uint64_t m_nHeldPart = 0;
     bool m_bHeld = false;
