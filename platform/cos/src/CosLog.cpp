@@ -5,14 +5,16 @@
 namespace qcloud_cos {
 namespace {
 
+// Never destroyed: clients owned by other static objects may log, or reset
+// the callback, while the process exits.
 std::mutex &LogMutex() {
-    static std::mutex mutex;
-    return mutex;
+    static auto *mutex = new std::mutex;
+    return *mutex;
 }
 
 LogCallback &Callback() {
-    static LogCallback callback;
-    return callback;
+    static auto *callback = new LogCallback;
+    return *callback;
 }
 
 } // namespace
