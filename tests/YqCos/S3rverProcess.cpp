@@ -48,8 +48,8 @@ S3rverProcess::S3rverProcess(const std::string &bucket) : m_strBucket(bucket) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
-    std::vector<std::string> args = {node, script, "-d", m_dir.str(), "-a", "127.0.0.1", "-p", "0", "-s",
-                                     "--configure-bucket", bucket};
+    std::vector<std::string> args = {node, script, "-d", m_dir.str(),          "-a",  "127.0.0.1",
+                                     "-p", "0",    "-s", "--configure-bucket", bucket};
     std::vector<char *> argv;
     for (auto &arg : args) {
         argv.push_back(arg.data());

@@ -80,7 +80,7 @@ TEST_F(CosCancel, KnownOnlyOnceInitiatedAndANewUploadStartsUncancelled) {
 
 // Bookkeeping calls from other threads while uploads run (ThreadSanitizer
 // builds check the locking).
-TEST_F(CosCancel, OtherThreadsWhileUploading) {
+TEST_F(CosCancel, ConcurrentCallsWhileUploading) {
     const std::string path = WriteFile("busy.bin", Bytes(3 * 2097151));
     std::atomic<bool> done{false};
     std::atomic<int> calls{0};
@@ -101,7 +101,8 @@ TEST_F(CosCancel, OtherThreadsWhileUploading) {
     });
     others.emplace_back([&] {
         while (!done) {
-            YqCos::GetInstance()->SetResultCallback(Source(8), [](const YqCosUploadFileInfo &, const YqCosErrorInfo &) {});
+            YqCos::GetInstance()->SetResultCallback(Source(8),
+                                                    [](const YqCosUploadFileInfo &, const YqCosErrorInfo &) {});
             YqCos::GetInstance()->SetProgressCallback(Source(8), [](const YqCosUploadFileInfo &) {});
             ++calls;
         }

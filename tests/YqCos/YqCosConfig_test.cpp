@@ -47,8 +47,8 @@ TEST_F(CosConfigTest, CheckCosConfigTakesStringsOnlyAndNeedsCredentials) {
         {"text is no object", R"("x")", false, "base", 77, "base-key", "/base/"},
         {"null", "null", false, "base", 77, "base-key", "/base/"},
         {"array has no credentials", "[1, 2]", false, "base", 77, "base-key", "/base/"},
-        {"credentials not an object: nothing stored", R"({"cos_bucket": "new", "credentials": []})", false, "base",
-         77, "base-key", "/base/"},
+        {"credentials not an object: nothing stored", R"({"cos_bucket": "new", "credentials": []})", false, "base", 77,
+         "base-key", "/base/"},
         {"no bucket keeps the earlier one", R"({"credentials": {"tmpSecretKey": "k2"}})", true, "base", 77, "k2",
          "/base/"},
         {"non-string values are skipped",
@@ -67,7 +67,8 @@ TEST_F(CosConfigTest, CheckCosConfigTakesStringsOnlyAndNeedsCredentials) {
         SCOPED_TRACE(c.name);
         std::string err;
         json11::Json base = json11::Json::parse(R"({"cos_bucket": "base", "cos_app_id": "77",
-            "group_img_path": "/base/", "credentials": {"tmpSecretKey": "base-key"}})", err);
+            "group_img_path": "/base/", "credentials": {"tmpSecretKey": "base-key"}})",
+                                                err);
         ASSERT_TRUE(YqCos::GetInstance()->CheckCosConfig(base));
         json11::Json json = json11::Json::parse(c.json, err);
         EXPECT_EQ(YqCos::GetInstance()->CheckCosConfig(json), c.accepted);
@@ -90,12 +91,9 @@ TEST_F(CosConfigTest, RefreshAsksTheBackendOnlyWhenForcedOrStale) {
         size_t requests; // total asked so far
     };
     const Step steps[] = {
-        {"first refresh", 0, false, 1},
-        {"forced", 0, true, 2},
-        {"fresh right after", 0, false, 2},
-        {"at the end of the 30-minute window", 1800, false, 2},
-        {"past the window", 1, false, 3},
-        {"clock gone back", -10, false, 4},
+        {"first refresh", 0, false, 1},     {"forced", 0, true, 2},
+        {"fresh right after", 0, false, 2}, {"at the end of the 30-minute window", 1800, false, 2},
+        {"past the window", 1, false, 3},   {"clock gone back", -10, false, 4},
         {"fresh again", 5, false, 4},
     };
     for (const Step &step : steps) {
@@ -152,7 +150,8 @@ TEST(CosKeys, ExtensionComesFromTheFileNameOnly) {
         EXPECT_EQ(TxCosImpl::Extension(c.first), c.second) << c.first;
     }
     const std::string key = TxCosImpl::MakeObjectKey("/x/y.mp4");
-    EXPECT_TRUE(std::regex_match(key, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-a[0-9a-f]{3}-[0-9a-f]{12}[0-9]{10}\\.mp4")))
+    EXPECT_TRUE(std::regex_match(
+        key, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-a[0-9a-f]{3}-[0-9a-f]{12}[0-9]{10}\\.mp4")))
         << key;
 }
 

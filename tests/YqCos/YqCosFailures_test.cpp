@@ -15,7 +15,7 @@ struct FailureCase {
     size_t size;
     bool multipart;
     std::function<void(costest::CosTestStore &, const std::string &path)> arrange;
-    int status;      // of the reported result
+    int status;       // of the reported result
     const char *code; // of the reported result
     size_t aborts;
 };
@@ -27,26 +27,29 @@ class CosFailures : public yqtest::CosTestFixture {};
 TEST_F(CosFailures, EachFailureReportsOnceAndLeavesNothingOpen) {
     const size_t threeParts = 2 * 2097151 + 10;
     const FailureCase cases[] = {
-        {"put refused", 1000, false, [](costest::CosTestStore &s, const std::string &) {
-             s.SetFault(CosOp::Put, 1, CosFault{500});
-         }, 500, "InternalError", 0},
-        {"initiate refused", threeParts, true, [](costest::CosTestStore &s, const std::string &) {
-             s.SetFault(CosOp::Initiate, 1, CosFault{500});
-         }, 0, "", 0},
-        {"part 2 refused", threeParts, true, [](costest::CosTestStore &s, const std::string &) {
-             s.SetFault(CosOp::Part, 2, CosFault{500});
-         }, 0, "", 1},
-        {"part 2 connection reset", threeParts, true, [](costest::CosTestStore &s, const std::string &) {
+        {"put refused", 1000, false,
+         [](costest::CosTestStore &s, const std::string &) { s.SetFault(CosOp::Put, 1, CosFault{500}); }, 500,
+         "InternalError", 0},
+        {"initiate refused", threeParts, true,
+         [](costest::CosTestStore &s, const std::string &) { s.SetFault(CosOp::Initiate, 1, CosFault{500}); }, 0, "",
+         0},
+        {"part 2 refused", threeParts, true,
+         [](costest::CosTestStore &s, const std::string &) { s.SetFault(CosOp::Part, 2, CosFault{500}); }, 0, "", 1},
+        {"part 2 connection reset", threeParts, true,
+         [](costest::CosTestStore &s, const std::string &) {
              s.SetFault(CosOp::Part, 2, CosFault{0, 0, true});
-         }, 0, "", 1},
-        {"completion refused", threeParts, true, [](costest::CosTestStore &s, const std::string &) {
-             s.SetFault(CosOp::Complete, 1, CosFault{500});
-         }, 500, "InternalError", 1},
-        {"file gone after initiate", threeParts, true, [](costest::CosTestStore &s, const std::string &path) {
+         },
+         0, "", 1},
+        {"completion refused", threeParts, true,
+         [](costest::CosTestStore &s, const std::string &) { s.SetFault(CosOp::Complete, 1, CosFault{500}); }, 500,
+         "InternalError", 1},
+        {"file gone after initiate", threeParts, true,
+         [](costest::CosTestStore &s, const std::string &path) {
              s.SetHook(CosOp::Initiate, [path] { std::remove(path.c_str()); });
-         }, 0, "", 1},
-        {"zero bytes in parts: empty completion refused", 0, true, [](costest::CosTestStore &, const std::string &) {
-         }, 400, "MalformedXML", 1},
+         },
+         0, "", 1},
+        {"zero bytes in parts: empty completion refused", 0, true, [](costest::CosTestStore &, const std::string &) {},
+         400, "MalformedXML", 1},
     };
     for (const FailureCase &c : cases) {
         SCOPED_TRACE(c.name);

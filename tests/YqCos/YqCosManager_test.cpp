@@ -66,13 +66,15 @@ TEST_F(CosBookkeeping, KeptSuccessesHaveTheFileTextAndAreHandedOutOnce) {
     manager.SetResultCallback(Source(3), nullptr); // keep this source's results
     manager.OnResult(Info(3, "f1", "/home/u/pics/a.png", 12, "https://x/a.png"), Success());
     manager.OnResult(Info(3, "f2", "C:\\pics\\b.png", 5, "https://x/b.png"), Success());
-    manager.OnResult(Info(3, "f3", "/home/u/c.png", 7, ""), YqCosErrorInfo()); // failure: not kept
+    manager.OnResult(Info(3, "f3", "/home/u/c.png", 7, ""), YqCosErrorInfo());         // failure: not kept
     manager.OnResult(Info(4, "f4", "/home/u/d.png", 7, "https://x/d.png"), Success()); // no callback: dropped
 
-    EXPECT_EQ(ReadFile(), R"({"data": [{"file_info_list": [)"
-                          R"({"file_flag": "f1", "file_name": "a.png", "file_size": "12", "remote_url": "https://x/a.png"}, )"
-                          R"({"file_flag": "f2", "file_name": "C:\\pics\\b.png", "file_size": "5", "remote_url": "https://x/b.png"}], )"
-                          R"("source": 3}]})");
+    EXPECT_EQ(
+        ReadFile(),
+        R"({"data": [{"file_info_list": [)"
+        R"({"file_flag": "f1", "file_name": "a.png", "file_size": "12", "remote_url": "https://x/a.png"}, )"
+        R"({"file_flag": "f2", "file_name": "C:\\pics\\b.png", "file_size": "5", "remote_url": "https://x/b.png"}], )"
+        R"("source": 3}]})");
     struct stat info {};
     ASSERT_EQ(::stat(Folder().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -111,7 +113,7 @@ TEST_F(CosBookkeeping, ResultsReachTheCallbackAndEndTheRunningTask) {
 TEST_F(CosBookkeeping, ReloadKeepsWhatTheFileHolds) {
     struct Case {
         const char *name;
-        const char *text;                                  // nullptr: no file
+        const char *text;                                                                    // nullptr: no file
         std::vector<std::pair<int, std::vector<std::pair<std::string, uint64_t>>>> expected; // source -> (flag, size)
     };
     const Case cases[] = {

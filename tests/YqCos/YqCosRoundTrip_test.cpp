@@ -36,7 +36,8 @@ class CosRoundTrip : public yqtest::CosTestFixture {
 protected:
     // Uploads every case and checks result, URL, progress and the stored
     // bytes read back through stored(key).
-    void RunTable(const std::string &config, const std::function<std::optional<std::string>(const std::string &)> &stored) {
+    void RunTable(const std::string &config,
+                  const std::function<std::optional<std::string>(const std::string &)> &stored) {
         for (const Case &c : kCases) {
             SCOPED_TRACE(c.name);
             m_results.Clear();
