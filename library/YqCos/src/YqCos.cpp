@@ -167,8 +167,8 @@ bool YqCos::UpdateCosConfig(bool force) {
         groupImgPath = m_strGroupImgPath;
     }
     if (!YqBackend::GetInstance()->GetCosToken(config.strRegion, config.strBucket, config.nAppId,
-                                               config.strTmpSecretKey, config.strTmpSecretId,
-                                               config.strSessionToken, groupImgPath)) {
+                                               config.strTmpSecretKey, config.strTmpSecretId, config.strSessionToken,
+                                               groupImgPath)) {
         return false;
     }
     {

@@ -24,11 +24,20 @@ std::string XmlEscape(const std::string &text) {
     std::string out;
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -58,8 +67,7 @@ uint64_t PutObjectByFileReq::GetLocalFileSize() const {
     return static_cast<uint64_t>(info.st_size);
 }
 
-CosAPI::CosAPI(const CosConfig &config)
-    : m_config(config), m_transport(std::make_unique<CosTransport>(config)) {}
+CosAPI::CosAPI(const CosConfig &config) : m_config(config), m_transport(std::make_unique<CosTransport>(config)) {}
 
 CosAPI::~CosAPI() = default;
 

@@ -31,8 +31,8 @@ void CosResult::ParseErrorXml(const std::string &body) {
 }
 
 std::string CosResult::DebugString() const {
-    std::string text = m_method + " " + m_path + " status=" + std::to_string(m_httpStatus) +
-                       (m_succ ? " succ" : " fail");
+    std::string text =
+        m_method + " " + m_path + " status=" + std::to_string(m_httpStatus) + (m_succ ? " succ" : " fail");
     if (!m_errorCode.empty()) {
         text += " code=" + m_errorCode;
     }

@@ -154,8 +154,7 @@ void CosTransport::Exchange(const Target &target, const CosHttpRequest &request,
     http.setContentLength64(static_cast<Poco::Int64>(request.nBodySize));
     const std::string stringToSign =
         CosSigner::StringToSign(request.strMethod, request.strContentType, headers, target.strResource);
-    http.set("Authorization",
-             CosSigner::Authorization(m_config.GetAccessKey(), m_config.GetSecretKey(), stringToSign));
+    http.set("Authorization", CosSigner::Authorization(m_config.GetAccessKey(), m_config.GetSecretKey(), stringToSign));
 
     std::ostream &out = session->sendRequest(http);
     if (request.pBody != nullptr && request.nBodySize > 0) {

@@ -186,8 +186,8 @@ public:
 CosTestStore::CosTestStore() : CosTestStore(Options()) {}
 
 CosTestStore::CosTestStore(const Options &options)
-    : m_options(options), m_certs(std::make_unique<yqbackend::BackendCerts>(std::vector<std::string>{
-                              "*.cos." + options.strRegion + "." + options.strDomain})),
+    : m_options(options), m_certs(std::make_unique<yqbackend::BackendCerts>(
+                              std::vector<std::string>{"*.cos." + options.strRegion + "." + options.strDomain})),
       m_servers(std::make_unique<Servers>()) {
     static std::once_flag once;
     std::call_once(once, [] { Poco::Net::initializeSSL(); });
@@ -196,8 +196,8 @@ CosTestStore::CosTestStore(const Options &options)
     m_nHttpPort = plain.address().port();
     m_servers->http =
         std::make_unique<Poco::Net::HTTPServer>(new Factory(*this, false), m_servers->pool, plain, Params());
-    Poco::Net::Context::Ptr context = new Poco::Net::Context(
-        Poco::Net::Context::SERVER_USE, m_certs->KeyFile(), m_certs->CertFile(), "", Poco::Net::Context::VERIFY_NONE);
+    Poco::Net::Context::Ptr context = new Poco::Net::Context(Poco::Net::Context::SERVER_USE, m_certs->KeyFile(),
+                                                             m_certs->CertFile(), "", Poco::Net::Context::VERIFY_NONE);
     Poco::Net::SecureServerSocket secure(any, 64, context);
     m_nHttpsPort = secure.address().port();
     m_servers->https =
@@ -225,8 +225,7 @@ const std::string &CosTestStore::CaFile() const {
     return m_certs->CaFile();
 }
 
-void CosTestStore::SetCredentials(const std::string &secretId, const std::string &secretKey,
-                                  const std::string &token) {
+void CosTestStore::SetCredentials(const std::string &secretId, const std::string &secretKey, const std::string &token) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_options.strSecretId = secretId;
     m_options.strSecretKey = secretKey;
@@ -265,6 +264,14 @@ size_t CosTestStore::Count(CosOp op) const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return static_cast<size_t>(std::count_if(m_requests.begin(), m_requests.end(),
                                              [op](const CosStoreRequest &request) { return request.op == op; }));
+}
+
+void CosTestStore::Clear() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_objects.clear();
+    m_uploads.clear();
+    m_requests.clear();
+    m_counts.clear();
 }
 
 void CosTestStore::SetFault(CosOp op, int nth, const CosFault &fault) {

@@ -91,6 +91,9 @@ public:
     std::vector<CosStoreRequest> Requests() const;
     size_t Count(CosOp op) const;
 
+    // Forgets the stored objects, open uploads and the request record.
+    void Clear();
+
     // The nth request of op (1-based; 0: every one) meets the fault.
     void SetFault(CosOp op, int nth, const CosFault &fault);
     void ClearFaults();

@@ -153,9 +153,7 @@ TEST(CosClient, PutReportsProgressPerChunkAndCallsDoneOnce) {
     CosAPI api(StoreConfig(store));
     const std::string path = ::testing::TempDir() + "/cos-put.bin";
     const std::string bytes(200 * 1024, 'x');
-    {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
+    { std::ofstream(path, std::ios::binary) << bytes; }
     PutObjectByFileReq req("live-1250000000", "p.bin", path);
     std::vector<uint64_t> steps;
     int done = 0;

@@ -19,8 +19,7 @@ namespace {
 // SDK lines reach the engine's log at debug level with the credentials that
 // signed them masked.
 void InstallSdkLog(const YqCosConfig &config) {
-    const std::vector<std::string> secrets = {config.strTmpSecretKey, config.strTmpSecretId,
-                                              config.strSessionToken};
+    const std::vector<std::string> secrets = {config.strTmpSecretKey, config.strTmpSecretId, config.strSessionToken};
     qcloud_cos::SetLogCallback([secrets](const std::string &line) {
         std::string text = line;
         for (const auto &secret : secrets) {
@@ -54,9 +53,8 @@ TxCosImpl::~TxCosImpl() {
 
 void TxCosImpl::Init(const YqCosConfig &config, const char *userId, const char *groupImgPath) {
     const YqCosSettings settings = YqCosSettings::Load();
-    auto cosConfig = std::make_unique<qcloud_cos::CosConfig>(static_cast<uint64_t>(config.nAppId),
-                                                             config.strTmpSecretId, config.strTmpSecretKey,
-                                                             config.strRegion);
+    auto cosConfig = std::make_unique<qcloud_cos::CosConfig>(
+        static_cast<uint64_t>(config.nAppId), config.strTmpSecretId, config.strTmpSecretKey, config.strRegion);
     cosConfig->SetTmpToken(config.strSessionToken);
     cosConfig->SetEndpoint(settings.strEndpoint);
     cosConfig->SetPathStyle(settings.bPathStyle);

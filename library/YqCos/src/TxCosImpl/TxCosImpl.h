@@ -62,8 +62,8 @@ private:
     Target CurrentTarget() const;
     std::shared_ptr<TxCosUploadState> StartState(const YqCosUploadFileInfo &info, const std::string &uploadId,
                                                  const std::string &key);
-    bool UploadParts(const Target &target, const std::string &key, TxCosUploadState &state,
-                     YqCosUploadFileInfo &copy, const YqCosCallbackSet &callbacks, std::vector<uint64_t> &numbers,
+    bool UploadParts(const Target &target, const std::string &key, TxCosUploadState &state, YqCosUploadFileInfo &copy,
+                     const YqCosCallbackSet &callbacks, std::vector<uint64_t> &numbers,
                      std::vector<std::string> &etags);
     static void Abort(const Target &target, const TxCosUploadState &state, const YqCosUploadFileInfo &copy);
 

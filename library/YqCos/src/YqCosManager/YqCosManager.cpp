@@ -37,9 +37,7 @@ YqCosManager::YqCosManager() {
     Prepare(m_mapUninform);
     Prepare(m_mapResultCallbacks);
     Prepare(m_mapProgressCallbacks);
-    m_resultHandler = [this](const YqCosUploadFileInfo &info, const YqCosErrorInfo &result) {
-        OnResult(info, result);
-    };
+    m_resultHandler = [this](const YqCosUploadFileInfo &info, const YqCosErrorInfo &result) { OnResult(info, result); };
     m_progressHandler = [this](uint64_t transferred, uint64_t total, void *userData) {
         OnProgress(transferred, total, userData);
     };
@@ -206,8 +204,7 @@ void YqCosManager::SaveLocked() {
                                                  {"file_size", std::to_string(info.file_size)},
                                                  {"remote_url", info.remote_url}});
         }
-        groups.push_back(
-            json11::Json::object{{"source", static_cast<int>(entry.first)}, {"file_info_list", files}});
+        groups.push_back(json11::Json::object{{"source", static_cast<int>(entry.first)}, {"file_info_list", files}});
     }
     // The user's folder is made private when it is missing; the file is
     // replaced in one step so a crash never leaves half of it.
