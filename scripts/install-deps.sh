@@ -22,10 +22,23 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# Node runs the third-party object-store fake of the upload tests. The machine
+# image brings node and npm; Debian's npm conflicts with that node, so Debian's
+# packages come in only where node is absent.
+command -v node >/dev/null 2>&1 || missing+=(nodejs npm)
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The pinned npm packages of tools/s3-fake (s3rver), installed from the
+# committed lock file; again only when the lock changed since the last run.
+fake=$(cd "$(dirname "$0")/../tools/s3-fake" && pwd)
+if ! cmp -s "$fake/package-lock.json" "$fake/node_modules/.package-lock.json.installed" 2>/dev/null; then
+  (cd "$fake" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  cp "$fake/package-lock.json" "$fake/node_modules/.package-lock.json.installed"
+fi

@@ -2,10 +2,12 @@
 
 #include "YqAudienceRoutes.h"
 #include "YqConfig.h"
+#include "YqUploadFeedbackRoutes.h"
 
 HostBackend::HostBackend() : m_pLogin(std::make_shared<yqbackend::LoginService>()) {
     yqbackend::AddLoginRoutes(m_server, m_pLogin);
     yqbackend::AddAudienceRoutes(m_server);
+    yqbackend::AddUploadFeedbackRoutes(m_server);
     m_server.Answer(kLinkReportPath, yqbackend::BackendResponse::Envelope("{}"));
 }
 

@@ -1,6 +1,8 @@
 #include "HostStartup.h"
 
+#include "Cache.h"
 #include "HostEngine.h"
+#include "HostUpload.h"
 #include "YqBackend.h"
 #include "YqNetDetectLogic.h"
 #include "YqNetworkManager.h"
@@ -117,7 +119,16 @@ bool HostStartup::ShowFirstView() {
     }
     m_app.ShowListingUI(&m_listingView);
     Step("ShowListingUI", m_listingView.ShowCount() == 1 ? "shown" : "not shown");
-    return m_listingView.ShowCount() == 1;
+    if (m_listingView.ShowCount() != 1) {
+        return false;
+    }
+    // Logged in: a file goes to the cloud store. A saved record without the
+    // numeric user id gives no user folder to upload into.
+    if (Cache::GetInstance()->GetInt("YqLoginCache.nLumoUserId") == 0) {
+        Step("Upload", "skipped (no user id)");
+        return true;
+    }
+    return HostUpload(m_pBackend->Server()).Run();
 }
 
 // The teacher logs in on the login view; the saved record then holds the token.

@@ -156,21 +156,39 @@ protected:
 TEST_F(HostFixture, CleanHomeShowsTheLoginViewLogsInAndReachesTheListingView) {
     const HostRun run = RunHost();
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    for (const char *line : {"[step] OnceRunning: first instance", "[step] InitContext: 1",
-                             "[step] InitCrashProcess: ok", "[step] InitLanguage: ok", "[step] LoadAppConfig: ok",
-                             "[step] StartBackend: ok", "[step] InitNetwork: ok", "[step] InitBackend: ok",
-                             "[step] CheckLoginStatus: no token", "[view] login: Show", "[step] ShowLoginUI: shown",
-                             "[step] Login: test account 138****0001 by password", "[step] PhoneNumberLogin: 0",
-                             "[step] TrainingLogin: 0 after 1 round(s)", "[step] SaveLogin: login.dat written",
-                             "[view] listing: Show", "[step] ShowListingUI: shown", "[step] StopMonitor: done"}) {
+    for (const char *line : {"[step] OnceRunning: first instance",
+                             "[step] InitContext: 1",
+                             "[step] InitCrashProcess: ok",
+                             "[step] InitLanguage: ok",
+                             "[step] LoadAppConfig: ok",
+                             "[step] StartBackend: ok",
+                             "[step] InitNetwork: ok",
+                             "[step] InitBackend: ok",
+                             "[step] CheckLoginStatus: no token",
+                             "[view] login: Show",
+                             "[step] ShowLoginUI: shown",
+                             "[step] Login: test account 138****0001 by password",
+                             "[step] PhoneNumberLogin: 0",
+                             "[step] TrainingLogin: 0 after 1 round(s)",
+                             "[step] SaveLogin: login.dat written",
+                             "[view] listing: Show",
+                             "[step] ShowListingUI: shown",
+                             "[step] UpdateCosConfig: ok",
+                             "[step] Upload: ok (status 200, 3 parts)",
+                             "[step] StoredBytes: equal",
+                             "[step] StopMonitor: done"}) {
         EXPECT_TRUE(Has(run, line)) << line << "\n" << run.output;
     }
     // Start-up order: each step after the one before it; the login view comes before the listing view.
-    ExpectInOrder(run, {"[step] OnceRunning", "[step] InitContext", "[step] InitCrashProcess", "[step] InitLanguage",
-                        "[step] LoadAppConfig", "[step] StartMonitor", "[step] StartBackend", "[step] InitNetwork",
-                        "[step] InitBackend", "[step] CheckLoginStatus", "[view] login: Show", "[step] ShowLoginUI",
-                        "[step] PhoneNumberLogin", "[step] TrainingLogin", "[step] SaveLogin", "[view] listing: Show",
-                        "[step] ShowListingUI", "[step] RunHostEngine", "[step] StopMonitor"});
+    ExpectInOrder(
+        run, {"[step] OnceRunning",      "[step] InitContext",      "[step] InitCrashProcess", "[step] InitLanguage",
+              "[step] LoadAppConfig",    "[step] StartMonitor",     "[step] StartBackend",     "[step] InitNetwork",
+              "[step] InitBackend",      "[step] CheckLoginStatus", "[view] login: Show",      "[step] ShowLoginUI",
+              "[step] PhoneNumberLogin", "[step] TrainingLogin",    "[step] SaveLogin",        "[view] listing: Show",
+              "[step] ShowListingUI",    "[step] UpdateCosConfig",  "[step] Upload",           "[step] remote_url",
+              "[step] StoredBytes",      "[step] RunHostEngine",    "[step] StopMonitor"});
+    EXPECT_TRUE(Has(run, "[step] remote_url: https://live-1250000000-1250000000.cos.ap-shanghai.yq.localhost/"
+                         "alive/img/file/"));
     EXPECT_TRUE(fs::is_directory(Config() / "Mivora" / "log"));
     EXPECT_TRUE(yqos::FindOwnProcesses("YqBugReporter").empty()) << "the reporter ends with the host";
 
@@ -254,6 +272,8 @@ TEST_F(HostFixture, SavedTokenReachesTheListingView) {
     EXPECT_TRUE(Has(run, "[step] CheckLoginStatus: token held")) << run.output;
     EXPECT_TRUE(Has(run, "[view] listing: Show")) << run.output;
     EXPECT_FALSE(Has(run, "[view] login")) << run.output;
+    // The record holds no numeric user id: nothing to upload under.
+    EXPECT_TRUE(Has(run, "[step] Upload: skipped (no user id)")) << run.output;
     EXPECT_FALSE(Has(run, "saved-token")) << "the token is never printed";
 }
 

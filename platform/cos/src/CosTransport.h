@@ -1,0 +1,67 @@
+#pragma once
+
+#include "CosConfig.h"
+#include "CosResult.h"
+
+#include <Poco/Net/Context.h>
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <map>
+#include <string>
+
+namespace qcloud_cos {
+
+// One request on an object: the subresource query ("uploads",
+// "partNumber=1&uploadId=U", already in signing order) and an optional body
+// read from a stream, bodySize bytes.
+struct CosHttpRequest {
+    std::string strMethod;
+    std::string strBucket;
+    std::string strKey;
+    std::string strQuery;
+    std::string strContentType;
+    std::istream *pBody = nullptr;
+    uint64_t nBodySize = 0;
+    std::function<void(uint64_t sent)> onSent; // after every chunk
+};
+
+struct CosHttpAnswer {
+    int nStatus = 0;
+    std::map<std::string, std::string> headers; // names in lower case
+    std::string strBody;
+};
+
+// Addresses, signs and sends requests for one configuration.
+class CosTransport {
+public:
+    explicit CosTransport(const CosConfig &config);
+
+    // Fills the answer and returns the result: success for a 2xx status, the
+    // S3 error fields otherwise, status 0 and the failure's text when no
+    // answer came.
+    CosResult Send(const CosHttpRequest &request, CosHttpAnswer &answer) const;
+
+    static constexpr size_t kChunkSize = 64 * 1024;
+    static constexpr size_t kMaxAnswerBody = 1024 * 1024;
+
+private:
+    struct Target {
+        std::string strScheme;
+        std::string strConnectHost;
+        uint16_t nPort = 0;
+        std::string strHostHeader;
+        std::string strPath;
+        std::string strResource;
+    };
+
+    Target Address(const CosHttpRequest &request) const;
+    void Exchange(const Target &target, const CosHttpRequest &request, CosHttpAnswer &answer) const;
+
+    CosConfig m_config;
+    Poco::Net::Context::Ptr m_context;
+    std::string m_contextError;
+};
+
+} // namespace qcloud_cos
