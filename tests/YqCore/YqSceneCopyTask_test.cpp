@@ -3,7 +3,11 @@
 // was replaced meanwhile touches nothing.
 #include "SceneTestSupport.h"
 
+#include "YqBusinessManager.h"
+#include "YqRoomLogic.h"
+
 #include <algorithm>
+#include <condition_variable>
 
 namespace {
 
@@ -92,6 +96,59 @@ TEST_F(SceneCopyTask, TaskOfAReplacedManagerDoesNothing) {
     EXPECT_TRUE(scenetest::Log().Contains(LOG_WARNING, "scene manager released, copy from [custom_scene] dropped..."));
     EXPECT_EQ(nullptr, obs_scene_find_source(scenetest::SharedScene(), kMaterial));
     EXPECT_EQ((std::list<std::string>{"NextMaterial"}), next->GetSharedList());
+}
+
+// Opens once; waits are bounded so that a fault fails the test, not the run.
+class Gate {
+public:
+    void Open() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_cv.notify_all();
+    }
+    bool Wait() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cv.wait_for(lock, std::chrono::seconds(60), [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_open = false;
+};
+
+// The real OBS queue: its worker is held while the task is queued and the
+// manager replaced; once released, the task finds no manager and leaves the
+// new room's scene alone.
+TEST_F(SceneCopyTask, ConcurrentCopyTaskAfterManagerReplaced) {
+    YqSceneManager::SetTaskPoster(nullptr);
+    YqBusinessManager *business = YqBusinessManager::GetInstance();
+    ASSERT_NE(nullptr, business);
+    business->Init(0);
+    YqRoomLogic::GetInstance()->SetRoomState(ENTER_STATE_ENTERED);
+
+    Gate running, release, done;
+    business->AddOBSExecuteTask(
+        [&] {
+            running.Open();
+            release.Wait();
+        },
+        "hold", YqCommonDef::TASK_EXEC_ALWAYS);
+    ASSERT_TRUE(running.Wait());
+    YqPreviewLogic::GetInstance()->GetSceneManager()->CopySharedSourceToScene({kMaterial}, "custom_scene");
+    YqPreviewLogic::GetInstance()->InitLogic();
+    const std::shared_ptr<YqSceneManager> next = YqPreviewLogic::GetInstance()->GetSceneManager();
+    release.Open();
+    business->AddOBSExecuteTask([&] { done.Open(); }, "after", YqCommonDef::TASK_EXEC_ALWAYS);
+    ASSERT_TRUE(done.Wait());
+
+    EXPECT_TRUE(scenetest::Log().Contains(LOG_WARNING, "scene manager released, copy from [custom_scene] dropped..."));
+    EXPECT_EQ(nullptr, obs_scene_find_source(scenetest::SharedScene(), kMaterial));
+    EXPECT_TRUE(next->GetSharedList().empty());
+
+    // The queues stop and join before the engine goes.
+    YqRoomLogic::GetInstance()->SetRoomState(ENTER_STATE_NOT_ENTERED);
+    YqBusinessManager::ReleaseInstance();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "YqSceneManager.h"
 
 #include "Cache.h"
+#include "YqBusinessManager.h"
 #include "YqLogDef.h"
 #include "YqObsHelperImpl.h"
 #include "YqObsLogic.h"
@@ -100,6 +101,10 @@ void PostObsTask(std::function<void()> task, const char *name, YqCommonDef::Task
     }
     if (poster) {
         poster(std::move(task), name, type);
+        return;
+    }
+    if (YqBusinessManager *business = YqBusinessManager::GetInstance()) {
+        business->AddOBSExecuteTask(std::move(task), name, type);
         return;
     }
     SCENE_LOG_AT(LOG_WARNING, "OBS queue not available, task [%s] dropped...", name);

@@ -22,7 +22,8 @@
 class YQCORE_API YqSceneManager : public std::enable_shared_from_this<YqSceneManager> {
 public:
     // Where a deferred scene task goes: the business manager's OBS queue by
-    // default. A test may record the posts instead.
+    // default (dropped with a log line while there is no business manager).
+    // A test may record the posts instead.
     using TaskPoster =
         std::function<void(std::function<void()> task, const char *name, YqCommonDef::TaskExecType type)>;
     // Null restores the OBS queue.
