@@ -410,13 +410,15 @@ void YqSceneManager::CalculateMainItemRect(YqCommonDef::_Yq_POS &pos, YqCommonDe
     in.pip = m_bCameraPIP;
     in.mode = m_nSharedLayoutMode;
     in.roundTableOff = m_bRoundTableOff;
-    // Only the portrait canvas and the portrait stack follow the courseware.
-    const bool courseMatters =
-        in.portraitLive && (in.count == 0 || (in.pip && in.count == 1) || in.mode == YqCommonDef::PORTRAIT_STACK_VIEW);
-    if (preview != nullptr && courseMatters) {
+    // Only the portrait canvas without a camera strip and the portrait stack follow the courseware.
+    const bool canvasItem = in.count == 0 || (in.pip && in.count == 1);
+    if (preview != nullptr && canvasItem && in.portraitLive) {
         const QSize course = preview->GetCourseSize();
         in.courseWidth = course.width();
         in.courseHeight = course.height();
+    }
+    if (preview != nullptr &&
+        ((canvasItem && in.portraitLive) || (!canvasItem && in.mode == YqCommonDef::PORTRAIT_STACK_VIEW))) {
         in.presentingCourse = preview->ConfirmSwitchCourseFirstPage();
     }
     const YqSceneGeometry::MainItemResult result = YqSceneGeometry::MainItemRect(in);
