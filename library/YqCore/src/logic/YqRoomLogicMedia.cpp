@@ -1,9 +1,7 @@
 // The room logic's camera operations on the RTC side.
-#include "YqLogDef.h"
 #include "YqRoomLogic.h"
 
 void YqRoomLogic::SwitchCameraModel(YqVideoResolutionMode mode) {
-    const int value = mode == VIDEO_RESOLUTION_MODE_PORTRAIT ? 1 : 0;
     std::lock_guard<std::mutex> lock(m_encoderMutex);
     if (m_videoEncoderParam.resolutionMode == static_cast<int>(mode)) {
         return;
@@ -15,9 +13,6 @@ void YqRoomLogic::SwitchCameraModel(YqVideoResolutionMode mode) {
         return;
     }
     rtc->SetVideoEncoderParam(m_videoEncoderParam);
-    if (value == 1) {
-        rtc->SetCameraCaptureParam(3, 1080, 1920);
-    } else {
-        rtc->SetCameraCaptureParam(3, 1920, 1080);
-    }
+    const bool upright = mode == VIDEO_RESOLUTION_MODE_PORTRAIT;
+    rtc->SetCameraCaptureParam(3, upright ? 1080 : 1920, upright ? 1920 : 1080);
 }
