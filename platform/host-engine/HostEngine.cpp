@@ -1,5 +1,7 @@
 #include "HostEngine.h"
 
+#include "HostSharedLayout.h"
+
 #include "YqObsLogic.h"
 
 #include <util/bmem.h>
@@ -32,6 +34,9 @@ int RunHostEngine() {
     const char *module = logic->GetVideoInfo().graphics_module;
     std::printf("[step] ObsGraphicsModule: %s\n", module != nullptr ? module : "(none)");
     PrintValidityMap(*logic);
+    if (errors >= 0 && (errors & YqObsLogic::OBS_ERR_VIDEO_RESET) == 0) {
+        RunHostSharedLayout();
+    }
     logic->ShutdownContext();
     std::printf("[step] ObsShutdown: %ld engine allocations left\n", bnum_allocs());
     YqObsLogic::Release();

@@ -5,6 +5,7 @@
 #include "YqLogDef.h"
 #include "YqObsHelperImpl.h"
 #include "YqObsLogic.h"
+#include "YqSceneManager.h"
 
 namespace {
 
@@ -52,6 +53,112 @@ IYqScenePreview *IYqScenePreview::Get() {
 YqPreviewLogic::YqPreviewLogic() = default;
 
 YqPreviewLogic::~YqPreviewLogic() = default;
+
+IYqPreview::IYqPreview() : m_pPreviewLogic(YqPreviewLogic::sm_pInstance) {}
+
+void YqPreviewLogic::InitLogic() {
+    YQ_LOG_INFO("初始化预览逻辑开始...");
+    {
+        std::lock_guard<std::mutex> views(m_viewMutex);
+        m_mapViews.clear();
+    }
+    Cache *cache = Cache::GetInstance();
+    const bool roundTableOff = cache->GetInt("YqRoomConfigCache.nIsRoundTableOn") == 0;
+    auto manager = std::make_shared<YqSceneManager>(YqCommonDef::SHARED_SCENE, roundTableOff);
+    std::shared_ptr<YqSceneManager> previous;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_strSharedSceneName = SharedScene();
+        m_roomSharedState = YqCommonDef::_ROOM_SHARED_CACHE();
+        m_nSharedLayoutMode = YqCommonDef::GRID_VIEW;
+        previous.swap(m_pSceneManager);
+        m_pSceneManager = std::move(manager);
+    }
+    // The previous manager goes here, outside the lock, unless a queued task still holds it.
+    previous.reset();
+    YQ_LOG_INFO("初始化预览逻辑结束...");
+}
+
+std::shared_ptr<YqSceneManager> YqPreviewLogic::GetSceneManager() {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_pSceneManager;
+}
+
+void YqPreviewLogic::Attach(IYqPreview *view, const YqCommonDef::_PREVIEW_OBJECT &key) {
+    YQ_LOG_INFO("添加预览区子控件开始...");
+    if (view != nullptr && key != YqCommonDef::PREVIEW_NONE) {
+        std::lock_guard<std::mutex> lock(m_viewMutex);
+        view->m_eViewObject = key;
+        m_mapViews[key] = view;
+    }
+    YQ_LOG_INFO("添加预览区子控件结束...");
+}
+
+void YqPreviewLogic::Detach(IYqPreview *view) {
+    YQ_LOG_INFO("移除预览区子控件开始...");
+    if (view != nullptr) {
+        std::lock_guard<std::mutex> lock(m_viewMutex);
+        m_mapViews.erase(view->m_eViewObject);
+        YQ_LOG_INFO("已移除预览区子控件 viewObject【%d】", view->m_eViewObject);
+    }
+    YQ_LOG_INFO("移除预览区子控件结束...");
+}
+
+template <typename Call> void YqPreviewLogic::WithView(YqCommonDef::_PREVIEW_OBJECT key, Call call) {
+    std::lock_guard<std::mutex> lock(m_viewMutex);
+    const auto it = m_mapViews.find(key);
+    if (it != m_mapViews.end() && it->second != nullptr) {
+        call(it->second);
+    }
+}
+
+YqCommonDef::_LAYOUT_MODE YqPreviewLogic::GetSharedLayoutMode() {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return static_cast<YqCommonDef::_LAYOUT_MODE>(m_nSharedLayoutMode);
+}
+
+YqCommonDef::_ROOM_SHARED_CACHE YqPreviewLogic::GetRoomSharedState() {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_roomSharedState;
+}
+
+void YqPreviewLogic::SetRoomSharedState(const YqCommonDef::_ROOM_SHARED_CACHE &state) {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_roomSharedState = state;
+}
+
+QSize YqPreviewLogic::GetCourseSize() {
+    QSize size(0, 0);
+    WithView(YqCommonDef::PREVIEW_COURSE_PANNEL, [&](IYqPreview *view) { size = view->GetCourseSize(); });
+    return size;
+}
+
+bool YqPreviewLogic::ConfirmSwitchCourseFirstPage() {
+    const YqCommonDef::_ROOM_SHARED_CACHE state = GetRoomSharedState();
+    const bool presenting = state.sharedState == 1 && state.sharedType == YqCommonDef::MATERIAL_COURSEWARE;
+    if (presenting) {
+        YQ_LOG_INFO("确认切换到课件首页进行演示...");
+    }
+    return presenting;
+}
+
+bool YqPreviewLogic::CourseOrBoardShared() {
+    const int type = GetRoomSharedState().sharedType;
+    return type == YqCommonDef::MATERIAL_COURSEWARE || type == YqCommonDef::MATERIAL_BOARD;
+}
+
+void YqPreviewLogic::NotifyUpdateCourseBoardRenderRect() {
+    if (CourseOrBoardShared()) {
+        WithView(YqCommonDef::PREVIEW_COURSE_PANNEL, [](IYqPreview *view) { view->UpdateCourseBoardRenderRect(); });
+    }
+    YQ_LOG_INFO("end...");
+}
+
+void YqPreviewLogic::NotifyUpdateDisplayOperateEnable(YqCommonDef::_DISPLAY_ENABLE_TYPE type, bool enable) {
+    YQ_LOG_INFO("<<< [Shared] display type =  %d, enable = %d", static_cast<int>(type), enable ? 1 : 0);
+    WithView(YqCommonDef::PREVIEW_MAIN, [&](IYqPreview *view) { view->UpdateDisplayOperateEnable(type, enable); });
+    YQ_LOG_INFO("end...");
+}
 
 int YqPreviewLogic::AddCameraSourceToSharedScene(const std::string &strUserId, bool isLocalCamera) {
     YQ_LOG_INFO("<<< [Shared] [Preview] Add camera to scene, userId = %s, isLocalCamera = %d", strUserId.c_str(),

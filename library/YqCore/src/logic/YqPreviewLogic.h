@@ -1,10 +1,19 @@
 #pragma once
 
+#include "IYqPreview.h"
 #include "IYqScenePreview.h"
+#include "YqCommonDef.h"
 #include "YqCoreExport.h"
 #include "YqSingleton.h"
 
+#include <QSize>
+
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+
+class YqSceneManager;
 
 // The preview and compositing logic of the shared scene. Created when the
 // library loads; its constructor starts nothing and touches no file.
@@ -21,9 +30,44 @@ public:
     // The room background as a colour (0xRRGGBB; 0 means the default colour).
     void UpdateRoomBgColorSource(long long colour, bool visible) override;
 
+    // Prepares the shared scene for a room: a new scene manager (the old one
+    // goes once no queued task holds it), no views, nothing shared, grid mode.
+    void InitLogic();
+    // The shared scene's manager; null before InitLogic.
+    std::shared_ptr<YqSceneManager> GetSceneManager();
+
+    // Views by key: a second view under a key replaces the first; Detach
+    // removes the entry under the detached view's own key.
+    void Attach(IYqPreview *view, const YqCommonDef::_PREVIEW_OBJECT &key);
+    void Detach(IYqPreview *view);
+
+    YqCommonDef::_LAYOUT_MODE GetSharedLayoutMode();
+    YqCommonDef::_ROOM_SHARED_CACHE GetRoomSharedState();
+    void SetRoomSharedState(const YqCommonDef::_ROOM_SHARED_CACHE &state);
+    // The courseware panel's page size, (0, 0) without that view.
+    QSize GetCourseSize();
+    // True while this client presents courseware.
+    bool ConfirmSwitchCourseFirstPage();
+    void NotifyUpdateCourseBoardRenderRect();
+    void NotifyUpdateDisplayOperateEnable(YqCommonDef::_DISPLAY_ENABLE_TYPE type, bool enable);
+
     static YqPreviewLogic *sm_pInstance;
 
 protected:
     YqPreviewLogic();
     ~YqPreviewLogic() override;
+
+private:
+    // Calls the view under the key, if any, with the view map held, so that
+    // Detach returns only after a running call to that view ended.
+    template <typename Call> void WithView(YqCommonDef::_PREVIEW_OBJECT key, Call call);
+    bool CourseOrBoardShared();
+
+    std::string m_strSharedSceneName;
+    YqCommonDef::_ROOM_SHARED_CACHE m_roomSharedState;
+    int m_nSharedLayoutMode = YqCommonDef::UNSET_VIEW;
+    std::shared_ptr<YqSceneManager> m_pSceneManager;
+    std::mutex m_stateMutex; // shared state, layout mode, manager pointer; never held while calling out
+    std::mutex m_viewMutex;  // the view map, held across lookup and call
+    std::map<int, IYqPreview *> m_mapViews;
 };

@@ -3,9 +3,12 @@
 #include "YqCoreExport.h"
 #include "YqMessageboxModel.h"
 
+#include <IYqRtc.h>
+
 #include <QObject>
 
 #include <atomic>
+#include <mutex>
 #include <pthread.h>
 
 class IYqRoom;
@@ -16,6 +19,9 @@ enum YqEnterState : int { ENTER_STATE_NOT_ENTERED = 1, ENTER_STATE_ENTERED = 2, 
 // The steps of the room initialisation (Qt meta type "YqInitRoomType").
 enum _YqInitRoomType : int { INIT_ROOM_BACKEND = 0, INIT_ROOM_RTC = 1, INIT_ROOM_IM = 2 };
 typedef _YqInitRoomType YqInitRoomType;
+
+// Orientation of the camera picture sent to the RTC room.
+enum YqVideoResolutionMode : int { VIDEO_RESOLUTION_MODE_LANDSCAPE = 0, VIDEO_RESOLUTION_MODE_PORTRAIT = 1 };
 
 // The live-room logic. One object, created on the heap when the library
 // loads; from YqBusinessManager::Init the business manager owns it and
@@ -46,6 +52,11 @@ public:
     // Shows the box on the room view while the room is entered; else nothing.
     void ShowMessageBoxInfoView(const YqMessageboxModel::YqCommonMessageBoxParams &params);
 
+    // Turns the sent camera picture upright (1) or landscape (any other
+    // value): encoder orientation and capture size; a repeated mode changes
+    // nothing.
+    void SwitchCameraModel(YqVideoResolutionMode mode);
+
 private:
     void ResetLogicData();
     // Cancels the room's timers and waits for a running timer task; their
@@ -55,5 +66,8 @@ private:
     std::atomic<int> m_eRoomState{ENTER_STATE_NOT_ENTERED};
     std::atomic<int> m_nPendingRoomState{0};
     pthread_rwlock_t *m_roomStateLock = nullptr;
-    std::atomic<IYqRoom *> m_pRoomView{nullptr}; // not owned
+    std::atomic<IYqRoom *> m_pRoomView{nullptr};   // not owned
+    std::atomic<IYqRtc *> m_pRtcInstance{nullptr}; // kept at room entry
+    std::mutex m_encoderMutex;                     // the layout pass and the UI thread both switch
+    RtcVideoEncoderParam m_videoEncoderParam{108, 0, 15, 550, 0, false};
 };

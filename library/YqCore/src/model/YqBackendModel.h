@@ -111,6 +111,14 @@ struct YqVideoProfile {
     bool bIsUseCamera1080p = false;
 };
 
+// A picture-in-picture rectangle on the canvas, handed in by the preview logic.
+struct tagItemRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 } // namespace YqBackendModel
 
 using YqBackendModel::YqSwitchDeviceParam;

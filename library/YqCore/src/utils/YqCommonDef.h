@@ -79,6 +79,77 @@ struct YQCORE_API YqCommonDef {
         PLUGINS_TYPE_COUNT = 12
     };
 
+    // The layout of the shared scene while material is shared; without
+    // material the cameras fill the canvas in a grid whatever the mode.
+    // Modes 0 and 5 (and 1, 8 if they reach a layout pass) place nothing.
+    enum _LAYOUT_MODE {
+        GRID_VIEW = 1,
+        TOP_STRIP_VIEW = 2,
+        LEFT_STRIP_VIEW = 3,
+        RIGHT_STRIP_VIEW = 4,
+        PIP_VIEW = 6,
+        PORTRAIT_STACK_VIEW = 7,
+        UNSET_VIEW = 8
+    };
+
+    // Canvas records of the layout: an item's top-left corner, its bounds
+    // size, and the pixels cropped from each side of its source (the
+    // engine's obs_sceneitem_crop order).
+    struct _Yq_POS {
+        int x = 0;
+        int y = 0;
+    };
+    struct _Yq_SIZE {
+        int width = 0;
+        int height = 0;
+    };
+    struct _Yq_RECT {
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+    };
+
+    // The kind of material shared in the room; 15 none.
+    enum _MATERIAL_SOURCE_TYPE {
+        MATERIAL_UNKNOWN = 0,
+        MATERIAL_COURSEWARE = 1,
+        MATERIAL_BOARD = 4,
+        MATERIAL_VIDEO = 5,
+        MATERIAL_AUDIO = 6,
+        MATERIAL_IMAGE = 7,
+        MATERIAL_CAPTURE = 13,
+        MATERIAL_NONE = 15
+    };
+
+    // What is shared in the room now: sharedState 0 nothing, 1 this client
+    // shares its own material, 2 another teacher's material is shown.
+    struct _ROOM_SHARED_CACHE {
+        bool bVideoMainStreamPush = false;
+        bool bVideoSubStreamPush = false;
+        int sharedState = 0;
+        int sharedType = MATERIAL_NONE;
+        std::string strSharedUserId;
+    };
+
+    // The keys under which the preview views are attached; 10: not attached.
+    enum _PREVIEW_OBJECT {
+        PREVIEW_MAIN = 0,
+        PREVIEW_COURSE_PANNEL = 1,
+        PREVIEW_COURSE_TURN = 2,
+        PREVIEW_BOARD_PANNEL = 3,
+        PREVIEW_BOARD_COURSE_USER = 4,
+        PREVIEW_STOP_SHARED_PANNEL = 5,
+        PREVIEW_LAYOUT = 6,
+        PREVIEW_PEN_TOOL = 7,
+        PREVIEW_RESERVED = 8,
+        PREVIEW_DESKTOP_AUDIO = 9,
+        PREVIEW_NONE = 10
+    };
+
+    // Which operations of the preview a display-enable notice concerns.
+    enum _DISPLAY_ENABLE_TYPE { DISPLAY_ENABLE_BOARD_COURSE = 0, DISPLAY_ENABLE_CAMERA_PIP = 1 };
+
     // Engine scene names by _SCENES_TYPE.
     static const char *const kScenesNameList[SCENES_TYPE_COUNT];
 

@@ -1,0 +1,18 @@
+// The room logic's camera operations on the RTC side.
+#include "YqRoomLogic.h"
+
+void YqRoomLogic::SwitchCameraModel(YqVideoResolutionMode mode) {
+    std::lock_guard<std::mutex> lock(m_encoderMutex);
+    if (m_videoEncoderParam.resolutionMode == static_cast<int>(mode)) {
+        return;
+    }
+    // The virtual background follows the orientation once the beauty helper runs.
+    m_videoEncoderParam.resolutionMode = static_cast<int>(mode);
+    IYqRtc *rtc = m_pRtcInstance.load();
+    if (rtc == nullptr) {
+        return;
+    }
+    rtc->SetVideoEncoderParam(m_videoEncoderParam);
+    const bool upright = mode == VIDEO_RESOLUTION_MODE_PORTRAIT;
+    rtc->SetCameraCaptureParam(3, upright ? 1080 : 1920, upright ? 1920 : 1080);
+}

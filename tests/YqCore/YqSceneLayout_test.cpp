@@ -1,0 +1,409 @@
+// The shared scene's manager in the real engine: every layout read back
+// from the engine's items (position, bounds, crop), the composed canvas with
+// two fed cameras over shared material, and the item rules of the manager.
+#include "SceneTestSupport.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+using scenetest::Bgra;
+using scenetest::ItemGeometry;
+using scenetest::ReadItem;
+
+constexpr const char *kCamera = "RoomSharedCameraSource";
+constexpr const char *kMaterial = "RoomSharedImageSource";
+constexpr const char *kBackground = "RoomBackgroudColorSource";
+
+const testing::Environment *const g_env = testing::AddGlobalTestEnvironment(new scenetest::SceneEngine());
+
+class SceneLayout : public testing::Test {
+protected:
+    void Enter(int aliveMode, int roundTable, bool mainTeacher, bool portraitCamera = false) {
+        scenetest::SetRoom(aliveMode, roundTable, mainTeacher, portraitCamera);
+        YqObsLogic::GetInstance()->EnterRoom();
+        YqPreviewLogic::GetInstance()->InitLogic();
+        manager = YqPreviewLogic::GetInstance()->GetSceneManager();
+        ASSERT_TRUE(manager);
+        scenetest::MakeCameraSource(kCamera, 1280, 720);
+    }
+
+    void TearDown() override {
+        YqPreviewLogic::GetInstance()->Detach(&mainView);
+        YqPreviewLogic::GetInstance()->Detach(&courseView);
+        manager.reset();
+        scenetest::HeldSources().clear();
+        YqObsLogic::GetInstance()->LeaveRoom();
+        YqLiveRoomCache::GetInstance()->SetConnectMicUserListCache({});
+        YqPreviewLogic::GetInstance()->SetRoomSharedState(YqCommonDef::_ROOM_SHARED_CACHE());
+    }
+
+    // A colour source as shared material, put into the scene as the share Parts do.
+    void AddMaterial(uint32_t colour = 0xFFFF0000) {
+        OBSDataAutoRelease settings = obs_data_create();
+        obs_data_set_int(settings, "color", colour);
+        obs_data_set_int(settings, "width", 1920);
+        obs_data_set_int(settings, "height", 1080);
+        OBSSourceAutoRelease source = obs_source_create("color_source", kMaterial, settings, nullptr);
+        ASSERT_TRUE(source);
+        OBSSceneItem item = scenetest::Helper()->AddSourceToScene("shared_scene", kMaterial);
+        ASSERT_TRUE(item);
+        obs_sceneitem_set_bounds_type(item, OBS_BOUNDS_SCALE_INNER);
+        manager->AddSharedSourceToScene(kMaterial);
+    }
+
+    void AddRemote(const std::string &user, int width = 1280, int height = 720) {
+        scenetest::MakeCameraSource(user, width, height);
+        manager->AddCameraSourceToScene(user, false);
+    }
+
+    void ExpectItems(const std::vector<std::pair<std::string, ItemGeometry>> &expected, const std::string &what) {
+        for (const auto &[name, geometry] : expected) {
+            EXPECT_EQ(geometry, ReadItem(name)) << what << ": " << name;
+        }
+    }
+
+    std::shared_ptr<YqSceneManager> manager;
+    scenetest::RecordingView mainView;
+    scenetest::RecordingView courseView;
+};
+
+ItemGeometry Cell(int x, int y, int w, int h, int l = 0, int t = 0, int r = 0, int b = 0) {
+    return ItemGeometry{x, y, w, h, l, t, r, b};
+}
+
+TEST_F(SceneLayout, LandscapeGridOfOneToSixCameras) {
+    Enter(0, 0, true);
+    const std::vector<std::string> names = {kCamera, "u2", "u3", "u4", "u5", "u6"};
+    // Cells of the 1920 canvas; 1280 x 720 sources cropped to cover them.
+    const std::vector<std::vector<ItemGeometry>> table = {
+        {Cell(0, 0, 1920, 1080)},
+        {Cell(0, 0, 960, 1080, 320, 0, 320, 0), Cell(960, 0, 960, 1080, 320, 0, 320, 0)},
+        {Cell(0, 0, 640, 1080, 427, 0, 427, 0), Cell(640, 0, 640, 1080, 427, 0, 427, 0),
+         Cell(1280, 0, 640, 1080, 427, 0, 427, 0)},
+        {Cell(0, 0, 960, 538, 0, 1, 0, 1), Cell(960, 0, 960, 538, 0, 1, 0, 1), Cell(0, 540, 960, 538, 0, 1, 0, 1),
+         Cell(960, 540, 960, 538, 0, 1, 0, 1)},
+        {Cell(0, 0, 640, 538, 212, 0, 212, 0), Cell(640, 0, 640, 538, 212, 0, 212, 0),
+         Cell(1280, 0, 640, 538, 212, 0, 212, 0), Cell(0, 540, 640, 538, 212, 0, 212, 0),
+         Cell(640, 540, 640, 538, 212, 0, 212, 0)},
+        {Cell(0, 0, 640, 538, 212, 0, 212, 0), Cell(640, 0, 640, 538, 212, 0, 212, 0),
+         Cell(1280, 0, 640, 538, 212, 0, 212, 0), Cell(0, 540, 640, 538, 212, 0, 212, 0),
+         Cell(640, 540, 640, 538, 212, 0, 212, 0), Cell(1280, 540, 640, 538, 212, 0, 212, 0)},
+    };
+    manager->AddCameraSourceToScene("teacher-1", true);
+    for (size_t n = 1; n <= names.size(); ++n) {
+        if (n > 1) {
+            AddRemote(names[n - 1]);
+        }
+        ASSERT_EQ(n, manager->GetCamerasList().size());
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(table[n - 1][i], ReadItem(names[i])) << "n=" << n << " i=" << i;
+        }
+    }
+    // The local entry as the manager keeps it, and the item's own settings.
+    const auto &local = manager->GetCamerasList().front();
+    EXPECT_EQ("teacher-1", local.first);
+    EXPECT_EQ((_ConnectMicUserParam{"teacher-1", true, false, false}), local.second);
+    OBSDataAutoRelease priv = obs_sceneitem_get_private_settings(obs_scene_find_source(scenetest::SharedScene(), "u2"));
+    EXPECT_TRUE(obs_data_get_bool(priv, "link_mic_item"));
+    EXPECT_STREQ("u2", obs_data_get_string(priv, "link_mic_user"));
+    EXPECT_EQ(OBS_BOUNDS_SCALE_INNER,
+              obs_sceneitem_get_bounds_type(obs_scene_find_source(scenetest::SharedScene(), "u2")));
+}
+
+TEST_F(SceneLayout, PortraitGridOfOneToSixCameras) {
+    Enter(1, 0, true);
+    const std::vector<std::string> names = {kCamera, "u2", "u3", "u4", "u5", "u6"};
+    const std::vector<std::vector<ItemGeometry>> cells = {
+        {Cell(0, 0, 608, 1080)},
+        {Cell(0, 270, 304, 540), Cell(304, 270, 304, 540)},
+        {Cell(0, 270, 304, 540), Cell(304, 270, 304, 270), Cell(304, 540, 304, 270)},
+        {Cell(0, 270, 304, 270), Cell(304, 270, 304, 270), Cell(0, 540, 304, 270), Cell(304, 540, 304, 270)},
+        {Cell(0, 270, 304, 270), Cell(304, 270, 304, 270), Cell(0, 540, 202, 270), Cell(202, 540, 202, 270),
+         Cell(405, 540, 202, 270)},
+        {Cell(0, 270, 202, 270), Cell(202, 270, 202, 270), Cell(405, 270, 202, 270), Cell(0, 540, 202, 270),
+         Cell(202, 540, 202, 270), Cell(405, 540, 202, 270)},
+    };
+    // Adding the own camera lays out with the minimal crop: one pixel a side.
+    manager->AddCameraSourceToScene("teacher-1", true);
+    EXPECT_EQ(Cell(0, 0, 608, 1080, 1, 0, 1, 0), ReadItem(kCamera));
+    for (size_t n = 2; n <= names.size(); ++n) {
+        AddRemote(names[n - 1]);
+        for (size_t i = 0; i < n; ++i) {
+            const ItemGeometry got = ReadItem(names[i]);
+            const ItemGeometry &cell = cells[n - 1][i];
+            EXPECT_EQ(Cell(cell.x, cell.y, cell.width, cell.height), Cell(got.x, got.y, got.width, got.height))
+                << "n=" << n << " i=" << i;
+        }
+    }
+    // A 1280 x 720 camera in a 202 x 270 cell: the sides go.
+    EXPECT_EQ(Cell(0, 270, 202, 270, 371, 0, 371, 0), ReadItem(kCamera));
+}
+
+TEST_F(SceneLayout, StripsPlaceCamerasAroundTheMaterial) {
+    Enter(0, 1, true);
+    AddRemote("u2");
+    AddRemote("u3");
+    AddRemote("u4");
+    AddMaterial();
+    manager->SetSharedLayoutMode(YqCommonDef::TOP_STRIP_VIEW);
+    manager->UpdateSceneItemsLayout(false);
+    ExpectItems({{"u2", Cell(480, 0, 320, 180)},
+                 {"u3", Cell(800, 0, 320, 180)},
+                 {"u4", Cell(1120, 0, 320, 180)},
+                 {kMaterial, Cell(160, 180, 1600, 900)}},
+                "top strip");
+    manager->SetSharedLayoutMode(YqCommonDef::LEFT_STRIP_VIEW);
+    manager->UpdateSceneItemsLayout(false);
+    ExpectItems({{"u2", Cell(0, 270, 320, 180)},
+                 {"u3", Cell(0, 450, 320, 180)},
+                 {"u4", Cell(0, 630, 320, 180)},
+                 {kMaterial, Cell(320, 90, 1600, 900)}},
+                "left strip");
+    manager->SetSharedLayoutMode(YqCommonDef::RIGHT_STRIP_VIEW);
+    manager->UpdateSceneItemsLayout(false);
+    ExpectItems({{"u2", Cell(1600, 270, 320, 180)},
+                 {"u3", Cell(1600, 450, 320, 180)},
+                 {"u4", Cell(1600, 630, 320, 180)},
+                 {kMaterial, Cell(0, 90, 1600, 900)}},
+                "right strip");
+}
+
+TEST_F(SceneLayout, LoneCameraWithoutRoundTableTakesItsOwnPlaces) {
+    Enter(0, 0, true);
+    manager->AddCameraSourceToScene("teacher-1", true);
+    AddMaterial();
+    manager->SetSharedLayoutMode(YqCommonDef::LEFT_STRIP_VIEW);
+    manager->UpdateSceneItemsLayout(false);
+    ExpectItems({{kCamera, Cell(0, 405, 480, 270)}, {kMaterial, Cell(480, 135, 1440, 810)}}, "left, alone");
+    manager->SetSharedLayoutMode(YqCommonDef::RIGHT_STRIP_VIEW);
+    manager->UpdateSceneItemsLayout(false);
+    ExpectItems({{kCamera, Cell(1440, 405, 480, 270)}, {kMaterial, Cell(0, 135, 1440, 810)}}, "right, alone");
+}
+
+TEST_F(SceneLayout, PictureInPictureOnTopAndBackgroundsAtTheBottom) {
+    Enter(0, 0, true);
+    YqPreviewLogic::GetInstance()->Attach(&mainView, YqCommonDef::PREVIEW_MAIN);
+    manager->AddBackgroundSourceToScene(kBackground, true);
+    manager->AddCameraSourceToScene("teacher-1", true);
+    AddMaterial();
+    ASSERT_EQ(kBackground, scenetest::ItemOrder().front());
+    EXPECT_NE(kCamera, scenetest::ItemOrder().back());
+
+    manager->SetSharedLayoutMode(YqCommonDef::PIP_VIEW);
+    EXPECT_TRUE(manager->GetCameraPIPState());
+    manager->UpdateSceneItemsLayout(false);
+    ExpectItems({{kMaterial, Cell(0, 0, 1920, 1080)}, {kCamera, Cell(1440, 810, 480, 270)}}, "pip");
+    const std::vector<std::string> order = scenetest::ItemOrder();
+    EXPECT_EQ(kCamera, order.back());
+    EXPECT_EQ(kBackground, order.front());
+    ASSERT_FALSE(mainView.displayCalls.empty());
+    EXPECT_EQ((std::pair<int, bool>{1, true}), mainView.displayCalls.back());
+
+    // A moved rectangle is taken on the next pass; leaving the mode ends it.
+    manager->SetCameraPIPRect(YqBackendModel::tagItemRect{100, 50, 480, 270});
+    manager->UpdateSceneItemsLayout(false);
+    EXPECT_EQ(Cell(100, 50, 480, 270), ReadItem(kCamera));
+    manager->SetSharedLayoutMode(YqCommonDef::TOP_STRIP_VIEW);
+    EXPECT_FALSE(manager->GetCameraPIPState());
+    manager->UpdateSceneItemsLayout(false);
+    EXPECT_EQ((std::pair<int, bool>{1, false}), mainView.displayCalls.back());
+    EXPECT_EQ(kBackground, scenetest::ItemOrder().front());
+}
+
+TEST_F(SceneLayout, PortraitStackFollowsTheCourseware) {
+    Enter(1, 1, true, true);
+    YqPreviewLogic::GetInstance()->Attach(&courseView, YqCommonDef::PREVIEW_COURSE_PANNEL);
+    courseView.courseSize = QSize(1080, 1920);
+    YqCommonDef::_ROOM_SHARED_CACHE state;
+    state.sharedState = 1;
+    state.sharedType = YqCommonDef::MATERIAL_COURSEWARE;
+    YqPreviewLogic::GetInstance()->SetRoomSharedState(state);
+
+    // Without cameras the material fills the canvas as the courseware asks.
+    AddMaterial();
+    EXPECT_EQ(Cell(0, 0, 608, 1080), ReadItem(kMaterial));
+    courseView.courseSize = QSize(1080, 2400);
+    manager->UpdateSceneItemsLayout(false);
+    EXPECT_EQ(Cell(61, 0, 486, 1080), ReadItem(kMaterial));
+    EXPECT_GE(courseView.renderRectCalls, 2);
+
+    // The new manager of a portrait room starts in the portrait stack.
+    // Adding the own camera crops minimally: one pixel a side on the cropped axis.
+    manager->AddCameraSourceToScene("teacher-1", true);
+    ExpectItems({{kCamera, Cell(0, 198, 608, 342, 0, 1, 0, 1)}, {kMaterial, Cell(0, 540, 608, 342)}}, "stack of one");
+    AddRemote("u2");
+    ExpectItems({{kCamera, Cell(0, 99, 304, 540, 437, 0, 437, 0)},
+                 {"u2", Cell(304, 99, 304, 540, 437, 0, 437, 0)},
+                 {kMaterial, Cell(0, 638, 608, 342)}},
+                "stack of two");
+}
+
+TEST_F(SceneLayout, CameraOffUsesTheFallbackSizeAndUnknownSizesStayUncropped) {
+    Enter(0, 0, true);
+    YqConnectMicUser user;
+    user.strUserId = "u2";
+    user.nCameraOn = 0;
+    YqLiveRoomCache::GetInstance()->SetConnectMicUserListCache({{"u2", user}});
+    manager->AddCameraSourceToScene("teacher-1", true);
+    AddRemote("u2", 0, 0);
+    EXPECT_EQ(Cell(960, 0, 960, 1080, 320, 0, 320, 0), ReadItem("u2"));
+
+    user.nCameraOn = 1;
+    YqLiveRoomCache::GetInstance()->SetConnectMicUserListCache({{"u2", user}});
+    manager->UpdateSceneItemsLayout(false);
+    EXPECT_EQ(Cell(960, 0, 960, 1080), ReadItem("u2"));
+    EXPECT_TRUE(scenetest::Log().Contains(LOG_INFO, "empty size, not cropped: destSize=960x1080, src=0x0"));
+}
+
+TEST_F(SceneLayout, ModeWithoutLayoutLeavesEmptyCellsUncropped) {
+    Enter(0, 1, true);
+    AddRemote("u2");
+    AddRemote("u3");
+    AddMaterial();
+    manager->SetSharedLayoutMode(YqCommonDef::_LAYOUT_MODE(5));
+    manager->UpdateSceneItemsLayout(false);
+    ExpectItems({{"u2", Cell(0, 0, 0, 0)}, {"u3", Cell(0, 0, 0, 0)}, {kMaterial, Cell(0, 0, 0, 0)}}, "mode 5");
+    EXPECT_TRUE(scenetest::Log().Contains(LOG_INFO, "empty size, not cropped: destSize=0x0, src=1280x720"));
+}
+
+// Classifies a canvas pixel by its strongest channel (the canvas passes
+// through the engine's output format, so values are near, not exact).
+char Dominant(const Bgra &p) {
+    if (p.r > 160 && p.g < 90 && p.b < 90) {
+        return 'r';
+    }
+    if (p.g > 160 && p.r < 90 && p.b < 90) {
+        return 'g';
+    }
+    if (p.b > 160 && p.r < 90 && p.g < 90) {
+        return 'b';
+    }
+    return '?';
+}
+
+TEST_F(SceneLayout, FedCamerasShowInTheirCellsAboveTheMaterial) {
+    Enter(0, 1, false);
+    scenetest::CanvasReader canvas(1920, 1080);
+    AddRemote("u2", 640, 360);
+    AddRemote("u3", 640, 360);
+    AddMaterial(0xFFFF0000); // blue (the engine's colours are ABGR)
+    manager->SetSharedLayoutMode(YqCommonDef::TOP_STRIP_VIEW);
+    manager->UpdateSceneItemsLayout(false);
+    ExpectItems(
+        {{"u2", Cell(640, 0, 320, 180)}, {"u3", Cell(960, 0, 320, 180)}, {kMaterial, Cell(160, 180, 1600, 900)}},
+        "strip of two");
+
+    // Frames keep coming while the canvas is read, as the RTC engine sends them.
+    const std::map<std::pair<int, int>, char> expected = {
+        {{800, 90}, 'r'},   {{650, 10}, 'r'},  {{950, 170}, 'r'}, {{1120, 90}, 'g'},   {{970, 10}, 'g'},
+        {{1270, 170}, 'g'}, {{960, 630}, 'b'}, {{170, 190}, 'b'}, {{1750, 1070}, 'b'},
+    };
+    const bool shown = scenetest::CanvasReader::WaitFor([&] {
+        scenetest::FeedColour("u2", 640, 360, Bgra{0, 0, 255, 255});
+        scenetest::FeedColour("u3", 640, 360, Bgra{0, 255, 0, 255});
+        for (const auto &[point, colour] : expected) {
+            if (Dominant(canvas.Pixel(point.first, point.second)) != colour) {
+                return false;
+            }
+        }
+        return true;
+    });
+    for (const auto &[point, colour] : expected) {
+        EXPECT_EQ(colour, Dominant(canvas.Pixel(point.first, point.second)))
+            << point.first << ", " << point.second << " " << canvas.Pixel(point.first, point.second);
+    }
+    EXPECT_TRUE(shown);
+    // Left of the strip and above the material nothing of the three shows.
+    EXPECT_EQ('?', Dominant(canvas.Pixel(300, 90)));
+}
+
+TEST_F(SceneLayout, ItemRulesOfTheCameraList) {
+    Enter(0, 1, true);
+    // Twice the same user: two entries, one item; removing takes both.
+    AddRemote("u2");
+    AddRemote("u2");
+    EXPECT_EQ(2u, manager->GetCamerasList().size());
+    const std::vector<std::string> order = scenetest::ItemOrder();
+    EXPECT_EQ(1, int(std::count(order.begin(), order.end(), "u2")));
+    manager->RemoveSceneCameraSource("u2", false);
+    EXPECT_TRUE(manager->GetCamerasList().empty());
+    EXPECT_EQ(nullptr, obs_scene_find_source(scenetest::SharedScene(), "u2"));
+
+    AddRemote("u1");
+    AddRemote("u2");
+    AddRemote("u3");
+    const auto keys = [this] {
+        std::vector<std::string> out;
+        for (const auto &entry : manager->GetCamerasList()) {
+            out.push_back(entry.first);
+        }
+        return out;
+    };
+    // A swap with an unlisted user changes nothing but still lays out.
+    scenetest::Log().Clear();
+    manager->SwapLinkMicItemOrder("u1", "nobody");
+    EXPECT_EQ((std::vector<std::string>{"u1", "u2", "u3"}), keys());
+    EXPECT_TRUE(scenetest::Log().Contains(LOG_INFO, "=============更新布局完成==============="));
+    manager->SwapLinkMicItemOrder("u1", "u3");
+    EXPECT_EQ((std::vector<std::string>{"u3", "u2", "u1"}), keys());
+    EXPECT_EQ(0, ReadItem("u3").x);
+    EXPECT_EQ(1280, ReadItem("u1").x);
+
+    // Sort values 3, 1, 2 order the list; users missing from the vector leave it.
+    std::vector<YqConnectMicUser> users(2);
+    users[0].strUserId = "u1";
+    users[0].nSort = 3;
+    users[1].strUserId = "u3";
+    users[1].nSort = 1;
+    manager->ReorderLinkMicItem(users);
+    EXPECT_EQ((std::vector<std::string>{"u3", "u1"}), keys());
+    EXPECT_NE(nullptr, obs_scene_find_source(scenetest::SharedScene(), "u2")); // its item stays
+    EXPECT_EQ(Cell(960, 0, 960, 1080, 320, 0, 320, 0), ReadItem("u1"));
+    scenetest::Log().Clear();
+    manager->ReorderLinkMicItem(std::vector<YqConnectMicUser>());
+    EXPECT_TRUE(scenetest::Log().Contains(LOG_INFO, "连麦列表为空..."));
+    EXPECT_EQ((std::vector<std::string>{"u3", "u1"}), keys());
+
+    // Empty ids are refused; a missing source adds nothing to the list.
+    manager->AddCameraSourceToScene("", false);
+    manager->AddCameraSourceToScene("nobody", false);
+    EXPECT_EQ(2u, manager->GetCamerasList().size());
+}
+
+TEST_F(SceneLayout, BackgroundOnceLockedAtTheBottomCanvasSized) {
+    for (int alive : {0, 1}) {
+        Enter(alive, 1, true);
+        manager->AddBackgroundSourceToScene(kBackground, true);
+        manager->AddBackgroundSourceToScene(kBackground, true);
+        const std::vector<std::string> order = scenetest::ItemOrder();
+        EXPECT_EQ(1, int(std::count(order.begin(), order.end(), kBackground)));
+        EXPECT_EQ(kBackground, order.front());
+        obs_sceneitem_t *item = obs_scene_find_source(scenetest::SharedScene(), kBackground);
+        EXPECT_TRUE(obs_sceneitem_locked(item));
+        EXPECT_EQ(Cell(0, 0, alive == 1 ? 608 : 1920, 1080), ReadItem(kBackground)) << alive;
+        manager.reset();
+        YqObsLogic::GetInstance()->LeaveRoom();
+    }
+}
+
+TEST_F(SceneLayout, LocalCameraVisibilityAndLockOnlyChangeOnce) {
+    Enter(0, 0, true);
+    manager->AddCameraSourceToScene("teacher-1", true);
+    obs_sceneitem_t *item = obs_scene_find_source(scenetest::SharedScene(), kCamera);
+    scenetest::Log().Clear();
+    manager->SetLocalCameraVisible(false);
+    EXPECT_FALSE(obs_sceneitem_visible(item));
+    EXPECT_FALSE(scenetest::Log().Contains(LOG_INFO, "状态相同，不处理..."));
+    manager->SetLocalCameraVisible(false);
+    EXPECT_TRUE(
+        scenetest::Log().Contains(LOG_INFO, "[YqSceneManager::SetLocalCameraVisible] ---> 状态相同，不处理..."));
+    EXPECT_EQ(1, scenetest::Log().Count(LOG_INFO, "[YqSceneManager::SetLocalCameraVisible] ---> end..."));
+    manager->SetLocalCameraLocked(true);
+    EXPECT_TRUE(obs_sceneitem_locked(item));
+    manager->SetLocalCameraLocked(true);
+    EXPECT_TRUE(scenetest::Log().Contains(LOG_INFO, "[YqSceneManager::SetLocalCameraLocked] ---> 状态相同，不处理..."));
+}
+
+} // namespace
