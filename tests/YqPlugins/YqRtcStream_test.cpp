@@ -5,6 +5,9 @@
 
 #include <util/platform.h>
 
+#include <atomic>
+#include <chrono>
+#include <string>
 #include <thread>
 
 namespace {
@@ -192,6 +195,37 @@ TEST(YqRtcStream, ConcurrentFramesAndFirstShow) {
     PushFrame(source, &last);
     EXPECT_TRUE(canvas.WaitForPixel(100, 100, rose)) << canvas.Pixel(100, 100);
     EXPECT_EQ(320u, obs_source_get_width(source));
+}
+
+// A remote camera may send one frame and pause. That frame, arriving on the
+// render thread at any moment around the first showing, is what the canvas
+// ends on: never the placeholder put out over it. The frame's moment moves
+// across the showing from round to round.
+TEST(YqRtcStream, ConcurrentSingleFrameAndFirstShowEndOnTheFrame) {
+    yqtest::CanvasReader &canvas = g_engine->Canvas();
+    for (int round = 0; round < 24; ++round) {
+        const std::string name = "single_frame_stream_" + std::to_string(round);
+        OBSSourceAutoRelease source = NewStream(name.c_str());
+        const Bgra colour{uint8_t(30 + round * 8), 90, 200, 255};
+        std::vector<uint8_t> pixels = yqtest::Picture(320, 240, colour, colour);
+        std::atomic<bool> go{false};
+        std::thread renderer([&] {
+            while (!go) {
+                std::this_thread::yield();
+            }
+            const auto at = std::chrono::steady_clock::now() + std::chrono::microseconds(round * 100);
+            while (std::chrono::steady_clock::now() < at) {
+                std::this_thread::yield();
+            }
+            const TRTCVideoFrame frame = Frame(pixels, 320, 240);
+            PushFrame(source, &frame);
+        });
+        go = true;
+        yqtest::OnCanvas shown(source);
+        renderer.join();
+        EXPECT_TRUE(canvas.WaitForPixel(100, 100, colour)) << "round " << round << ": " << canvas.Pixel(100, 100);
+        EXPECT_EQ(320u, obs_source_get_width(source)) << "round " << round;
+    }
 }
 
 TEST(YqRtcStream, AudioRecordsThatCannotPlayAreRefused) {
