@@ -5,26 +5,28 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
 
-// The file that defines the JSON value's constructor as seen from a loaded
-// library (its own copy if it has one, else the one it depends on).
+// The file that defines a JSON value constructor as seen from a library of
+// the programs' folder (its own copy if it has one, else the one it
+// depends on).
 std::string DefiningFile(const char *library) {
-    void *handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+    const auto path = std::filesystem::read_symlink("/proc/self/exe").parent_path() / library;
+    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        return std::string("not loaded: ") + library;
+        return std::string("cannot load ") + library + ": " + dlerror();
     }
-    void *symbol = dlsym(handle, "_ZN6json114JsonC1Ev"); // json11::Json::Json()
+    void *symbol = dlsym(handle, "_ZN6json114JsonC1Ed"); // json11::Json::Json(double)
     Dl_info info = {};
-    const bool found = symbol != nullptr && dladdr(symbol, &info) != 0 && info.dli_fname != nullptr;
-    dlclose(handle);
-    if (!found) {
-        return std::string("no JSON value constructor reachable from ") + library;
+    std::string file = std::string("no JSON value constructor reachable from ") + library;
+    if (symbol != nullptr && dladdr(symbol, &info) != 0 && info.dli_fname != nullptr) {
+        file = std::filesystem::path(info.dli_fname).filename().string();
     }
-    const std::string path = info.dli_fname;
-    return path.substr(path.rfind('/') + 1);
+    dlclose(handle);
+    return file;
 }
 
 } // namespace
