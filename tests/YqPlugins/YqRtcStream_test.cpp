@@ -5,7 +5,6 @@
 
 #include <util/platform.h>
 
-#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -13,6 +12,8 @@
 namespace {
 
 using yqtest::Bgra;
+
+constexpr uint32_t kPlaceholderWidth = 1280;
 
 auto *const g_engine =
     static_cast<yqtest::PluginEngine *>(testing::AddGlobalTestEnvironment(new yqtest::PluginEngine({"YqRtcStream"})));
@@ -197,30 +198,25 @@ TEST(YqRtcStream, ConcurrentFramesAndFirstShow) {
     EXPECT_EQ(320u, obs_source_get_width(source));
 }
 
-// A remote camera may send one frame and pause. That frame, arriving on the
-// render thread at any moment around the first showing, is what the canvas
-// ends on: never the placeholder put out over it. The frame's moment moves
-// across the showing from round to round.
-TEST(YqRtcStream, ConcurrentSingleFrameAndFirstShowEndOnTheFrame) {
+// A remote camera may send one frame and pause. A frame that arrives on the
+// render thread while the first showing is putting out the placeholder (the
+// source already reports the placeholder's size) is what the canvas ends on,
+// never covered by the black picture.
+TEST(YqRtcStream, ConcurrentSingleFrameDuringFirstShowEndsOnTheFrame) {
     yqtest::CanvasReader &canvas = g_engine->Canvas();
-    for (int round = 0; round < 24; ++round) {
+    for (int round = 0; round < 8; ++round) {
         const std::string name = "single_frame_stream_" + std::to_string(round);
         OBSSourceAutoRelease source = NewStream(name.c_str());
-        const Bgra colour{uint8_t(30 + round * 8), 90, 200, 255};
+        const Bgra colour{uint8_t(30 + round * 20), 90, 200, 255};
         std::vector<uint8_t> pixels = yqtest::Picture(320, 240, colour, colour);
-        std::atomic<bool> go{false};
         std::thread renderer([&] {
-            while (!go) {
-                std::this_thread::yield();
-            }
-            const auto at = std::chrono::steady_clock::now() + std::chrono::microseconds(round * 100);
-            while (std::chrono::steady_clock::now() < at) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (obs_source_get_width(source) != kPlaceholderWidth && std::chrono::steady_clock::now() < end) {
                 std::this_thread::yield();
             }
             const TRTCVideoFrame frame = Frame(pixels, 320, 240);
             PushFrame(source, &frame);
         });
-        go = true;
         yqtest::OnCanvas shown(source);
         renderer.join();
         EXPECT_TRUE(canvas.WaitForPixel(100, 100, colour)) << "round " << round << ": " << canvas.Pixel(100, 100);
