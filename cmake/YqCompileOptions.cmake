@@ -7,8 +7,24 @@ if(YQ_SANITIZE STREQUAL "address")
 elseif(YQ_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+elseif(YQ_SANITIZE STREQUAL "undefined")
+  # Every report stops the program, so a test that reaches undefined
+  # behaviour fails. gcc leaves float-to-integer overflow out of
+  # "undefined": it is asked for by name.
+  set(YQ_UBSAN -fsanitize=undefined,float-cast-overflow -fno-sanitize-recover=all)
+  add_compile_options(${YQ_UBSAN} -fno-omit-frame-pointer)
+  add_link_options(${YQ_UBSAN})
+elseif(YQ_SANITIZE STREQUAL "fuzzer")
+  # libFuzzer builds (clang only): our code carries the coverage hooks and
+  # both sanitizers; only the fuzz programs link libFuzzer's own main.
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "YQ_SANITIZE=fuzzer needs clang (CC=clang CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
 elseif(NOT YQ_SANITIZE STREQUAL "")
-  message(FATAL_ERROR "YQ_SANITIZE must be address, thread or empty")
+  message(FATAL_ERROR "YQ_SANITIZE must be address, thread, undefined, fuzzer or empty")
 endif()
 
 # Adds every test source of a folder (files ending in _test.cpp) as its own

@@ -16,6 +16,7 @@ packages=(
   obs-studio  # the engine's own plug-in modules (images, media, capture, audio, transitions)
   libegl-dev libgles-dev libegl1 libgles2 libegl-mesa0 libgl1-mesa-dri libgbm1
   fonts-wqy-microhei
+  clang libclang-rt-dev  # libFuzzer and the sanitizer runtimes for scripts/fuzz.sh
 )
 
 missing=()

@@ -31,6 +31,7 @@ TEST(YqWebSDK, BoardCommandsBothWays) {
     EXPECT_EQ(YqWebSDK::GetInteractBoardFuncName(static_cast<YqWebSDK::_INTERACT_BOARD_SIGNAL_TYPE>(9)), "PrevStep");
     EXPECT_EQ(YqWebSDK::GetInteractBoardFuncName(static_cast<YqWebSDK::_INTERACT_BOARD_SIGNAL_TYPE>(28)), "");
     EXPECT_EQ(YqWebSDK::GetInteractBoardFuncName(static_cast<YqWebSDK::_INTERACT_BOARD_SIGNAL_TYPE>(-1)), "");
+    EXPECT_EQ(YqWebSDK::GetInteractBoardFuncName(static_cast<YqWebSDK::_INTERACT_BOARD_SIGNAL_TYPE>(1000)), "");
     EXPECT_EQ(YqWebSDK::GetInteractSignalType("Clear"), 15);
     EXPECT_EQ(YqWebSDK::GetInteractSignalType("clear"), 30);
     EXPECT_EQ(YqWebSDK::GetInteractSignalType(""), YqWebSDK::BOARD_NO_MATCH);

@@ -5,11 +5,15 @@
 
 #include <util/platform.h>
 
+#include <chrono>
+#include <string>
 #include <thread>
 
 namespace {
 
 using yqtest::Bgra;
+
+constexpr uint32_t kPlaceholderWidth = 1280;
 
 auto *const g_engine =
     static_cast<yqtest::PluginEngine *>(testing::AddGlobalTestEnvironment(new yqtest::PluginEngine({"YqRtcStream"})));
@@ -192,6 +196,32 @@ TEST(YqRtcStream, ConcurrentFramesAndFirstShow) {
     PushFrame(source, &last);
     EXPECT_TRUE(canvas.WaitForPixel(100, 100, rose)) << canvas.Pixel(100, 100);
     EXPECT_EQ(320u, obs_source_get_width(source));
+}
+
+// A remote camera may send one frame and pause. A frame that arrives on the
+// render thread while the first showing is putting out the placeholder (the
+// source already reports the placeholder's size) is what the canvas ends on,
+// never covered by the black picture.
+TEST(YqRtcStream, ConcurrentSingleFrameDuringFirstShowEndsOnTheFrame) {
+    yqtest::CanvasReader &canvas = g_engine->Canvas();
+    for (int round = 0; round < 8; ++round) {
+        const std::string name = "single_frame_stream_" + std::to_string(round);
+        OBSSourceAutoRelease source = NewStream(name.c_str());
+        const Bgra colour{uint8_t(30 + round * 20), 90, 200, 255};
+        std::vector<uint8_t> pixels = yqtest::Picture(320, 240, colour, colour);
+        std::thread renderer([&] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (obs_source_get_width(source) != kPlaceholderWidth && std::chrono::steady_clock::now() < end) {
+                std::this_thread::yield();
+            }
+            const TRTCVideoFrame frame = Frame(pixels, 320, 240);
+            PushFrame(source, &frame);
+        });
+        yqtest::OnCanvas shown(source);
+        renderer.join();
+        EXPECT_TRUE(canvas.WaitForPixel(100, 100, colour)) << "round " << round << ": " << canvas.Pixel(100, 100);
+        EXPECT_EQ(320u, obs_source_get_width(source)) << "round " << round;
+    }
 }
 
 TEST(YqRtcStream, AudioRecordsThatCannotPlayAreRefused) {

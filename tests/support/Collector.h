@@ -9,11 +9,12 @@
 // a bound instead of sleeping.
 template <typename T> class Collector {
 public:
+    // Notifies under the lock: a waiter that sees its count may destroy the
+    // collector as soon as it can take the lock, which is then only after
+    // this call has left the condition variable.
     void Add(T item) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_items.push_back(std::move(item));
-        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_items.push_back(std::move(item));
         m_cv.notify_all();
     }
 

@@ -76,7 +76,11 @@ uint32_t YqRtcStreamInfo_t::GetHeight(void *data) {
 
 void YqRtcStreamInfo_t::Show(void *data) {
     auto *info = static_cast<YqRtcStreamInfo_t *>(data);
-    if (info != nullptr && !info->hasPicture.exchange(true)) {
+    if (info == nullptr) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(info->outputMutex);
+    if (!info->hasPicture.exchange(true)) {
         info->OutputPlaceholder();
     }
 }
@@ -126,6 +130,7 @@ void YqRtcStreamInfo_t::UpdateVideoData(void *data, calldata_t *cd) {
 }
 
 void YqRtcStreamInfo_t::OutputFrame(const TRTCVideoFrame &record) {
+    std::lock_guard<std::mutex> lock(outputMutex);
     frame.data[0] = reinterpret_cast<uint8_t *>(record.data);
     frame.linesize[0] = record.width * kBytesPerPixel;
     frame.width = record.width;

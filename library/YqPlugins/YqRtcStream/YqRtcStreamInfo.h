@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 struct TRTCVideoFrame; // the RTC engine's frame record
@@ -37,6 +38,9 @@ struct YqRtcStreamInfo_t {
     // Set by the first frame or the placeholder, whichever comes first.
     std::atomic<bool> hasPicture{false};
     std::vector<uint8_t> placeholder;
+    // Orders the placeholder against the frames: without it a first frame
+    // output while the placeholder is being copied would be covered by black.
+    std::mutex outputMutex;
 
 private:
     void OutputPlaceholder();

@@ -148,7 +148,7 @@ struct YQCORE_API YqWebSDK {
     static const char *const kCefPluginMessageId;
 
     // Interactive-board commands, indexing kInteractBoardFuncList.
-    enum _INTERACT_BOARD_SIGNAL_TYPE {
+    enum _INTERACT_BOARD_SIGNAL_TYPE : int {
         BOARD_SWITCH_MODE = 0,
         BOARD_GET_WHITE_BOARD_LIST = 1,
         BOARD_GET_CURRENT_FILE_ID = 2,
