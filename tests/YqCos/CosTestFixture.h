@@ -5,7 +5,7 @@
 // bundle trusting both), a logged-in user, and collectors behind the
 // callbacks of one upload source.
 
-#include "BackendApiTest.h"
+#include "ApiTest.h"
 #include "Collector.h"
 #include "CosTestStore.h"
 #include "TempDir.h"
@@ -24,15 +24,17 @@ struct CosResult {
     YqCosErrorInfo error;
 };
 
-class CosTestFixture : public BackendApiTest {
+class CosTestFixture : public ApiTest {
 protected:
+    CosTestFixture() : ApiTest(ApiIdentity::Stage()) {}
+
     static constexpr int kUserId = 4242;
     static constexpr const char *kKeyPrefix = "alive/img/file/4242/";
 
     static YqCosUploadSource Source(int value = 7) { return YqCosUploadSource(value); }
 
     void SetUp() override {
-        BackendApiTest::SetUp();
+        ApiTest::SetUp();
         yqbackend::AddUploadFeedbackRoutes(m_server);
         Cache::GetInstance()->Set("YqLoginCache.nLumoUserId", kUserId);
         const std::string bundle = (m_files.path() / "ca-bundle.pem").string();
@@ -51,6 +53,7 @@ protected:
     void TearDown() override {
         YqCos::GetInstance()->SetResultCallback(Source(), nullptr);
         YqCos::GetInstance()->SetProgressCallback(Source(), nullptr);
+        ApiTest::TearDown();
     }
 
     // The backend's credential answer, for the given credentials.
