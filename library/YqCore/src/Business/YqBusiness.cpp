@@ -91,9 +91,10 @@ void YqBusiness::CommitExecuteTask(std::function<void()> task, const char *name,
             id = ++state.nLastId;
             YQ_LOG_INFO("Add %s Business Task：[%d]->[%s]", state.strName.c_str(), id, name);
         }
-        state.tasks.push_back(TaskRecord{std::move(task), id, type});
+        state.tasks.emplace_back(std::move(task), id, type);
     }
-    state.wakeUp.notify_all();
+    // The worker is the only waiter: waking one is waking all, and cheaper.
+    state.wakeUp.notify_one();
 }
 
 const std::string &YqBusiness::Name() const {
