@@ -130,9 +130,12 @@ void YqBusiness::WorkerThread(std::shared_ptr<State> state) {
             state->wakeUp.wait(lock);
             continue;
         }
-        current = std::move(state->tasks.front());
+        TaskRecord next = std::move(state->tasks.front());
         state->tasks.pop_front();
         lock.unlock();
+        // Releases the task run before, outside the mutex: its captured
+        // values may post to this queue when they go.
+        current = std::move(next);
         ExecuteTask(*state, current);
         lock.lock();
     }
