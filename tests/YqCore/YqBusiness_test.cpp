@@ -190,6 +190,28 @@ TEST_F(BusinessFixture, TaskPostedFromItsOwnQueueRunsAfterEverythingQueuedBefore
     EXPECT_TRUE(log.Contains("Add Logic Business Task：[10003]->[self]"));
 }
 
+// The callable of the task run last is released when the next one is taken;
+// what it captured may post to the same queue as it goes.
+TEST_F(BusinessFixture, CapturedValuesMayPostWhenTheyAreReleased) {
+    Record ran;
+    YqBusiness queue(YqBusiness::KIND_OBS);
+    struct PostsOnRelease {
+        YqBusiness *queue = nullptr;
+        Record *ran = nullptr;
+        ~PostsOnRelease() {
+            queue->CommitExecuteTask([r = ran] { r->Add("posted on release"); }, "", YqCommonDef::TASK_EXEC_ALWAYS);
+        }
+    };
+    auto poster = std::make_shared<PostsOnRelease>();
+    poster->queue = &queue;
+    poster->ran = &ran;
+    queue.CommitExecuteTask([&ran, poster] { ran.Add("first"); }, "", YqCommonDef::TASK_EXEC_ALWAYS);
+    poster.reset();
+    queue.CommitExecuteTask([&ran] { ran.Add("second"); }, "", YqCommonDef::TASK_EXEC_ALWAYS);
+    ASSERT_TRUE(ran.WaitForCount(3));
+    EXPECT_EQ(ran.Items(), (std::vector<std::string>{"first", "second", "posted on release"}));
+}
+
 TEST_F(BusinessFixture, UnknownExecutionTypesAreConsumedSilently) {
     YqBusiness queue(YqBusiness::KIND_IM);
     std::atomic<int> ran{0};

@@ -91,9 +91,10 @@ void YqBusiness::CommitExecuteTask(std::function<void()> task, const char *name,
             id = ++state.nLastId;
             YQ_LOG_INFO("Add %s Business Task：[%d]->[%s]", state.strName.c_str(), id, name);
         }
-        state.tasks.push_back(TaskRecord{std::move(task), id, type});
+        state.tasks.emplace_back(std::move(task), id, type);
     }
-    state.wakeUp.notify_all();
+    // The worker is the only waiter: waking one is waking all, and cheaper.
+    state.wakeUp.notify_one();
 }
 
 const std::string &YqBusiness::Name() const {
@@ -129,9 +130,12 @@ void YqBusiness::WorkerThread(std::shared_ptr<State> state) {
             state->wakeUp.wait(lock);
             continue;
         }
-        current = std::move(state->tasks.front());
+        TaskRecord next = std::move(state->tasks.front());
         state->tasks.pop_front();
         lock.unlock();
+        // Releases the task run before, outside the mutex: its captured
+        // values may post to this queue when they go.
+        current = std::move(next);
         ExecuteTask(*state, current);
         lock.lock();
     }

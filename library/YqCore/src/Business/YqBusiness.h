@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 // A named first-in, first-out task queue with exactly one worker thread.
 // Tasks of one queue never overlap and run in posting order; tasks of
@@ -41,6 +42,10 @@ public:
 
 private:
     struct TaskRecord {
+        TaskRecord() = default;
+        TaskRecord(std::function<void()> &&fn, int32_t taskId, YqCommonDef::TaskExecType execType)
+            : task(std::move(fn)), id(taskId), type(execType) {}
+
         std::function<void()> task;
         int32_t id = -1;
         YqCommonDef::TaskExecType type = YqCommonDef::TASK_EXEC_ALWAYS;

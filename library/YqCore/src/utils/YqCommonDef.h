@@ -35,7 +35,8 @@ struct YQCORE_API YqCommonDef {
     enum USER_ROLE_TPYE { USER_ROLE_TEACHER = 1, USER_ROLE_STUDENT = 2 };
 
     // When a business task runs: always, or only while the room is entered.
-    enum TaskExecType { TASK_EXEC_ALWAYS = 0, TASK_EXEC_ROOM_ENTERED = 1 };
+    // Fixed at 32 bits: other values reach the queues and are dropped there.
+    enum TaskExecType : int { TASK_EXEC_ALWAYS = 0, TASK_EXEC_ROOM_ENTERED = 1 };
 
     // A shared file, courseware or board (Qt meta type
     // "YqCommonDef::SharedFileInfo"). The view-side fields are only carried.
