@@ -24,7 +24,7 @@ void PrintValidityMap(YqObsLogic &logic) {
 
 } // namespace
 
-int RunHostEngine() {
+int StartHostEngine() {
     YqObsLogic *logic = YqObsLogic::GetInstance();
     logic->StartupContext();
     const int errors = logic->InitContext();
@@ -32,8 +32,14 @@ int RunHostEngine() {
     const char *module = logic->GetVideoInfo().graphics_module;
     std::printf("[step] ObsGraphicsModule: %s\n", module != nullptr ? module : "(none)");
     PrintValidityMap(*logic);
-    logic->ShutdownContext();
-    std::printf("[step] ObsShutdown: %ld engine allocations left\n", bnum_allocs());
-    YqObsLogic::Release();
+    std::fflush(stdout);
     return errors;
+}
+
+void StopHostEngine() {
+    if (YqObsLogic *logic = YqObsLogic::GetInstance()) {
+        logic->ShutdownContext();
+    }
+    std::printf("[step] ObsShutdown: %ld engine allocations left\n", bnum_allocs());
+    std::fflush(stdout);
 }

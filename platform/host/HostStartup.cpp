@@ -1,8 +1,11 @@
 #include "HostStartup.h"
 
 #include "HostEngine.h"
+#include "HostRoomEntry.h"
 #include "YqBackend.h"
+#include "YqBusinessManager.h"
 #include "YqNetworkManager.h"
+#include "YqObsLogic.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -23,7 +26,7 @@ const char *YesNo(bool ok) {
 
 } // namespace
 
-HostStartup::HostStartup(HostLogin::Method loginMethod) : m_loginMethod(loginMethod) {}
+HostStartup::HostStartup(HostLogin::Method loginMethod, int rooms) : m_loginMethod(loginMethod), m_nRooms(rooms) {}
 
 HostStartup::Result HostStartup::Run() {
     const Result result = StartUp();
@@ -62,9 +65,31 @@ HostStartup::Result HostStartup::StartUp() {
         return FAILED;
     }
     const bool shown = ShowFirstView();
-    // The engine goes last: its shut-down hands the log back to the engine's default handler.
-    std::printf("[step] RunHostEngine: %d\n", RunHostEngine());
-    return shown ? OK : FAILED;
+    std::printf("[step] StartHostEngine: %d\n", StartHostEngine());
+    std::fflush(stdout);
+    const bool rooms = shown && RunRooms();
+    // The way out: the engine, then the business manager with the room logic.
+    // The engine goes last of the host's own parts: its shut-down hands the
+    // log back to the engine's default handler.
+    StopHostEngine();
+    YqBusinessManager::ReleaseInstance();
+    Step("ReleaseBusinessManager", "done");
+    YqObsLogic::Release();
+    return shown && rooms ? OK : FAILED;
+}
+
+// Enters the test room, leaves it, as many times as asked.
+bool HostStartup::RunRooms() {
+    bool ok = true;
+    for (int i = 0; i < m_nRooms; ++i) {
+        HostRoomEntry entry(m_roomView);
+        std::printf("[step] Room: entry %d of %d\n", i + 1, m_nRooms);
+        const bool entered = entry.Enter();
+        Step("EnterRoom", entered ? "entered" : "failed");
+        entry.Leave();
+        ok = ok && entered;
+    }
+    return ok;
 }
 
 // The backend, then the network manager (on this thread, before any

@@ -4,6 +4,7 @@
 #include "HostListingView.h"
 #include "HostLogin.h"
 #include "HostLoginView.h"
+#include "HostRoomView.h"
 #include "YqApplication.h"
 
 #include <QMetaObject>
@@ -15,13 +16,14 @@
 // program does, step by step, printing each step and its result, and then
 // shuts it down. The platform's backend is the local test backend, run
 // in-process: without a saved login the host logs in with its test account
-// (by password, or by SMS code) and goes on to the listing view.
+// (by password, or by SMS code), goes on to the listing view and enters the
+// test room (as often as asked), then leaves it and shuts everything down.
 class HostStartup {
 public:
     // Exit codes of the host program.
     enum Result { OK = 0, FAILED = 1, ALREADY_RUNNING = 3 };
 
-    explicit HostStartup(HostLogin::Method loginMethod = HostLogin::Method::Password);
+    explicit HostStartup(HostLogin::Method loginMethod = HostLogin::Method::Password, int rooms = 1);
 
     Result Run();
 
@@ -30,6 +32,7 @@ private:
     bool StartNetwork();
     bool ShowFirstView();
     bool LogIn();
+    bool RunRooms();
     // Lets the link reports still under way reach the backend before it stops.
     void DrainReports();
     void ShutDown();
@@ -37,6 +40,8 @@ private:
     YqApplication m_app;
     HostLoginView m_loginView;
     HostListingView m_listingView;
+    HostRoomView m_roomView;
+    int m_nRooms = 1;
     static constexpr int kDrainMaxMs = 5000;
     static constexpr int kDrainQuietMs = 300;
 

@@ -170,7 +170,7 @@ TEST_F(HostFixture, CleanHomeShowsTheLoginViewLogsInAndReachesTheListingView) {
                         "[step] LoadAppConfig", "[step] StartMonitor", "[step] StartBackend", "[step] InitNetwork",
                         "[step] InitBackend", "[step] CheckLoginStatus", "[view] login: Show", "[step] ShowLoginUI",
                         "[step] PhoneNumberLogin", "[step] TrainingLogin", "[step] SaveLogin", "[view] listing: Show",
-                        "[step] ShowListingUI", "[step] RunHostEngine", "[step] StopMonitor"});
+                        "[step] ShowListingUI", "[step] StartHostEngine", "[step] StopMonitor"});
     EXPECT_TRUE(fs::is_directory(Config() / "Mivora" / "log"));
     EXPECT_TRUE(yqos::FindOwnProcesses("YqBugReporter").empty()) << "the reporter ends with the host";
 
@@ -192,6 +192,35 @@ TEST_F(HostFixture, CleanHomeShowsTheLoginViewLogsInAndReachesTheListingView) {
     EXPECT_EQ(basic.count("WeChatQrBase") != 0 ? basic.at("WeChatQrBase").find("https://qr.yq.localhost:") : 1, 0u);
     EXPECT_EQ(basic.count("DnsServer") != 0 ? basic.at("DnsServer").rfind("127.", 0) : 1, 0u);
     EXPECT_FALSE(basic.count("CaBundle") == 0 || basic.at("CaBundle").empty());
+}
+
+TEST_F(HostFixture, EntersTheRoomEndToEndLeavesAndEntersAgain) {
+    const HostRun run = RunHost({"--rooms=2"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<std::string> entry = {
+        "[step] GetBasicLiveRoomInfoV3: ok (room 3001",
+        "[step] CreateImGroups: ok (@TGS#aroom1, 3001)",
+        "[step] ObsEnterRoom:",
+        "[step] WireRoom:",
+        "[step] InitRoomData: sent",
+        "[step] InitState: rtc ok",
+        "[step] InitState: im ok",
+        "[step] RoomState: 2, flags 111",
+        "[step] EnterRoomCheck: code 0",
+        "[step] ImGroupMembers: 1 in 3001",
+        "[step] EnterRoom: entered",
+        "[step] LeaveRoom: state 1",
+    };
+    std::vector<std::string> both = {"[step] StartHostEngine:", "[step] Room: entry 1 of 2",
+                                     "[step] InitBusinessManager: ok"};
+    both.insert(both.end(), entry.begin(), entry.end());
+    both.push_back("[step] Room: entry 2 of 2");
+    both.insert(both.end(), entry.begin(), entry.end());
+    both.insert(both.end(), {"[step] ObsShutdown:", "[step] ReleaseBusinessManager: done", "[step] StopMonitor: done"});
+    ExpectInOrder(run, both);
+    EXPECT_NE(run.output.find("scene shared_scene"), std::string::npos) << run.output;
+    // The queues and the router start once for the program.
+    EXPECT_EQ(run.output.find("[step] InitBusinessManager"), run.output.rfind("[step] InitBusinessManager"));
 }
 
 TEST_F(HostFixture, SecondRunStartsAtTheListingViewFromTheSavedRecord) {

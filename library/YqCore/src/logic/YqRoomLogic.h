@@ -1,21 +1,33 @@
 #pragma once
 
+#include "IYqRtc.h"
 #include "YqCoreExport.h"
+#include "YqImMsgDef.h"
 #include "YqMessageboxModel.h"
+#include "YqRoomDef.h"
 
+#include <QMetaObject>
 #include <QObject>
 
 #include <atomic>
+#include <memory>
 #include <pthread.h>
+#include <string>
+#include <vector>
 
 class IYqRoom;
 
-// Room state of the live room.
-enum YqEnterState : int { ENTER_STATE_NOT_ENTERED = 1, ENTER_STATE_ENTERED = 2, ENTER_STATE_LEAVING = 3 };
+namespace Poco {
+namespace Util {
+class Timer;
+class TimerTask;
+} // namespace Util
+} // namespace Poco
 
-// The live-room logic. One object, created on the heap when the library
-// loads and released by its owner; its constructor only resets its data and
-// creates the room-state lock.
+// The live room's controller: room state, the three init flags and the
+// enter flag, the road into a room (backend, RTC, IM) and out of it, the
+// room information and the backend answers of the room page. One object for
+// the process, created when the library loads.
 class YQCORE_API YqRoomLogic : public QObject {
     Q_OBJECT
 
@@ -26,18 +38,104 @@ public:
     static YqRoomLogic *sm_pInstance;
     static YqRoomLogic *GetInstance() { return sm_pInstance; }
 
+    // ---- State ----
     void SetView(IYqRoom *pView);
+    IYqRoom *GetView() const { return m_pRoomView; }
+    void SetNetWorkQuality(bool bad);
+    bool GetNetWorkBad() const { return m_bNetWorkBad; }
     void SetRoomState(YqEnterState state);
     YqEnterState GetRoomState() const { return static_cast<YqEnterState>(m_eRoomState.load()); }
+    bool GetEnterRoomFlag() const { return m_bEnterRoom.load(); }
+    bool GetInitFlag(_YqInitRoomType type) const;
     pthread_rwlock_t *&GetRoomStateRWLock() { return m_roomStateLock; }
-
-    // Shows the box on the room view while the room is entered; else nothing.
-    void ShowMessageBoxInfoView(const YqMessageboxModel::YqCommonMessageBoxParams &params);
-
-private:
+    YqPermission &Permission() { return m_permission; }
+    void UpdatePermission(const YqPermission &permission, bool updateUi);
+    const RtcVideoEncoderParam &GetVideoEncoderParam() const { return m_encParam; }
     void ResetLogicData();
 
+    // ---- Entry road ----
+    void InitRoomData();
+    int InitTim();
+    void UninitTim();
+    void SetInitFlag(_YqInitRoomType type, bool flag);
+    void ReleaseRoomData(bool localShared);
+    // Timer task of the enter-room self-check: posts the check once.
+    void onCheckInitRoomFlag(Poco::Util::TimerTask &task);
+    // Settings key that shortens the self-check delay (tests).
+    static constexpr int kDefaultEnterRoomCheckMs = 20000;
+
+    // ---- View forwarders ----
+    void ShowMessageBoxInfoView(const YqMessageboxModel::YqCommonMessageBoxParams &params);
+    void ShowToastMessage(YqToastType type, const std::string &text, bool bStrong);
+
+    // ---- RTC ----
+    int SetRemoteVideoRenderCallback(const std::string &userId, int pixelFormat, int bufferType);
+    void StartRemoteView(const std::string &userId, YqVideoStreamType type, void *view);
+    void StopRemoteView(const std::string &userId, YqVideoStreamType type);
+    void StopScreenCapture();
+    void MuteRemoteAudio(const std::string &userId, bool mute);
+    void RoomError(int code, const std::string &text);
+    void RoomWarning(int code, const std::string &text);
+    void LocalDeviceChange(const std::string &deviceId, int deviceType, int deviceState);
+
+    // ---- Room information and tools ----
+    void GetAdditionalLiveRoomInfoV3(int ret, const std::string &data);
+    void ConnectSignals();
+    bool ParseToolData();
+    void LocalFilesToCacheData();
+    bool GetCertainTypeFilesFromDir(const std::string &dir, const std::string &ext, std::vector<std::string> &out);
+    std::string GetDefaultBgPath(const std::string &fileName);
+    int GetVirtualBackgroundType(const std::string &name);
+    void InitLiveHotAndLikeValue();
+    int GetCurrentFrameRate();
+    YqQuality GetLastQuality();
+
+signals:
+    void sigUpdateToolInfo();
+
+public slots:
+    void onGetToolsInfoRequest(int ret, std::string strToolsInfo);
+    void onStartLiveRequest(int nRet, int nCode);
+    void onUpdateQualityRequest(int nRet);
+    void onGetLiveRoomLikeValue(int ret, int nLikeValue, bool bSwitch);
+    void onGetLiveRoomHotValue(int ret, const int &nHeat);
+    void onGetRoomShareURL(int ret, const std::string &strPageUrl, const std::string &strShortUrl,
+                           const std::string &strLittleProgramQRcodeUrl, const std::string &strShortPageUrl,
+                           bool bInit);
+    void onSetCurrentTeacher(int ret, bool bInit);
+    void onGetAutoConnectMicState(int ret, std::string strResponseData);
+    void onAliveJumpCommunity(int ret, std::string strCommunityURL);
+    void onStopLive(int ret);
+    void onLeaveLiveRoom(int ret);
+    void onManualStop(int ret);
+
+protected:
+    void RtcEnterRoom();
+    void OnImLoginResultCallback(IMLoginStatus status);
+    void RtcLeaveRoom();
+
+private:
+    void InitRoomData2();
+    void CheckEnterRoomError();
+    void CheckInitRoomFlagTask();
+    void ArmCheckInitRoomTimer();
+    void StoreInitFlag(_YqInitRoomType type, bool flag);
+    void OnInviteTeacherUrl(int ret, const std::string &strInviteUrl, const std::string &strwxCodeUrl);
+
+    bool m_bNetWorkBad = false;
+    std::atomic<bool> m_bInitFlags[3] = {{false}, {false}, {false}};
+    std::atomic<bool> m_bEnterRoom{false};
+    int m_nPushStateCount = 0;
     std::atomic<int> m_eRoomState{ENTER_STATE_NOT_ENTERED};
     pthread_rwlock_t *m_roomStateLock = nullptr;
+    std::unique_ptr<Poco::Util::Timer> m_pCheckInitRoomTimer;
+    std::atomic<IYqRtc *> m_pRtcInstance{nullptr};
     std::atomic<IYqRoom *> m_pRoomView{nullptr}; // not owned
+    std::unique_ptr<Poco::Util::Timer> m_pPushStateTimer;
+    std::atomic<int> m_eQuality{YQ_QUALITY_DEFAULT};
+    RtcVideoEncoderParam m_encParam;
+    YqPermission m_permission;
+
+    // The invite-address answer is taken once per arming.
+    QMetaObject::Connection m_inviteConnection;
 };
