@@ -41,12 +41,12 @@ private:
     HostLoginView m_loginView;
     HostListingView m_listingView;
     HostRoomView m_roomView;
-    int m_nRooms = 1;
     static constexpr int kDrainMaxMs = 5000;
     static constexpr int kDrainQuietMs = 300;
 
     bool m_bMonitorStarted = false;
     HostLogin::Method m_loginMethod;
+    int m_nRooms = 1;
     std::unique_ptr<HostBackend> m_pBackend;
     QMetaObject::Connection m_reportConnection;
     size_t m_nReportsAnswered = 0;

@@ -20,6 +20,13 @@ enum tagDeviceType : int {
     DEVICE_TYPE_CAMERA = 2,
 };
 
+// What happened to a device in a device-change event.
+enum tagDeviceState : int {
+    DEVICE_STATE_ADD = 0,
+    DEVICE_STATE_REMOVE = 1,
+    DEVICE_STATE_ACTIVE = 2,
+};
+
 struct tagMediaDeviceInfo {
     std::string name;
     std::string id;

@@ -19,6 +19,8 @@
 #include "YqObsLogic.h"
 #include "YqRoomLogic.h"
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,14 @@ protected:
     }
 
     void TearDown() override {
+        // Nothing of this test may reach the next one: a pending RTC entry is
+        // called off, the engine's events and the queued tasks run out, then
+        // the IM session ends.
+        if (IYqRtc *rtc = GetRtcInstance()) {
+            rtc->ExitRoom();
+        }
+        RtcEngineControl::WaitIdle();
+        DrainQueues();
         if (YqImLogic *im = YqImLogic::GetInstance()) {
             im->UninitIm();
         }
@@ -69,6 +79,21 @@ protected:
     }
 
     static YqRoomLogic *Room() { return YqRoomLogic::GetInstance(); }
+
+    // Waits until every task queued so far on the four queues has run.
+    static bool DrainQueues() {
+        auto done = std::make_shared<std::atomic<int>>(0);
+        YqBusinessManager *manager = YqBusinessManager::GetInstance();
+        if (manager == nullptr) {
+            return true;
+        }
+        const auto mark = [done] { ++*done; };
+        manager->AddRoomExecuteTask(mark, "drain", YqCommonDef::TASK_EXEC_ALWAYS);
+        manager->AddOBSExecuteTask(mark, "drain", YqCommonDef::TASK_EXEC_ALWAYS);
+        manager->AddRtcExecuteTask(mark, "drain", YqCommonDef::TASK_EXEC_ALWAYS);
+        manager->AddImExecuteTask(mark, "drain", YqCommonDef::TASK_EXEC_ALWAYS);
+        return PumpUntil([done] { return done->load() == 4; }, 20000);
+    }
 
     // "topic/key" of every link report the backend received, in arrival order.
     std::vector<std::string> Reports() const {

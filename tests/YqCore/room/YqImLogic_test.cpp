@@ -2,6 +2,7 @@
 // retries, group joins, network states and the message thread's order.
 #include "RoomTestFixture.h"
 
+#include "Collector.h"
 #include "LogCapture.h"
 
 #include <algorithm>

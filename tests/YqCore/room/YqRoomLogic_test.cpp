@@ -7,7 +7,9 @@
 #include "LogCapture.h"
 #include "TempDir.h"
 #include "YqConfig.h"
+#include "YqFrontendModel.h"
 #include "YqLiveRoomCache.h"
+#include "YqUtils.h"
 
 #include <fstream>
 

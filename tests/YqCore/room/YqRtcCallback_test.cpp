@@ -33,34 +33,40 @@ protected:
 TEST_F(YqRtcCallbackTest, EnterRoomResultStartsImOnSuccessAndReportsBothWays) {
     ImSdkControl::CreateGroup("@TGS#aroom1");
     ImSdkControl::CreateGroup("3001");
-    struct Case {
-        int result;
-        bool ok;
-        size_t imStarts;
-        const char *key;
-        size_t reports;
-    };
-    size_t signals = 0;
     yqtest::SignalLog<YqInitRoomType, bool> states(Manager(), &YqBusinessManager::sigInitRtcAndImState);
-    for (const Case &c : {Case{1, true, 1, "startLive:trtc/trtc_enter_room_success", 1},
-                          Case{-3, false, 0, "startLive:trtc/trtc_enter_room_failure", 2}}) {
-        ImSdkControl::ClearCalls();
-        Post([&c](ITRTCCloudCallback &cb) { cb.onEnterRoom(c.result); });
-        ASSERT_TRUE(states.Wait(++signals)) << c.result;
-        EXPECT_EQ(std::get<0>(states.Last()), INIT_ROOM_RTC);
-        EXPECT_EQ(std::get<1>(states.Last()), c.ok);
-        ASSERT_TRUE(WaitReport(c.key, c.reports)) << c.key;
-        EXPECT_EQ(LastReport(c.key)["params"]["code"].string_value(), std::to_string(c.result));
-        ImSdkControl::WaitIdle(5000);
-        EXPECT_EQ(ImSdkControl::CallsOf("TIMInit").size(), c.imStarts) << c.result;
-        if (c.imStarts == 1) {
-            // The IM task came first: its login is what the IM session reports.
-            ASSERT_TRUE(states.Wait(++signals)) << "IM login";
-            EXPECT_EQ(std::get<0>(states.Last()), INIT_ROOM_IM);
-            EXPECT_TRUE(std::get<1>(states.Last()));
-            YqImLogic::GetInstance()->UninitIm();
+    const auto has = [&states](YqInitRoomType type, bool ok) {
+        for (const auto &item : states.Items()) {
+            if (std::get<0>(item) == type && std::get<1>(item) == ok) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // Success: the IM task first, then the result task; the IM login follows.
+    Post([](ITRTCCloudCallback &cb) { cb.onEnterRoom(1); });
+    ASSERT_TRUE(yqtest::PumpUntil([&] { return has(INIT_ROOM_RTC, true) && has(INIT_ROOM_IM, true); }));
+    ASSERT_TRUE(WaitReport("startLive:trtc/trtc_enter_room_success"));
+    EXPECT_EQ(LastReport("startLive:trtc/trtc_enter_room_success")["params"]["code"].string_value(), "1");
+    EXPECT_EQ(ImSdkControl::CallsOf("TIMInit").size(), 1u);
+    EXPECT_EQ(ReportCount("startLive:trtc/trtc_enter_room_failure"), 0u);
+    DrainQueues();
+    YqImLogic::GetInstance()->UninitIm();
+
+    // Failure: no IM start, two reports (one with the code), the signal says false.
+    ImSdkControl::ClearCalls();
+    Post([](ITRTCCloudCallback &cb) { cb.onEnterRoom(-3); });
+    ASSERT_TRUE(yqtest::PumpUntil([&] { return has(INIT_ROOM_RTC, false); }));
+    ASSERT_TRUE(WaitReport("startLive:trtc/trtc_enter_room_failure", 2));
+    size_t withCode = 0;
+    for (const auto &request : m_server.RequestsFor(yqtest::kReportPath)) {
+        const json11::Json body = ParseBody(request);
+        if (body["kpi_key"].string_value() == "trtc_enter_room_failure") {
+            withCode += body["params"]["code"].string_value() == "-3" ? 1 : 0;
         }
     }
+    EXPECT_EQ(withCode, 1u);
+    DrainQueues();
+    EXPECT_TRUE(ImSdkControl::CallsOf("TIMInit").empty());
 }
 
 TEST_F(YqRtcCallbackTest, ErrorTextIsTheOneOfTheCallEvenWhenItsBufferIsReused) {
@@ -75,7 +81,7 @@ TEST_F(YqRtcCallbackTest, ErrorTextIsTheOneOfTheCallEvenWhenItsBufferIsReused) {
     EXPECT_FALSE(log.Contains("overwritten"));
     // Warnings are room-bound: dropped outside the room, handled inside it.
     Post([](ITRTCCloudCallback &cb) { cb.onWarning(1103, "slow", nullptr); });
-    ASSERT_TRUE(RtcEngineControl::WaitIdle());
+    ASSERT_TRUE(DrainQueues());
     EnterRoomState();
     Post([](ITRTCCloudCallback &cb) { cb.onWarning(1104, "slower", nullptr); });
     ASSERT_TRUE(WaitLog(log, "Warning code = 1104")) << log.All();
@@ -136,6 +142,7 @@ TEST_F(YqRtcCallbackTest, VolumesTestsSpeedAndConnectionEventsBecomeSignals) {
         cb.onTestSpeakerVolume(23);
         cb.onConnectionLost(); // outside the room: dropped
     });
+    ASSERT_TRUE(DrainQueues());
     ASSERT_TRUE(mic.Wait(2));
     ASSERT_TRUE(user.Wait(1));
     EXPECT_EQ(std::get<0>(user.Last()), 60);

@@ -54,6 +54,7 @@ void YqImLogic::Report(const char *key, const std::vector<std::pair<std::string,
 }
 
 int YqImLogic::InitIm() {
+    std::lock_guard<std::mutex> session(m_mtxSession);
     if (m_msgThread.joinable()) {
         YQ_LOG_ERROR("[TIM] a session is running, InitIm refused");
         return -1;
@@ -107,10 +108,11 @@ void YqImLogic::StopMessageThread() {
 }
 
 void YqImLogic::UninitIm() {
-    if (m_msgThread.joinable() && m_msgThread.get_id() == std::this_thread::get_id()) {
+    if (IsMessageThread()) {
         YQ_LOG_ERROR("[TIM] UninitIm called on the message thread, refused");
         return;
     }
+    std::lock_guard<std::mutex> session(m_mtxSession);
     YqIm *im = YqIm::GetInstance();
     YQ_LOG_INFO("[TIM] TIM反初始化开始");
     YQ_LOG_INFO("[TIM] TIM登出");
@@ -138,6 +140,10 @@ void YqImLogic::UninitIm() {
     m_nJoinGroupResults.exchange(0);
     m_nJoinGroupSuccess.exchange(0);
     YQ_LOG_INFO("[TIM] TIM反初始化结束");
+}
+
+bool YqImLogic::IsMessageThread() const {
+    return m_msgThreadId.load() == std::this_thread::get_id();
 }
 
 void YqImLogic::Attach(IYqRoom *view, YqRoomLogic *roomLogic) {
@@ -184,6 +190,7 @@ void YqImLogic::ParseImMsg(const json11::Json &) {
 
 void YqImLogic::HandleMsgThread() {
     YQ_LOG_INFO("start");
+    m_msgThreadId = std::this_thread::get_id();
     std::unique_lock<std::mutex> lock(m_mtxMsg);
     while (m_bRunning) {
         m_cvMsg.wait(lock, [this] { return !m_bRunning || !m_msgQueue.empty(); });
@@ -216,6 +223,7 @@ void YqImLogic::HandleMsgThread() {
     }
     m_msgQueue.clear();
     lock.unlock();
+    m_msgThreadId = std::thread::id();
     YQ_LOG_INFO("end");
 }
 

@@ -71,6 +71,7 @@ protected:
 
 private:
     void StopMessageThread();
+    bool IsMessageThread() const;
     void StartOnlineListTimer();
     void UpdateOnlineListTimeOut(Poco::Util::TimerTask &task);
     void ReportLoginResult(IMLoginStatus status);
@@ -83,6 +84,7 @@ private:
     std::condition_variable m_cvMsg;
     std::deque<json11::Json> m_msgQueue;
     std::thread m_msgThread;
+    std::atomic<std::thread::id> m_msgThreadId{std::thread::id()};
     std::mutex m_mtxMsg;
     std::atomic<bool> m_bStopAliveShown{false};
     std::unique_ptr<Poco::Util::Timer> m_pOnlineListTimer;
@@ -91,6 +93,8 @@ private:
     std::atomic<int> m_nJoinGroupResults{0};
     std::atomic<int> m_nJoinGroupSuccess{0};
     std::atomic<bool> m_bIsOnline{false};
+    // Start and end of a session come from different threads (IM queue, room release).
+    std::mutex m_mtxSession;
     std::mutex m_mtxLoginResult;
     std::function<void(IMLoginStatus)> m_fnLoginResult;
     std::atomic<int> m_nLoginRetry{kLoginRetries};

@@ -22,7 +22,7 @@ YqNetDetectLogic *YqNetDetectLogic::sm_pInstance = YqSingleton<YqNetDetectLogic>
 YqPreviewLogic *YqPreviewLogic::sm_pInstance = YqSingleton<YqPreviewLogic>::GetInstance();
 
 // Room logic: released by its owner, never at load or exit.
-YqRoomLogic *YqRoomLogic::sm_pInstance = new YqRoomLogic();
+std::atomic<YqRoomLogic *> YqRoomLogic::sm_pInstance{new YqRoomLogic()};
 
 // Pending QR-code login state of the login page.
 std::string YqLoginLogic::m_strToken;
@@ -31,4 +31,4 @@ std::string YqLoginLogic::m_strToken;
 YqNetworkManager *YqNetworkManager::sm_pInstance = YqSingleton<YqNetworkManager>::GetInstance();
 
 // Business manager: released by its owner, never at load or exit.
-YqBusinessManager *YqBusinessManager::sm_pInstance = new YqBusinessManager(nullptr);
+std::atomic<YqBusinessManager *> YqBusinessManager::sm_pInstance{new YqBusinessManager(nullptr)};

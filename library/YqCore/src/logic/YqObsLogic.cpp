@@ -108,6 +108,10 @@ YqObsLogic::YqObsLogic() : m_videoInfo{} {
 YqObsLogic::~YqObsLogic() {
     YQ_LOG_INFO("start...");
     sm_pInstance = nullptr;
+    // Deleted by its owner (the business manager) rather than by Release: a
+    // later GetInstance must make a new object, not hand out this one.
+    YqObsLogic *self = this;
+    g_pCreated.compare_exchange_strong(self, nullptr);
     YQ_LOG_INFO("end...");
 }
 

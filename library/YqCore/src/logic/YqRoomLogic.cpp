@@ -2,6 +2,7 @@
 
 #include "Cache.h"
 #include "IYqRoom.h"
+#include "YqBusiness.h"
 #include "YqBusinessManager.h"
 #include "YqConfig.h"
 #include "YqImLogic.h"
@@ -25,9 +26,11 @@ YqRoomLogic::YqRoomLogic() : QObject(nullptr) {
 
 YqRoomLogic::~YqRoomLogic() {
     YQ_LOG_INFO("start...");
-    // Timer tasks call into this object: stop them before anything goes.
-    m_pCheckInitRoomTimer.reset();
-    m_pPushStateTimer.reset();
+    // Late callers (timer tasks, other threads) find no instance from here on.
+    YqRoomLogic *self = this;
+    sm_pInstance.compare_exchange_strong(self, nullptr);
+    // Timer tasks may still take the lock: stop them before it goes.
+    StopTimers();
     YqRWLockManager::DestroyYqRWLock(m_roomStateLock);
     YQ_LOG_INFO("end...");
 }
@@ -44,10 +47,14 @@ void YqRoomLogic::ResetLogicData() {
     m_eQuality = YQ_QUALITY_DEFAULT;
     m_nPushStateCount = 0;
     m_eRoomState.exchange(ENTER_STATE_NOT_ENTERED);
+    StopTimers();
+    YQ_LOG_INFO("重置RoomLogic数据结束...");
+}
+
+void YqRoomLogic::StopTimers() {
     // Destroying a POCO timer cancels its tasks and joins its thread.
     m_pCheckInitRoomTimer.reset();
     m_pPushStateTimer.reset();
-    YQ_LOG_INFO("重置RoomLogic数据结束...");
 }
 
 void YqRoomLogic::SetView(IYqRoom *pView) {
@@ -60,8 +67,20 @@ void YqRoomLogic::SetNetWorkQuality(bool bad) {
 
 void YqRoomLogic::SetRoomState(YqEnterState state) {
     YQ_LOG_INFO("<<< [Init] Set Room Enter State [%d]", static_cast<int>(state));
-    YqRWLockManager guard(m_roomStateLock, YqRWLockManager::WRITE);
-    m_eRoomState.exchange(state);
+    if (YqBusiness::HoldsRoomStateReadSide()) {
+        // The write side would wait for the read side this thread holds.
+        YQ_LOG_ERROR("<<< [Init] Set Room Enter State [%d] refused: called from a room-bound task",
+                     static_cast<int>(state));
+        return;
+    }
+    m_nPendingRoomState.store(state);
+    {
+        YqRWLockManager guard(m_roomStateLock, YqRWLockManager::WRITE);
+        m_eRoomState.exchange(state);
+    }
+    // Another writer may have published its own state meanwhile: keep it.
+    int pending = state;
+    m_nPendingRoomState.compare_exchange_strong(pending, 0);
 }
 
 bool YqRoomLogic::GetInitFlag(_YqInitRoomType type) const {

@@ -27,7 +27,9 @@ class TimerTask;
 // The live room's controller: room state, the three init flags and the
 // enter flag, the road into a room (backend, RTC, IM) and out of it, the
 // room information and the backend answers of the room page. One object for
-// the process, created when the library loads.
+// the process, created on the heap when the library loads; from
+// YqBusinessManager::Init the business manager owns it and deletes it at
+// release, after which GetInstance returns null.
 class YQCORE_API YqRoomLogic : public QObject {
     Q_OBJECT
 
@@ -35,15 +37,22 @@ public:
     YqRoomLogic();
     ~YqRoomLogic() override;
 
-    static YqRoomLogic *sm_pInstance;
-    static YqRoomLogic *GetInstance() { return sm_pInstance; }
+    static std::atomic<YqRoomLogic *> sm_pInstance;
+    static YqRoomLogic *GetInstance() { return sm_pInstance.load(); }
 
     // ---- State ----
     void SetView(IYqRoom *pView);
     IYqRoom *GetView() const { return m_pRoomView; }
     void SetNetWorkQuality(bool bad);
     bool GetNetWorkBad() const { return m_bNetWorkBad; }
+    // Stores any state under the write side of the room-state lock, so it
+    // waits for every running room-bound task. Refused (error line, nothing
+    // stored) on a thread that runs a room-bound task: it would wait for itself.
     void SetRoomState(YqEnterState state);
+    // The state a SetRoomState is waiting to store, 0 when none. Long
+    // room-bound tasks check it between their blocking steps and give up
+    // early, so that a waiting writer is not held for long.
+    int PendingRoomState() const { return m_nPendingRoomState.load(); }
     YqEnterState GetRoomState() const { return static_cast<YqEnterState>(m_eRoomState.load()); }
     bool GetEnterRoomFlag() const { return m_bEnterRoom.load(); }
     bool GetInitFlag(_YqInitRoomType type) const;
@@ -115,6 +124,9 @@ protected:
     void RtcLeaveRoom();
 
 private:
+    // Cancels the room's timers and waits for a running timer task; their
+    // tasks may take the room-state lock.
+    void StopTimers();
     void InitRoomData2();
     void CheckEnterRoomError();
     void CheckInitRoomFlagTask();
@@ -127,6 +139,7 @@ private:
     std::atomic<bool> m_bEnterRoom{false};
     int m_nPushStateCount = 0;
     std::atomic<int> m_eRoomState{ENTER_STATE_NOT_ENTERED};
+    std::atomic<int> m_nPendingRoomState{0};
     pthread_rwlock_t *m_roomStateLock = nullptr;
     std::unique_ptr<Poco::Util::Timer> m_pCheckInitRoomTimer;
     std::atomic<IYqRtc *> m_pRtcInstance{nullptr};

@@ -2,6 +2,9 @@
 
 #include "YqCoreExport.h"
 
+#include <string>
+#include <vector>
+
 // The enumerations and small records shared across the core library and the
 // user-interface program. A copyable record itself, so that it can travel as
 // a queued Qt signal argument.
@@ -33,6 +36,31 @@ struct YQCORE_API YqCommonDef {
 
     // When a business task runs: always, or only while the room is entered.
     enum TaskExecType { TASK_EXEC_ALWAYS = 0, TASK_EXEC_ROOM_ENTERED = 1 };
+
+    // A shared file, courseware or board (Qt meta type
+    // "YqCommonDef::SharedFileInfo"). The view-side fields are only carried.
+    struct tagSharedFileInfo {
+        int nMaterialType = 15; // 1 courseware, 4 board, 5 video, 6 audio, 7 image
+        bool bFlag = false;
+        int page_count = 0;
+        int active_page = 1; // 1-based
+        std::string file_name;
+        std::string file_id;
+        std::string fileUrl; // local path
+        std::string result_url;
+        std::string resolution;
+        std::string strViewText1;
+        std::string strViewText2;
+        std::string strViewText3;
+        int nViewValue1 = -1;
+        int nViewValue2 = -1;
+        std::string strViewText4;
+        std::string strViewText5;
+        std::string strViewText6;
+        std::string strViewText7;
+        std::vector<std::string> vecViewList;
+    };
+    typedef tagSharedFileInfo SharedFileInfo;
 
     // The engine plug-ins whose loading the engine context checks.
     enum _PLUGINS_TYPE {

@@ -37,8 +37,18 @@ int YqRWLockManager::InitYqRWLock(pthread_rwlock_t *&lock) {
     if (lock != nullptr) {
         return EBUSY;
     }
+    // Readers here are the business queues, four of them with overlapping
+    // tasks: with glibc's default reader preference a writer could wait for
+    // ever. No reader takes this lock twice, so writer preference is safe.
+    pthread_rwlockattr_t attr;
+    int ret = pthread_rwlockattr_init(&attr);
+    if (ret != 0) {
+        return ret;
+    }
+    pthread_rwlockattr_setkind_np(&attr, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
     auto created = std::make_unique<pthread_rwlock_t>();
-    const int ret = pthread_rwlock_init(created.get(), nullptr);
+    ret = pthread_rwlock_init(created.get(), &attr);
+    pthread_rwlockattr_destroy(&attr);
     if (ret == 0) {
         lock = created.release(); // owned by the caller until DestroyYqRWLock
     }

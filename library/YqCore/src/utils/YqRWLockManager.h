@@ -19,7 +19,8 @@ public:
     // True while this guard holds the lock.
     bool Locked() const { return m_pLock != nullptr; }
 
-    // Owner-pointer form: creates a lock with default attributes into a null
+    // Owner-pointer form: creates a writer-preferring lock (a waiting writer
+    // holds back new readers; no reader may take it twice) into a null
     // pointer (EBUSY when the pointer already holds one, so nothing leaks);
     // the POSIX result, the pointer stays null on failure.
     static int InitYqRWLock(pthread_rwlock_t *&lock);
