@@ -65,9 +65,15 @@ HostStartup::Result HostStartup::StartUp() {
         return FAILED;
     }
     const bool shown = ShowFirstView();
-    std::printf("[step] StartHostEngine: %d\n", StartHostEngine());
+    const int engine = StartHostEngine();
+    std::printf("[step] StartHostEngine: %d\n", engine);
     std::fflush(stdout);
-    const bool rooms = shown && RunRooms();
+    // A room needs the engine's scenes: without a display there is no room to enter.
+    const bool engineUp = engine == 0;
+    if (shown && !engineUp) {
+        Step("Room", "skipped, the engine did not start");
+    }
+    const bool rooms = !shown || !engineUp || RunRooms();
     // The way out: the engine, then the business manager with the room logic.
     // The engine goes last of the host's own parts: its shut-down hands the
     // log back to the engine's default handler.

@@ -49,6 +49,10 @@ protected:
         std::vector<std::string> env = {"HOME=" + Home().string(), "XDG_CONFIG_HOME=" + Config().string(),
                                         "XDG_RUNTIME_DIR=" + Runtime().string(), "QT_QPA_PLATFORM=offscreen",
                                         "PATH=/usr/bin:/bin"};
+        // The engine draws on the test's X server (the tests run under xvfb-run).
+        if (const char *display = std::getenv("DISPLAY")) {
+            env.push_back(std::string("DISPLAY=") + display);
+        }
         std::vector<char *> envp;
         for (auto &e : env) {
             envp.push_back(e.data());
