@@ -20,6 +20,7 @@
 #include "YqRoomLogic.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,10 +76,29 @@ protected:
         if (YqRoomLogic *room = Room()) {
             room->ResetLogicData();
         }
+        Settle();
         ApiTest::TearDown();
     }
 
     static YqRoomLogic *Room() { return YqRoomLogic::GetInstance(); }
+
+    // Runs the main thread's events until the backend has heard nothing for a
+    // while: requests still looking up their host (through this thread) must
+    // not be left behind at the program's exit.
+    void Settle() {
+        size_t last = m_server.RequestsFor(kReportPath).size();
+        auto quietSince = std::chrono::steady_clock::now();
+        PumpUntil(
+            [&] {
+                const size_t now = m_server.RequestsFor(kReportPath).size();
+                if (now != last) {
+                    last = now;
+                    quietSince = std::chrono::steady_clock::now();
+                }
+                return std::chrono::steady_clock::now() - quietSince > std::chrono::milliseconds(300);
+            },
+            5000);
+    }
 
     // Waits until every task queued so far on the four queues has run.
     static bool DrainQueues() {
