@@ -50,8 +50,10 @@ protected:
                                         "XDG_RUNTIME_DIR=" + Runtime().string(), "QT_QPA_PLATFORM=offscreen",
                                         "PATH=/usr/bin:/bin"};
         // The engine draws on the test's X server (the tests run under xvfb-run).
-        if (const char *display = std::getenv("DISPLAY")) {
-            env.push_back(std::string("DISPLAY=") + display);
+        for (const char *name : {"DISPLAY", "XAUTHORITY"}) {
+            if (const char *value = std::getenv(name)) {
+                env.push_back(std::string(name) + "=" + value);
+            }
         }
         std::vector<char *> envp;
         for (auto &e : env) {
@@ -215,9 +217,10 @@ TEST_F(HostFixture, EntersTheRoomEndToEndLeavesAndEntersAgain) {
         "[step] EnterRoom: entered",
         "[step] LeaveRoom: state 1",
     };
-    std::vector<std::string> both = {"[step] StartHostEngine:", "[step] Room: entry 1 of 2",
-                                     "[step] InitBusinessManager: ok"};
+    std::vector<std::string> both = {"[step] StartHostEngine: 0", "[step] Room: entry 1 of 2"};
     both.insert(both.end(), entry.begin(), entry.end());
+    // The queues and the router start with the first room, before its scenes.
+    both.insert(both.begin() + 4, "[step] InitBusinessManager: ok");
     both.push_back("[step] Room: entry 2 of 2");
     both.insert(both.end(), entry.begin(), entry.end());
     both.insert(both.end(), {"[step] ObsShutdown:", "[step] ReleaseBusinessManager: done", "[step] StopMonitor: done"});

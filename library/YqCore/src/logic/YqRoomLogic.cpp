@@ -265,12 +265,14 @@ int YqRoomLogic::InitTim() {
     if (im == nullptr) {
         return -1;
     }
-    const int result = im->InitIm();
+    // The callback and the view go in before the session starts: a login
+    // result that arrived before them would be lost, and the entry with it.
     im->SetImLoginResultCallback([this](IMLoginStatus status) { OnImLoginResultCallback(status); });
     IYqRoom *view = m_pRoomView;
     if (view != nullptr) {
         im->Attach(view, this);
     }
+    const int result = im->InitIm();
     YQ_LOG_INFO("[TIM] 初始化TIM结束");
     return result;
 }
