@@ -122,6 +122,7 @@ TEST_F(YqImLogicTest, NetworkStatesReachTheViewAndTheReports) {
     ImSdkControl::SetNetworkStatus(kImSdkNetworkConnected, 0, "");
     ASSERT_TRUE(m_view.WaitFor("UpdateImConnectState(true)", 1, 5000));
     ASSERT_TRUE(WaitReport("startLive:im/tim_state_connected_failed"));
+    EXPECT_TRUE(WaitReport("startLive:im/tim_state_disconnected"));
     EXPECT_EQ(ReportCount("startLive:im/tim_state_disconnected"), 1u);
     EXPECT_EQ(m_view.CountOf("UpdateImConnectState"), 2u) << "status 3 and 2 leave the view alone";
 }

@@ -209,8 +209,6 @@ TEST_F(HostFixture, EntersTheRoomEndToEndLeavesAndEntersAgain) {
         "[step] ObsEnterRoom:",
         "[step] WireRoom:",
         "[step] InitRoomData: sent",
-        "[step] InitState: rtc ok",
-        "[step] InitState: im ok",
         "[step] RoomState: 2, flags 111",
         "[step] EnterRoomCheck: code 0",
         "[step] ImGroupMembers: 1 in 3001",
@@ -226,6 +224,12 @@ TEST_F(HostFixture, EntersTheRoomEndToEndLeavesAndEntersAgain) {
     both.insert(both.end(), {"[step] ObsShutdown:", "[step] ReleaseBusinessManager: done", "[step] StopMonitor: done"});
     ExpectInOrder(run, both);
     EXPECT_NE(run.output.find("scene shared_scene"), std::string::npos) << run.output;
+    // The RTC entry and the IM login report back in either order, once per room.
+    for (const char *state : {"[step] InitState: rtc ok", "[step] InitState: im ok"}) {
+        const size_t first = run.output.find(state);
+        ASSERT_NE(first, std::string::npos) << state << "\n" << run.output;
+        EXPECT_NE(run.output.find(state, first + 1), std::string::npos) << state << "\n" << run.output;
+    }
     // The queues and the router start once for the program.
     EXPECT_EQ(run.output.find("[step] InitBusinessManager"), run.output.rfind("[step] InitBusinessManager"));
 }
