@@ -86,18 +86,18 @@ protected:
     // while: requests still looking up their host (through this thread) must
     // not be left behind at the program's exit.
     void Settle() {
-        size_t last = m_server.RequestsFor(kReportPath).size();
+        size_t last = m_server.Requests().size();
         auto quietSince = std::chrono::steady_clock::now();
         PumpUntil(
             [&] {
-                const size_t now = m_server.RequestsFor(kReportPath).size();
+                const size_t now = m_server.Requests().size();
                 if (now != last) {
                     last = now;
                     quietSince = std::chrono::steady_clock::now();
                 }
-                return std::chrono::steady_clock::now() - quietSince > std::chrono::milliseconds(300);
+                return std::chrono::steady_clock::now() - quietSince > std::chrono::milliseconds(500);
             },
-            5000);
+            8000);
     }
 
     // Waits until every task queued so far on the four queues has run.
