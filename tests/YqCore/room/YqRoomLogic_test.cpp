@@ -313,7 +313,7 @@ protected:
     int m_updates = 0;
 };
 
-TEST_F(YqRoomToolbox, ReplyFillsGroupsAndToolsWithTheirSpecialCases) {
+TEST_F(YqRoomToolbox, ReplyFillsGroupsAndToolsWithTheirExceptions) {
     Cache::GetInstance()->Set("YqRoomConfigCache.nIsPersonal", 1);
     Room()->onGetToolsInfoRequest(0, R"([{"name": "互动", "name_en": "Interact", "is_show_name": true, "list": [
         {"tool_tag": "IN_TRAY", "url": "https://other", "is_enable": true},
