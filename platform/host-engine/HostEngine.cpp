@@ -26,7 +26,7 @@ void PrintValidityMap(YqObsLogic &logic) {
 
 } // namespace
 
-int RunHostEngine() {
+int StartHostEngine() {
     YqObsLogic *logic = YqObsLogic::GetInstance();
     logic->StartupContext();
     const int errors = logic->InitContext();
@@ -37,8 +37,14 @@ int RunHostEngine() {
     if (errors >= 0 && (errors & YqObsLogic::OBS_ERR_VIDEO_RESET) == 0) {
         RunHostSharedLayout();
     }
-    logic->ShutdownContext();
-    std::printf("[step] ObsShutdown: %ld engine allocations left\n", bnum_allocs());
-    YqObsLogic::Release();
+    std::fflush(stdout);
     return errors;
+}
+
+void StopHostEngine() {
+    if (YqObsLogic *logic = YqObsLogic::GetInstance()) {
+        logic->ShutdownContext();
+    }
+    std::printf("[step] ObsShutdown: %ld engine allocations left\n", bnum_allocs());
+    std::fflush(stdout);
 }

@@ -1,13 +1,28 @@
 #include "HostBackend.h"
 
 #include "YqAudienceRoutes.h"
+#include "YqClientConfigRoutes.h"
+#include "YqCommunityRoutes.h"
 #include "YqConfig.h"
+#include "YqConnectMicRoutes.h"
+#include "YqLiveRoutes.h"
+#include "YqMaterialRoutes.h"
+#include "YqRoomRoutes.h"
 #include "YqUploadFeedbackRoutes.h"
 
 HostBackend::HostBackend() : m_pLogin(std::make_shared<yqbackend::LoginService>()) {
     yqbackend::AddLoginRoutes(m_server, m_pLogin);
     yqbackend::AddAudienceRoutes(m_server);
     yqbackend::AddUploadFeedbackRoutes(m_server);
+    // What the room entry asks: room data and entry, push state, share and
+    // community addresses, connect-mic state, invite address, toolbox, and
+    // the room background the scenes ask for.
+    yqbackend::AddRoomRoutes(m_server);
+    yqbackend::AddLiveRoutes(m_server);
+    yqbackend::AddClientConfigRoutes(m_server);
+    yqbackend::AddCommunityRoutes(m_server);
+    yqbackend::AddConnectMicRoutes(m_server);
+    yqbackend::AddMaterialRoutes(m_server);
     m_server.Answer(kLinkReportPath, yqbackend::BackendResponse::Envelope("{}"));
 }
 

@@ -2,10 +2,13 @@
 
 #include "Cache.h"
 #include "HostEngine.h"
+#include "HostRoomEntry.h"
 #include "HostUpload.h"
 #include "YqBackend.h"
+#include "YqBusinessManager.h"
 #include "YqNetDetectLogic.h"
 #include "YqNetworkManager.h"
+#include "YqObsLogic.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -26,7 +29,8 @@ const char *YesNo(bool ok) {
 
 } // namespace
 
-HostStartup::HostStartup(HostLogin::Method loginMethod, bool bLogout) : m_bLogout(bLogout), m_loginMethod(loginMethod) {
+HostStartup::HostStartup(HostLogin::Method loginMethod, int rooms, bool bLogout)
+    : m_bLogout(bLogout), m_loginMethod(loginMethod), m_nRooms(rooms) {
     m_loginView.m_pLogic = &m_loginLogic;
     m_listingView.m_pLogic = &m_listingLogic;
     m_detectView.m_pLogic = YqNetDetectLogic::GetInstance();
@@ -73,15 +77,45 @@ HostStartup::Result HostStartup::StartUp() {
         return FAILED;
     }
     const bool shown = ShowFirstView();
+    const int engine = StartHostEngine();
+    std::printf("[step] StartHostEngine: %d\n", engine);
+    std::fflush(stdout);
+    // A room needs the engine's scenes: without a display there is no room to enter.
+    const bool engineUp = engine == 0;
+    if (shown && !engineUp) {
+        Step("Room", "skipped, the engine did not start");
+    }
+    const bool rooms = !shown || !engineUp || RunRooms();
+    // Back on the listing page: the network detection (its round trip runs on
+    // the business queues the room started), then the log-out when asked.
     if (shown) {
         DetectNetwork();
         if (m_bLogout) {
             LogOut();
         }
     }
-    // The engine goes last: its shut-down hands the log back to the engine's default handler.
-    std::printf("[step] RunHostEngine: %d\n", RunHostEngine());
-    return shown ? OK : FAILED;
+    // The way out: the engine, then the business manager with the room logic.
+    // The engine goes last of the host's own parts: its shut-down hands the
+    // log back to the engine's default handler.
+    StopHostEngine();
+    YqBusinessManager::ReleaseInstance();
+    Step("ReleaseBusinessManager", "done");
+    YqObsLogic::Release();
+    return shown && rooms ? OK : FAILED;
+}
+
+// Enters the test room, leaves it, as many times as asked.
+bool HostStartup::RunRooms() {
+    bool ok = true;
+    for (int i = 0; i < m_nRooms; ++i) {
+        HostRoomEntry entry(m_roomView);
+        std::printf("[step] Room: entry %d of %d\n", i + 1, m_nRooms);
+        const bool entered = entry.Enter();
+        Step("EnterRoom", entered ? "entered" : "failed");
+        entry.Leave();
+        ok = ok && entered;
+    }
+    return ok;
 }
 
 // The backend, then the network manager (on this thread, before any

@@ -2,7 +2,7 @@
 // the core library through start-up the way the real program does, printing
 // each step and its result, and shuts it down cleanly.
 //
-//     YqHost [--login=password|sms] [--logout]
+//     YqHost [--login=password|sms] [--rooms=N] [--logout]
 //
 // Without a saved login it logs in with the local backend's test account,
 // by password (the default) or by SMS code. --logout logs out at the end,
@@ -17,19 +17,23 @@
 
 int main(int argc, char **argv) {
     HostLogin::Method method = HostLogin::Method::Password;
+    int rooms = 1;
     bool logout = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--login=sms") == 0) {
             method = HostLogin::Method::SmsCode;
         } else if (std::strcmp(argv[i], "--logout") == 0) {
             logout = true;
+        } else if (std::strncmp(argv[i], "--rooms=", 8) == 0 && std::strlen(argv[i]) == 9 && argv[i][8] >= '0' &&
+                   argv[i][8] <= '9') {
+            rooms = argv[i][8] - '0';
         } else if (std::strcmp(argv[i], "--login=password") != 0) {
-            std::fprintf(stderr, "usage: %s [--login=password|sms] [--logout]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--login=password|sms] [--rooms=N] [--logout]\n", argv[0]);
             return 2;
         }
     }
     QCoreApplication qtApp(argc, argv);
-    HostStartup host(method, logout);
+    HostStartup host(method, rooms, logout);
     int exitCode = HostStartup::FAILED;
     // Start-up runs inside the event loop, on the Qt main thread, as it
     // does in the real program.

@@ -53,6 +53,9 @@ public:
     static std::string ClientUserId();
     static bool KickOffline();
     static bool ExpireUserSig();
+    // Only this signature logs in from now on ("" accepts any but expired
+    // ones); another one gets the invalid-signature code as its result.
+    static void SetRequiredUserSig(const std::string &sig);
     static void SetNetworkStatus(ImSdkNetworkStatus status, int code = 0, const std::string &desc = std::string());
 
     static void FailNext(const std::string &function, int code, const std::string &desc, FailMode mode, int times = 1);

@@ -72,6 +72,10 @@ bool ImSdkControl::KickOffline() {
     return ImServer::Instance().KickOffline();
 }
 
+void ImSdkControl::SetRequiredUserSig(const std::string &sig) {
+    ImServer::Instance().SetRequiredUserSig(sig);
+}
+
 bool ImSdkControl::ExpireUserSig() {
     return ImServer::Instance().ExpireUserSig();
 }

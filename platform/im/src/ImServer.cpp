@@ -98,10 +98,14 @@ void ImServer::CompleteLogin(const std::string &userId, const std::string &userS
         if (m_client.status != kImSdkLoginStatusLoggingIn) {
             return;
         }
-        if (userSig.empty() || m_expiredSigs.count(userSig) != 0) {
+        const bool wrongSig = !m_requiredSig.empty() && userSig != m_requiredSig;
+        if (userSig.empty() || m_expiredSigs.count(userSig) != 0 || wrongSig) {
             m_client.status = kImSdkLoginStatusNotLoggedIn;
-            outcome =
-                Outcome{IMSDK_ERR_INVALID_USER_SIG, userSig.empty() ? "user sig is empty" : "user sig expired", ""};
+            outcome = Outcome{IMSDK_ERR_INVALID_USER_SIG,
+                              userSig.empty() ? "user sig is empty"
+                              : wrongSig      ? "user sig invalid"
+                                              : "user sig expired",
+                              ""};
         } else {
             m_client.status = kImSdkLoginStatusLoggedIn;
             m_client.strUserId = userId;
@@ -515,6 +519,7 @@ void ImServer::Reset() {
     m_groups.clear();
     m_peers.clear();
     m_expiredSigs.clear();
+    m_requiredSig.clear();
     m_resultDelay = std::chrono::milliseconds(0);
 }
 
@@ -652,6 +657,11 @@ bool ImServer::KickOffline() {
         }
     });
     return true;
+}
+
+void ImServer::SetRequiredUserSig(const std::string &sig) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_requiredSig = sig;
 }
 
 bool ImServer::ExpireUserSig() {

@@ -67,6 +67,7 @@ public:
     std::string ClientUserId();
     bool KickOffline();
     bool ExpireUserSig();
+    void SetRequiredUserSig(const std::string &sig);
     void SetNetworkStatus(ImSdkNetworkStatus status, int code, const std::string &desc);
     void SetResultDelay(std::chrono::milliseconds delay);
     bool WaitIdle(std::chrono::milliseconds timeout);
@@ -142,6 +143,8 @@ private:
     std::map<std::string, Group> m_groups;
     std::map<std::string, std::vector<std::string>> m_peers;
     std::set<std::string> m_expiredSigs;
+    // When set, only this signature logs in.
+    std::string m_requiredSig;
     uint64_t m_nextMessage = 1;
     uint64_t m_nextGroup = 1;
 };

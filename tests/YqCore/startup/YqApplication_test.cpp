@@ -1,7 +1,7 @@
 #include "Cache.h"
+#include "HostRoomView.h"
 #include "IYqListing.h"
 #include "IYqLogin.h"
-#include "IYqRoom.h"
 #include "TempDir.h"
 #include "YqApplication.h"
 #include "YqBusinessManager.h"
@@ -45,15 +45,6 @@ class RecordingListing : public IYqListing {
 public:
     void Show() override { ++shown; }
     int shown = 0;
-};
-
-class RecordingRoom : public IYqRoom {
-public:
-    void Show() override {}
-    void ShowMessageBox(const YqMessageboxModel::YqCommonMessageBoxParams &params) override {
-        titles.push_back(params.strTitle);
-    }
-    std::vector<std::string> titles;
 };
 
 // A fresh configuration home and runtime folder for every test; the
@@ -111,7 +102,7 @@ TEST(LoadTimeObjects, ExistBeforeAnyCallAndStartNothing) {
     EXPECT_EQ(YqConnectMic::sm_pInstance, YqSingleton<YqConnectMic>::GetInstance());
     EXPECT_EQ(YqConnectMic::sm_pInstance->parent(), nullptr);
     ASSERT_NE(YqImLogic::sm_pInstance, nullptr);
-    EXPECT_EQ(YqImLogic::sm_pInstance->GetImLoginState(), 3);
+    EXPECT_EQ(YqImLogic::sm_pInstance->GetImLoginStatus(), 3);
     ASSERT_NE(YqNetDetectLogic::GetInstance(), nullptr);
     EXPECT_EQ(YqNetDetectLogic::GetInstance()->ViewCount(), 0u);
     EXPECT_EQ(YqPreviewLogic::sm_pInstance, YqSingleton<YqPreviewLogic>::GetInstance());
@@ -136,20 +127,20 @@ TEST(LoadTimeObjects, ExistBeforeAnyCallAndStartNothing) {
 
 TEST(LoadTimeObjects, RoomMessageBoxOnlyWhileEntered) {
     YqRoomLogic *room = YqRoomLogic::GetInstance();
-    RecordingRoom view;
+    HostRoomView view;
     YqMessageboxModel::YqCommonMessageBoxParams params;
     params.strTitle = "t";
 
     room->ShowMessageBoxInfoView(params); // no view
     room->SetView(&view);
     room->ShowMessageBoxInfoView(params); // not entered
-    EXPECT_TRUE(view.titles.empty());
+    EXPECT_TRUE(view.CallsOf("ShowMessageBox").empty());
     room->SetRoomState(ENTER_STATE_ENTERED);
     room->ShowMessageBoxInfoView(params);
-    EXPECT_EQ(view.titles, std::vector<std::string>{"t"});
+    EXPECT_EQ(view.CallsOf("ShowMessageBox"), std::vector<std::string>{"ShowMessageBox(t)"});
     room->SetRoomState(ENTER_STATE_LEAVING);
     room->ShowMessageBoxInfoView(params);
-    EXPECT_EQ(view.titles.size(), 1u);
+    EXPECT_EQ(view.CountOf("ShowMessageBox"), 1u);
     room->SetView(nullptr);
     room->SetRoomState(ENTER_STATE_NOT_ENTERED);
 }

@@ -49,6 +49,12 @@ protected:
         std::vector<std::string> env = {"HOME=" + Home().string(), "XDG_CONFIG_HOME=" + Config().string(),
                                         "XDG_RUNTIME_DIR=" + Runtime().string(), "QT_QPA_PLATFORM=offscreen",
                                         "PATH=/usr/bin:/bin"};
+        // The engine draws on the test's X server (the tests run under xvfb-run).
+        for (const char *name : {"DISPLAY", "XAUTHORITY"}) {
+            if (const char *value = std::getenv(name)) {
+                env.push_back(std::string(name) + "=" + value);
+            }
+        }
         std::vector<char *> envp;
         for (auto &e : env) {
             envp.push_back(e.data());
@@ -186,7 +192,7 @@ TEST_F(HostFixture, CleanHomeShowsTheLoginViewLogsInAndReachesTheListingView) {
               "[step] InitBackend",      "[step] CheckLoginStatus", "[view] login: Show",      "[step] ShowLoginUI",
               "[step] PhoneNumberLogin", "[step] TrainingLogin",    "[step] SaveLogin",        "[view] listing: Show",
               "[step] ShowListingUI",    "[step] UpdateCosConfig",  "[step] Upload",           "[step] remote_url",
-              "[step] StoredBytes",      "[step] RunHostEngine",    "[step] StopMonitor"});
+              "[step] StoredBytes",      "[step] StartHostEngine",  "[step] StopMonitor"});
     EXPECT_TRUE(Has(run, "[step] remote_url: https://live-1250000000-1250000000.cos.ap-shanghai.yq.localhost/"
                          "alive/img/file/"));
     EXPECT_TRUE(fs::is_directory(Config() / "Mivora" / "log"));
@@ -210,6 +216,40 @@ TEST_F(HostFixture, CleanHomeShowsTheLoginViewLogsInAndReachesTheListingView) {
     EXPECT_EQ(basic.count("WeChatQrBase") != 0 ? basic.at("WeChatQrBase").find("https://qr.yq.localhost:") : 1, 0u);
     EXPECT_EQ(basic.count("DnsServer") != 0 ? basic.at("DnsServer").rfind("127.", 0) : 1, 0u);
     EXPECT_FALSE(basic.count("CaBundle") == 0 || basic.at("CaBundle").empty());
+}
+
+TEST_F(HostFixture, EntersTheRoomEndToEndLeavesAndEntersAgain) {
+    const HostRun run = RunHost({"--rooms=2"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<std::string> entry = {
+        "[step] GetBasicLiveRoomInfoV3: ok (room 3001",
+        "[step] CreateImGroups: ok (@TGS#aroom1, 3001)",
+        "[step] ObsEnterRoom:",
+        "[step] WireRoom:",
+        "[step] InitRoomData: sent",
+        "[step] RoomState: 2, flags 111",
+        "[step] EnterRoomCheck: code 0",
+        "[step] ImGroupMembers: 1 in 3001",
+        "[step] EnterRoom: entered",
+        "[step] LeaveRoom: state 1",
+    };
+    std::vector<std::string> both = {"[step] StartHostEngine: 0", "[step] Room: entry 1 of 2"};
+    both.insert(both.end(), entry.begin(), entry.end());
+    // The queues and the router start with the first room, before its scenes.
+    both.insert(both.begin() + 4, "[step] InitBusinessManager: ok");
+    both.push_back("[step] Room: entry 2 of 2");
+    both.insert(both.end(), entry.begin(), entry.end());
+    both.insert(both.end(), {"[step] ObsShutdown:", "[step] ReleaseBusinessManager: done", "[step] StopMonitor: done"});
+    ExpectInOrder(run, both);
+    EXPECT_NE(run.output.find("scene shared_scene"), std::string::npos) << run.output;
+    // The RTC entry and the IM login report back in either order, once per room.
+    for (const char *state : {"[step] InitState: rtc ok", "[step] InitState: im ok"}) {
+        const size_t first = run.output.find(state);
+        ASSERT_NE(first, std::string::npos) << state << "\n" << run.output;
+        EXPECT_NE(run.output.find(state, first + 1), std::string::npos) << state << "\n" << run.output;
+    }
+    // The queues and the router start once for the program.
+    EXPECT_EQ(run.output.find("[step] InitBusinessManager"), run.output.rfind("[step] InitBusinessManager"));
 }
 
 TEST_F(HostFixture, SecondRunStartsAtTheListingViewFromTheSavedRecord) {

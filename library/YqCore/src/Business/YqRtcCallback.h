@@ -54,6 +54,9 @@ public:
     void CallBackScreenCaptureStarted() override;
 
 private:
+    // The enter-room result on the RTC queue: stream output, reports, signal.
+    void EnterRoomResult(int result);
+
     IYqRtc *m_pRtcInstance = nullptr; // the wrapper, not owned
     YqStreamStatistics m_audioStatistics;
     YqStreamStatistics m_cameraStatistics;

@@ -1,32 +1,39 @@
 #pragma once
 
+#include "IYqRtc.h"
 #include "YqCoreExport.h"
+#include "YqImMsgDef.h"
 #include "YqMessageboxModel.h"
+#include "YqRoomDef.h"
 
-#include <IYqRtc.h>
-
+#include <QMetaObject>
 #include <QObject>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
+#include <string>
+#include <vector>
 
 class IYqRoom;
 
-// Room state of the live room.
-enum YqEnterState : int { ENTER_STATE_NOT_ENTERED = 1, ENTER_STATE_ENTERED = 2, ENTER_STATE_LEAVING = 3 };
-
-// The steps of the room initialisation (Qt meta type "YqInitRoomType").
-enum _YqInitRoomType : int { INIT_ROOM_BACKEND = 0, INIT_ROOM_RTC = 1, INIT_ROOM_IM = 2 };
-typedef _YqInitRoomType YqInitRoomType;
+namespace Poco {
+namespace Util {
+class Timer;
+class TimerTask;
+} // namespace Util
+} // namespace Poco
 
 // Orientation of the camera picture sent to the RTC room.
 enum YqVideoResolutionMode : int { VIDEO_RESOLUTION_MODE_LANDSCAPE = 0, VIDEO_RESOLUTION_MODE_PORTRAIT = 1 };
 
-// The live-room logic. One object, created on the heap when the library
-// loads; from YqBusinessManager::Init the business manager owns it and
-// deletes it at release, after which GetInstance returns null. Its
-// constructor only resets its data and creates the room-state lock.
+// The live room's controller: room state, the three init flags and the
+// enter flag, the road into a room (backend, RTC, IM) and out of it, the
+// room information and the backend answers of the room page. One object for
+// the process, created on the heap when the library loads; from
+// YqBusinessManager::Init the business manager owns it and deletes it at
+// release, after which GetInstance returns null.
 class YQCORE_API YqRoomLogic : public QObject {
     Q_OBJECT
 
@@ -37,20 +44,91 @@ public:
     static std::atomic<YqRoomLogic *> sm_pInstance;
     static YqRoomLogic *GetInstance() { return sm_pInstance.load(); }
 
+    // ---- State ----
     void SetView(IYqRoom *pView);
+    IYqRoom *GetView() const { return m_pRoomView; }
+    void SetNetWorkQuality(bool bad);
+    bool GetNetWorkBad() const { return m_bNetWorkBad; }
     // Stores any state under the write side of the room-state lock, so it
     // waits for every running room-bound task. Refused (error line, nothing
     // stored) on a thread that runs a room-bound task: it would wait for itself.
     void SetRoomState(YqEnterState state);
-    YqEnterState GetRoomState() const { return static_cast<YqEnterState>(m_eRoomState.load()); }
-    pthread_rwlock_t *&GetRoomStateRWLock() { return m_roomStateLock; }
     // The state a SetRoomState is waiting to store, 0 when none. Long
     // room-bound tasks check it between their blocking steps and give up
     // early, so that a waiting writer is not held for long.
     int PendingRoomState() const { return m_nPendingRoomState.load(); }
+    YqEnterState GetRoomState() const { return static_cast<YqEnterState>(m_eRoomState.load()); }
+    bool GetEnterRoomFlag() const { return m_bEnterRoom.load(); }
+    bool GetInitFlag(_YqInitRoomType type) const;
+    pthread_rwlock_t *&GetRoomStateRWLock() { return m_roomStateLock; }
+    YqPermission &Permission() { return m_permission; }
+    void UpdatePermission(const YqPermission &permission, bool updateUi);
+    RtcVideoEncoderParam GetVideoEncoderParam() const {
+        std::lock_guard<std::mutex> lock(m_encoderMutex);
+        return m_encParam;
+    }
+    void ResetLogicData();
 
-    // Shows the box on the room view while the room is entered; else nothing.
+    // ---- Entry road ----
+    void InitRoomData();
+    int InitTim();
+    void UninitTim();
+    void SetInitFlag(_YqInitRoomType type, bool flag);
+    void ReleaseRoomData(bool localShared);
+    // Timer task of the enter-room self-check: posts the check once.
+    void onCheckInitRoomFlag(Poco::Util::TimerTask &task);
+    // Settings key that shortens the self-check delay (tests).
+    static constexpr int kDefaultEnterRoomCheckMs = 20000;
+
+    // ---- View forwarders ----
     void ShowMessageBoxInfoView(const YqMessageboxModel::YqCommonMessageBoxParams &params);
+    void ShowToastMessage(YqToastType type, const std::string &text, bool bStrong);
+
+    // ---- RTC ----
+    int SetRemoteVideoRenderCallback(const std::string &userId, int pixelFormat, int bufferType);
+    void StartRemoteView(const std::string &userId, YqVideoStreamType type, void *view);
+    void StopRemoteView(const std::string &userId, YqVideoStreamType type);
+    void StopScreenCapture();
+    void MuteRemoteAudio(const std::string &userId, bool mute);
+    void RoomError(int code, const std::string &text);
+    void RoomWarning(int code, const std::string &text);
+    void LocalDeviceChange(const std::string &deviceId, int deviceType, int deviceState);
+
+    // ---- Room information and tools ----
+    void GetAdditionalLiveRoomInfoV3(int ret, const std::string &data);
+    void ConnectSignals();
+    bool ParseToolData();
+    void LocalFilesToCacheData();
+    bool GetCertainTypeFilesFromDir(const std::string &dir, const std::string &ext, std::vector<std::string> &out);
+    std::string GetDefaultBgPath(const std::string &fileName);
+    int GetVirtualBackgroundType(const std::string &name);
+    void InitLiveHotAndLikeValue();
+    int GetCurrentFrameRate();
+    YqQuality GetLastQuality();
+
+signals:
+    void sigUpdateToolInfo();
+
+public slots:
+    void onGetToolsInfoRequest(int ret, std::string strToolsInfo);
+    void onStartLiveRequest(int nRet, int nCode);
+    void onUpdateQualityRequest(int nRet);
+    void onGetLiveRoomLikeValue(int ret, int nLikeValue, bool bSwitch);
+    void onGetLiveRoomHotValue(int ret, const int &nHeat);
+    void onGetRoomShareURL(int ret, const std::string &strPageUrl, const std::string &strShortUrl,
+                           const std::string &strLittleProgramQRcodeUrl, const std::string &strShortPageUrl,
+                           bool bInit);
+    void onSetCurrentTeacher(int ret, bool bInit);
+    void onGetAutoConnectMicState(int ret, std::string strResponseData);
+    void onAliveJumpCommunity(int ret, std::string strCommunityURL);
+    void onStopLive(int ret);
+    void onLeaveLiveRoom(int ret);
+    void onManualStop(int ret);
+
+protected:
+    void RtcEnterRoom();
+    void OnImLoginResultCallback(IMLoginStatus status);
+    void RtcLeaveRoom();
 
     // Turns the sent camera picture upright (1) or landscape (any other
     // value): encoder orientation and capture size; a repeated mode changes
@@ -58,16 +136,33 @@ public:
     void SwitchCameraModel(YqVideoResolutionMode mode);
 
 private:
-    void ResetLogicData();
     // Cancels the room's timers and waits for a running timer task; their
     // tasks may take the room-state lock.
     void StopTimers();
+    void InitRoomData2();
+    void CheckEnterRoomError();
+    void CheckInitRoomFlagTask();
+    void ArmCheckInitRoomTimer();
+    void StoreInitFlag(_YqInitRoomType type, bool flag);
+    void OnInviteTeacherUrl(int ret, const std::string &strInviteUrl, const std::string &strwxCodeUrl);
 
+    bool m_bNetWorkBad = false;
+    std::atomic<bool> m_bInitFlags[3] = {{false}, {false}, {false}};
+    std::atomic<bool> m_bEnterRoom{false};
+    int m_nPushStateCount = 0;
     std::atomic<int> m_eRoomState{ENTER_STATE_NOT_ENTERED};
     std::atomic<int> m_nPendingRoomState{0};
     pthread_rwlock_t *m_roomStateLock = nullptr;
-    std::atomic<IYqRoom *> m_pRoomView{nullptr};   // not owned
+    std::unique_ptr<Poco::Util::Timer> m_pCheckInitRoomTimer;
     std::atomic<IYqRtc *> m_pRtcInstance{nullptr}; // kept at room entry
-    std::mutex m_encoderMutex;                     // the layout pass and the UI thread both switch
-    RtcVideoEncoderParam m_videoEncoderParam{108, 0, 15, 550, 0, false};
+    std::atomic<IYqRoom *> m_pRoomView{nullptr};   // not owned
+    std::unique_ptr<Poco::Util::Timer> m_pPushStateTimer;
+    std::atomic<int> m_eQuality{YQ_QUALITY_DEFAULT};
+    // The layout pass, the room entry and the UI thread all change the encoder.
+    mutable std::mutex m_encoderMutex;
+    RtcVideoEncoderParam m_encParam;
+    YqPermission m_permission;
+
+    // The invite-address answer is taken once per arming.
+    QMetaObject::Connection m_inviteConnection;
 };

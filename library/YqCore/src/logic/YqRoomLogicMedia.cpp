@@ -3,16 +3,16 @@
 
 void YqRoomLogic::SwitchCameraModel(YqVideoResolutionMode mode) {
     std::lock_guard<std::mutex> lock(m_encoderMutex);
-    if (m_videoEncoderParam.resolutionMode == static_cast<int>(mode)) {
+    if (m_encParam.resolutionMode == static_cast<int>(mode)) {
         return;
     }
     // The virtual background follows the orientation once the beauty helper runs.
-    m_videoEncoderParam.resolutionMode = static_cast<int>(mode);
+    m_encParam.resolutionMode = static_cast<int>(mode);
     IYqRtc *rtc = m_pRtcInstance.load();
     if (rtc == nullptr) {
         return;
     }
-    rtc->SetVideoEncoderParam(m_videoEncoderParam);
+    rtc->SetVideoEncoderParam(m_encParam);
     const bool upright = mode == VIDEO_RESOLUTION_MODE_PORTRAIT;
     rtc->SetCameraCaptureParam(3, upright ? 1080 : 1920, upright ? 1920 : 1080);
 }

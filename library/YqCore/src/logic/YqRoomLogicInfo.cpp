@@ -1,0 +1,385 @@
+// The room logic's room information, its backend answers during entry and
+// the small helpers of the room page.
+#include "YqRoomLogic.h"
+
+#include "Cache.h"
+#include "IYqRoom.h"
+#include "YqFrontendModel.h"
+#include "YqLiveRoomCache.h"
+#include "YqLogDef.h"
+#include "YqNetworkManager.h"
+#include "YqObsLogic.h"
+#include "YqUtils.h"
+
+#include <json11.hpp>
+#include <util/platform.h>
+
+#include <regex>
+
+namespace {
+
+void ReadRoomInfo(const json11::Json &data, YqRoomCache &room, YqCurrentBackground &background) {
+    Cache *cache = Cache::GetInstance();
+    const json11::Json &board = data["white_board"];
+    room.stWhiteBoard.strUserId = board["user_id"].string_value();
+    room.stWhiteBoard.nPushState = board["push_state"].int_value();
+    room.stWhiteBoard.strTaskId = board["task_id"].string_value();
+    background.nType = data["current_background_type"].int_value();
+    if (background.nType == 1) {
+        background.strImage = data["current_background_value"].string_value();
+    } else if (background.nType == 2) {
+        background.strValue = data["current_background_value"].string_value();
+    }
+    room.nAppVersionType = data["app_version_type"].int_value();
+    room.nVersionTypeSub = data["version_type_sub"].int_value();
+    cache->Set("YqRoomCache.nViewCount", data["view_count"].int_value());
+    cache->Set("YqRoomConfigCache.nUserType", data["user_type"].int_value());
+    room.strUserTitle = data["user_title"].string_value();
+    room.nIsCanExceptional = data["is_can_exceptional"].int_value();
+    room.nIsShowViewCount = data["is_show_view_count"].int_value();
+    cache->Set("YqRoomConfigCache.nIsHeatOn", data["is_heat_on"].int_value());
+    const std::pair<int YqRoomCache::*, const char *> ints[] = {
+        {&YqRoomCache::nIsOnlineOn, "is_online_on"},
+        {&YqRoomCache::nIsOnlineList, "is_online_list"},
+        {&YqRoomCache::nIsPrizeOn, "is_prize_on"},
+        {&YqRoomCache::nIsSignInOn, "is_sign_in_on"},
+        {&YqRoomCache::nIsRedPacketOn, "is_red_packet_on"},
+        {&YqRoomCache::nIsOpenVote, "is_open_vote"},
+        {&YqRoomCache::nIsOpenQus, "is_open_qus"},
+        {&YqRoomCache::nZbStartAt, "zb_start_at"},
+        {&YqRoomCache::nLivePushTimeLimitMinutes, "live_push_time_limit_minutes"},
+        {&YqRoomCache::nFirstActualStartTime, "first_actual_start_time"},
+    };
+    for (const auto &member : ints) {
+        room.*member.first = data[member.second].int_value();
+    }
+    cache->Set("YqRoomCache.bIsProviderApp", data["is_provider_app"].bool_value());
+    cache->Set("YqRoomConfigCache.strWxNickname", data["wx_nickname"].string_value());
+    if (cache->GetString("YqRoomConfigCache.strWxAvatar").empty()) {
+        cache->Set("YqRoomConfigCache.strWxAvatar", data["wx_avatar"].string_value());
+    }
+}
+
+bool IsCommercialTag(const std::string &tag) {
+    return tag == "LUCKY_DRAW" || tag == "TAKE_THE_GOODS" || tag == "COUPONS" || tag == "RECOMMEND_CARD";
+}
+
+YqToolItem ReadTool(const json11::Json &item, bool personal) {
+    YqToolItem tool;
+    tool.bIsEnable = item["is_enable"].bool_value();
+    tool.nState = item["state"].int_value();
+    tool.nWebWidth = item["web_width"].int_value();
+    tool.nWebHeight = item["web_height"].int_value();
+    tool.nGuideType = item["guide_type"].int_value();
+    tool.nUrlType = item["url_type"].int_value();
+    tool.strToolTag = item["tool_tag"].string_value();
+    tool.strToolName = item["tool_name"].string_value();
+    tool.strToolNameEn = item["tool_name_en"].string_value();
+    tool.strToolTitle = item["tool_title"].string_value();
+    tool.strToolTitleEn = item["tool_title_en"].string_value();
+    tool.strUrl = tool.strToolTag == "IN_TRAY"
+                      ? YqUtils::GetFrontendUrl(YqFrontendModel::URL_FILE_DISK) + "&scene=discuss&type=all"
+                      : item["url"].string_value();
+    tool.strHelpUrl = item["help_url"].string_value();
+    tool.strImgUrl2x = item["img_url_2x"].string_value();
+    tool.strImgUrl1x = item["img_url_1x"].string_value();
+    tool.strImgUrl2xDisable = item["img_url_2x_disable"].string_value();
+    tool.strImgUrl1xDisable = item["img_url_1x_disable"].string_value();
+    tool.strAdminDetailUrl = item["admin_detail_url"].string_value();
+    tool.strServiceBuyUrl = item["service_buy_url"].string_value();
+    tool.strDialogMsgChinese = item["dialog_msg"]["chinese"].string_value();
+    tool.strDialogMsgEnglish = item["dialog_msg"]["english"].string_value();
+    if (personal && IsCommercialTag(tool.strToolTag)) {
+        tool.bIsEnable = false;
+        tool.nGuideType = 1;
+    }
+    return tool;
+}
+
+// True when the tool's icon is already in the cache folder and readable.
+bool IconCached(const std::string &path) {
+    if (!os_file_exists(path.c_str())) {
+        return false;
+    }
+    char *text = os_quick_read_utf8_file(path.c_str());
+    const bool readable = text != nullptr;
+    bfree(text);
+    return readable;
+}
+
+void MergeToolGroup(YqInteractiveToolCache &table, int index, const json11::Json &group, bool personal) {
+    YqToolGroup key;
+    key.nIndex = index;
+    key.strName = group["name"].string_value();
+    key.strNameEn = group["name_en"].string_value();
+    key.bIsShowName = group["is_show_name"].bool_value();
+    const auto found = table.mapToolGroups.find(key);
+    std::map<int, YqToolItem> tools = found != table.mapToolGroups.end() ? found->second : std::map<int, YqToolItem>();
+    std::string cacheFolder;
+    YqUtils::GetCachePath(cacheFolder);
+    if (group["list"].is_array()) {
+        int j = 0;
+        for (const json11::Json &item : group["list"].array_items()) {
+            YqToolItem tool = ReadTool(item, personal);
+            const std::string path = cacheFolder + tool.strToolTag;
+            if (!IconCached(path)) {
+                // Icons are fetched by the room's download tasks; until then the page shows none.
+                YQ_LOG_INFO("<<< [直播间业务] tool icon not cached yet: %s", path.c_str());
+            } else {
+                YQ_LOG_INFO("<<< [AddLogTest][直播间业务] 文件:%s 已存在, Win url: %s, Mac url: %s", path.c_str(),
+                            tool.strImgUrl1x.c_str(), tool.strImgUrl2x.c_str());
+            }
+            tools[j++] = tool;
+        }
+    }
+    if (found != table.mapToolGroups.end()) {
+        found->second = tools; // a known group keeps its stored names
+    } else {
+        table.mapToolGroups.emplace(key, tools);
+    }
+}
+
+} // namespace
+
+// ---- Room information ----
+
+void YqRoomLogic::GetAdditionalLiveRoomInfoV3(int ret, const std::string &data) {
+    YQ_LOG_INFO("<<< [Init] GetAdditionalLiveRoomInfoV3 ret: %d", ret);
+    std::string err;
+    const json11::Json value = json11::Json::parse(data, err);
+    if (ret != 0 || !YqUtils::CheckJsonIsValid(value, YqCommonDef::BASIC_DATA_TYPE_OBJECT)) {
+        YqUtils::ALiveLinkReport("enterRoom:coreAPI", "room_info_failure", {}, "");
+        YQ_LOG_ERROR("<<< [Init] GetAdditionalLiveRoomInfoV3 failed");
+        return;
+    }
+    YqLiveRoomCache *roomCache = YqLiveRoomCache::GetInstance();
+    YqRoomCache room = roomCache->GetRoomCache();
+    YqCurrentBackground background;
+    ReadRoomInfo(value, room, background);
+    roomCache->SetRoomCache(room);
+    roomCache->SetBackgroundInfoCache(background);
+    InitLiveHotAndLikeValue();
+    InitRoomData2();
+    // The own camera's overlay state follows with the camera overlay settings.
+    YQ_LOG_INFO("UpdateCameraWaterFilterSourceState(%s, true, true): no camera overlay settings yet",
+                Cache::GetInstance()->GetString("YqRoomConfigCache.strUserId").c_str());
+}
+
+void YqRoomLogic::ConnectSignals() {
+    YqNetworkManager *network = YqNetworkManager::GetInstance();
+    // Every connection is unique: a second room of the process must not double the answers.
+    const auto unique = static_cast<Qt::ConnectionType>(Qt::AutoConnection | Qt::UniqueConnection);
+    connect(network, &YqNetworkManager::sigGetToolsInfo, this, &YqRoomLogic::onGetToolsInfoRequest, unique);
+    connect(network, &YqNetworkManager::sigStartLive, this, &YqRoomLogic::onStartLiveRequest, unique);
+    connect(network, &YqNetworkManager::sigUpdateQuality, this, &YqRoomLogic::onUpdateQualityRequest, unique);
+    connect(network, &YqNetworkManager::sigGetLiveRoomLikeValue, this, &YqRoomLogic::onGetLiveRoomLikeValue, unique);
+    connect(network, &YqNetworkManager::sigGetLiveRoomHotValue, this, &YqRoomLogic::onGetLiveRoomHotValue, unique);
+    connect(network, &YqNetworkManager::sigGetRoomShareURL, this, &YqRoomLogic::onGetRoomShareURL, unique);
+    connect(network, &YqNetworkManager::sigSetCurrentTeacher, this, &YqRoomLogic::onSetCurrentTeacher, unique);
+    connect(network, &YqNetworkManager::sigGetAutoConnectMicState, this, &YqRoomLogic::onGetAutoConnectMicState,
+            unique);
+    connect(network, &YqNetworkManager::sigAliveJumpCommunity, this, &YqRoomLogic::onAliveJumpCommunity, unique);
+    connect(network, &YqNetworkManager::sigStopLive, this, &YqRoomLogic::onStopLive, unique);
+    connect(network, &YqNetworkManager::sigLeaveLiveRoom, this, &YqRoomLogic::onLeaveLiveRoom, unique);
+    connect(network, &YqNetworkManager::sigManualStop, this, &YqRoomLogic::onManualStop, unique);
+    // The invite answer is taken once; armed again only when the last one was used.
+    if (!m_inviteConnection) {
+        m_inviteConnection =
+            connect(network, &YqNetworkManager::sigGetInviteTeacherUrl, this, &YqRoomLogic::OnInviteTeacherUrl);
+    }
+}
+
+void YqRoomLogic::OnInviteTeacherUrl(int ret, const std::string &strInviteUrl, const std::string &strwxCodeUrl) {
+    disconnect(m_inviteConnection);
+    m_inviteConnection = QMetaObject::Connection();
+    YQ_LOG_INFO("<<< [直播间业务] 邀请老师链接 ret = %d", ret);
+    YqInviteTeacherCache invite;
+    invite.strInviteUrl = strInviteUrl;
+    invite.strWxCodeUrl = strwxCodeUrl;
+    YqLiveRoomCache::GetInstance()->SetInviteTeacherCache(invite);
+}
+
+bool YqRoomLogic::ParseToolData() {
+    YQ_LOG_INFO("<<< [直播间业务] 解析工具箱数据开始");
+    YqNetworkManager::GetInstance()->GetToolsInfo();
+    YQ_LOG_INFO("<<< [AddLogTest][直播间业务] 解析工具箱数据结束");
+    return true;
+}
+
+void YqRoomLogic::LocalFilesToCacheData() {
+    YQ_LOG_INFO("<<< [直播间业务] 遍历本地图片开始");
+    YQ_LOG_INFO("<<< [直播间业务] 遍历本地图片结束");
+}
+
+bool YqRoomLogic::GetCertainTypeFilesFromDir(const std::string &dir, const std::string &ext,
+                                             std::vector<std::string> &out) {
+    os_dir_t *folder = os_opendir(dir.c_str());
+    if (folder == nullptr) {
+        return true;
+    }
+    const std::string marker = "." + ext;
+    while (os_dirent *entry = os_readdir(folder)) {
+        if (entry->directory) {
+            continue;
+        }
+        const std::string name = entry->d_name;
+        const size_t at = name.find(marker);
+        out.push_back(at == std::string::npos ? name : name.substr(0, at));
+    }
+    os_closedir(folder);
+    return true;
+}
+
+std::string YqRoomLogic::GetDefaultBgPath(const std::string &fileName) {
+    const size_t dot = fileName.rfind('.');
+    const std::string stem = dot == std::string::npos ? fileName : fileName.substr(0, dot);
+    const std::string path = std::string("/res") + "/ali/res/background/" + stem + ".png";
+    YQ_LOG_INFO("<<< [直播间业务] 拼接默认背图路径[%s]", path.c_str());
+    return path;
+}
+
+int YqRoomLogic::GetVirtualBackgroundType(const std::string &name) {
+    if (name.empty()) {
+        YQ_LOG_INFO("[Virtual Bg] Set virtual bg close. %s : ", name.c_str());
+        return -1;
+    }
+    if (name == "falsification") {
+        return 0;
+    }
+    static const std::regex kDefault(R"(^\d+_virtual\.\w+$)", std::regex::ECMAScript);
+    if (std::regex_match(name, kDefault)) {
+        YQ_LOG_INFO("[Virtual Bg] Set default virtual bg open %s : ", name.c_str());
+        return 2;
+    }
+    YQ_LOG_INFO("[Virtual Bg] Set custom virtual bg open %s : ", name.c_str());
+    return 1;
+}
+
+void YqRoomLogic::InitLiveHotAndLikeValue() {
+    YQ_LOG_INFO("<<< [Init]");
+    YqNetworkManager::GetInstance()->GetLiveRoomLikeValue();
+}
+
+int YqRoomLogic::GetCurrentFrameRate() {
+    YQ_LOG_INFO("<<< [直播间业务] 获取共享前帧率");
+    return m_eQuality.load() != 0 ? 15 : 24;
+}
+
+YqQuality YqRoomLogic::GetLastQuality() {
+    const int quality = m_eQuality.load();
+    YQ_LOG_INFO("<<< [直播间业务] 获取共享前清晰度[%d]", quality);
+    return static_cast<YqQuality>(quality);
+}
+
+// ---- Answers of the room entry ----
+
+void YqRoomLogic::onGetToolsInfoRequest(int ret, std::string strToolsInfo) {
+    YqInteractiveToolCache table = YqLiveRoomCache::GetInstance()->GetInteractiveToolCache();
+    if (ret != 0) {
+        return;
+    }
+    std::string err;
+    const json11::Json root = json11::Json::parse(strToolsInfo, err);
+    if (!err.empty()) {
+        YQ_LOG_INFO("<<< [直播间业务] 解析工具箱json数据失败");
+        return;
+    }
+    const bool personal = Cache::GetInstance()->GetInt("YqRoomConfigCache.nIsPersonal") == 1;
+    if (root.is_array()) {
+        int index = 0;
+        for (const json11::Json &group : root.array_items()) {
+            MergeToolGroup(table, index++, group, personal);
+        }
+    }
+    YqLiveRoomCache::GetInstance()->SetInteractiveToolCache(table);
+    emit sigUpdateToolInfo();
+}
+
+void YqRoomLogic::onStartLiveRequest(int, int) {}
+
+void YqRoomLogic::onUpdateQualityRequest(int) {}
+
+void YqRoomLogic::onGetLiveRoomLikeValue(int ret, int nLikeValue, bool bSwitch) {
+    YQ_LOG_INFO("<<< [Init] ret[%d], nLikeValue[%d], bSwitch[%d]", ret, nLikeValue, bSwitch ? 1 : 0);
+    const int heatOn = Cache::GetInstance()->GetInt("YqRoomConfigCache.nIsHeatOn");
+    if (IYqRoom *view = m_pRoomView) {
+        view->UpdateRoomValueSwitch(heatOn, YqLiveRoomCache::GetInstance()->GetRoomCacheConst().nIsOnlineOn, bSwitch);
+        if (ret == 0 && bSwitch) {
+            view->UpdateLikeValue(nLikeValue);
+        }
+    }
+    if (heatOn == 1) {
+        YqNetworkManager::GetInstance()->GetLiveRoomHotValue();
+    }
+}
+
+void YqRoomLogic::onGetLiveRoomHotValue(int ret, const int &nHeat) {
+    YQ_LOG_INFO("<<< [Init] ret[%d], nHeat[%d]", ret, nHeat);
+    IYqRoom *view = m_pRoomView;
+    if (ret == 0 && view != nullptr) {
+        view->UpdateHotValue(nHeat);
+    }
+}
+
+void YqRoomLogic::onGetRoomShareURL(int ret, const std::string &strPageUrl, const std::string &strShortUrl,
+                                    const std::string &strLittleProgramQRcodeUrl, const std::string &strShortPageUrl,
+                                    bool bInit) {
+    if (!bInit || ret != 0) {
+        return;
+    }
+    YqShareLivingRoomCache share;
+    share.strShortUrl = strShortUrl;
+    share.strLittleProgram = strLittleProgramQRcodeUrl;
+    share.strPageUrl = strPageUrl;
+    share.strShortPageUrl = strShortPageUrl;
+    share.nIsSet = 1;
+    YqLiveRoomCache::GetInstance()->SetShareLivingRoomCache(share);
+}
+
+void YqRoomLogic::onSetCurrentTeacher(int ret, bool bInit) {
+    // Only the start of the live acts on a failure here.
+    YQ_LOG_INFO("<<< [直播间业务] set current teacher ret = %d, init = %d", ret, bInit ? 1 : 0);
+}
+
+void YqRoomLogic::onGetAutoConnectMicState(int ret, std::string strResponseData) {
+    if (ret != 0) {
+        return;
+    }
+    std::string err;
+    const json11::Json value = json11::Json::parse(strResponseData, err);
+    if (YqUtils::CheckJsonIsValid(value, YqCommonDef::BASIC_DATA_TYPE_OBJECT) && value["state"].is_bool()) {
+        Cache::GetInstance()->Set("YqRoomConfigCache.bAutoConnectMicState", value["state"].bool_value());
+    }
+}
+
+void YqRoomLogic::onAliveJumpCommunity(int ret, std::string strCommunityURL) {
+    if (ret != 0 || strCommunityURL.empty()) {
+        return;
+    }
+    // The backend client hands over the address itself; an answer text is read for its "jumpUrl".
+    std::string err;
+    const json11::Json value = json11::Json::parse(strCommunityURL, err);
+    std::string jumpUrl = strCommunityURL;
+    if (value.is_object()) {
+        if (!value["jumpUrl"].is_string()) {
+            return;
+        }
+        jumpUrl = value["jumpUrl"].string_value();
+    }
+    YqLiveRoomCache *roomCache = YqLiveRoomCache::GetInstance();
+    YqRoomCache room = roomCache->GetRoomCache();
+    room.strJumpUrl = jumpUrl;
+    roomCache->SetRoomCache(room);
+}
+
+void YqRoomLogic::onStopLive(int ret) {
+    YQ_LOG_INFO("<<< [直播间业务] stop live ret = %d", ret);
+}
+
+void YqRoomLogic::onLeaveLiveRoom(int ret) {
+    YQ_LOG_INFO("<<< [直播间业务] leave live room ret = %d", ret);
+}
+
+void YqRoomLogic::onManualStop(int ret) {
+    YQ_LOG_INFO("<<< [直播间业务] manual stop ret = %d", ret);
+}
