@@ -6,7 +6,7 @@
 // end), the room logic reset with a recording view, and helpers that read
 // the link reports the backend received.
 
-#include "ApiTestFixture.h"
+#include "ApiTest.h"
 #include "HostRoomView.h"
 #include "ImSdkControl.h"
 #include "RtcEngineControl.h"

@@ -80,6 +80,11 @@ public:
     // Settings key that shortens the self-check delay (tests).
     static constexpr int kDefaultEnterRoomCheckMs = 20000;
 
+    // Turns the sent camera picture upright (1) or landscape (any other
+    // value): encoder orientation and capture size; a repeated mode changes
+    // nothing.
+    void SwitchCameraModel(YqVideoResolutionMode mode);
+
     // ---- View forwarders ----
     void ShowMessageBoxInfoView(const YqMessageboxModel::YqCommonMessageBoxParams &params);
     void ShowToastMessage(YqToastType type, const std::string &text, bool bStrong);
@@ -129,11 +134,6 @@ protected:
     void RtcEnterRoom();
     void OnImLoginResultCallback(IMLoginStatus status);
     void RtcLeaveRoom();
-
-    // Turns the sent camera picture upright (1) or landscape (any other
-    // value): encoder orientation and capture size; a repeated mode changes
-    // nothing.
-    void SwitchCameraModel(YqVideoResolutionMode mode);
 
 private:
     // Cancels the room's timers and waits for a running timer task; their
