@@ -9,8 +9,8 @@
 #include <QApplication>
 #include <QColor>
 #include <QDesktopServices>
-#include <QObject>
 #include <QImage>
+#include <QObject>
 #include <QScreen>
 #include <QWidget>
 
