@@ -90,7 +90,9 @@ TEST_F(FrameWindowTest, FramelessWindowDrawsItsFrameWithoutCompositor) {
     for (const QPoint &edge : {QPoint(0, 30), QPoint(99, 30), QPoint(50, 0), QPoint(50, 59)}) {
         const QColor pixel = image.pixelColor(edge);
         EXPECT_EQ(pixel.alpha(), 1) << edge.x() << "," << edge.y();
-        EXPECT_EQ(pixel.red(), pixel.blue()) << edge.x() << "," << edge.y();
+        // One bit of alpha keeps little of the colour: grey, at least as light as 215.
+        EXPECT_TRUE(pixel.red() == pixel.green() && pixel.green() == pixel.blue() && pixel.red() >= 215)
+            << pixel.name(QColor::HexArgb).toStdString();
     }
     EXPECT_EQ(image.pixelColor(50, 30).alpha(), 0);
 }
