@@ -155,6 +155,13 @@ TEST_F(BubbleTest, PressOutsideClosesPressInsideKeeps) {
     EXPECT_EQ(clicked.count(), 0);
 }
 
+// Move-out reads the cursor position. On the X server the pointer is shared
+// with the other tests running there, so these cases run offscreen, where
+// each program has its own cursor.
+bool OwnCursor() {
+    return !yqtest::IsPlatform("xcb");
+}
+
 // The cursor is put at a global point, then a move reaches the application.
 void MoveCursorTo(QWidget *receiver, const QPoint &global) {
     QCursor::setPos(global);
@@ -164,6 +171,9 @@ void MoveCursorTo(QWidget *receiver, const QPoint &global) {
 }
 
 TEST_F(BubbleTest, MoveOutCloses) {
+    if (!OwnCursor()) {
+        GTEST_SKIP() << "the X pointer is shared with other tests";
+    }
     YqRadiusArrowBubble *bubble = MakeBubble(YqRadiusArrowBubble::ARROW_BOTTOM);
     bubble->SetMoveOutClose(true);
     bubble->SetPressOutClose(false);
@@ -183,6 +193,9 @@ TEST_F(BubbleTest, MoveOutCloses) {
 }
 
 TEST_F(BubbleTest, MoveOutWithoutRelationWidgetUsesTheBubbleAlone) {
+    if (!OwnCursor()) {
+        GTEST_SKIP() << "the X pointer is shared with other tests";
+    }
     auto bubble = std::make_unique<YqRadiusArrowBubble>();
     bubble->SetMoveOutClose(true);
     bubble->SetUseDefaultPos(false);

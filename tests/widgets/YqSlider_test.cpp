@@ -7,6 +7,7 @@
 #include "YqRadiusTip.h"
 #include "YqSlider.h"
 
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -30,6 +31,15 @@ protected:
         m_slider->setGeometry(20, 60, 200, 40);
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get(), kWaitMs));
+    }
+
+    // A move delivered straight to the slider: the X pointer is shared with
+    // other tests running on the same server.
+    void MoveTo(int x) {
+        const QPoint local(x, 20);
+        QMouseEvent move(QEvent::MouseMove, local, m_slider->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(m_slider, &move);
     }
 
     void Click(int x) { QTest::mouseClick(m_slider, Qt::LeftButton, Qt::NoModifier, QPoint(x, 20)); }
@@ -77,15 +87,15 @@ TEST_F(SliderTest, TipFollowsTheHandle) {
     EXPECT_EQ(tip->findChild<YqLabel *>()->objectName(), QStringLiteral("YqSliderRadiusTip_Text"));
 
     // At value 0 the handle sits at the left end.
-    QTest::mouseMove(m_slider, QPoint(2, 20));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isVisible(); }, kWaitMs));
+    MoveTo(2);
+    ASSERT_TRUE(tip->isVisible());
     EXPECT_EQ(tip->findChild<YqLabel *>()->text(), QStringLiteral("0"));
     const QPoint origin = m_slider->mapToGlobal(QPoint(0, 0));
     EXPECT_EQ(tip->pos().y(), origin.y() - 44);
     EXPECT_LE(tip->pos().x(), origin.x() - 11 + 2);
 
-    QTest::mouseMove(m_slider, QPoint(150, 20));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !tip->isVisible(); }, kWaitMs));
+    MoveTo(150);
+    EXPECT_FALSE(tip->isVisible());
 
     Click(100);
     EXPECT_TRUE(tip->isVisible());
