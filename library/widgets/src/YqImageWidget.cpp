@@ -19,7 +19,7 @@ void YqImageWidget::SetImagePath(const QString &path) {
 void YqImageWidget::SetPixmap(const QPixmap &pixmap) {
     const int pw = pixmap.width();
     const int ph = pixmap.height();
-    // An empty picture has no aspect ratio to fit.
+    // An empty picture has no width-to-height ratio to fit.
     if (pixmap.isNull() || pw <= 0 || ph <= 0) {
         m_picture = QPixmap();
         return;
