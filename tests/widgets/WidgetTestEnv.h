@@ -8,8 +8,11 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QDesktopServices>
 #include <QImage>
+#include <QObject>
 #include <QScreen>
+#include <QWidget>
 
 namespace yqtest {
 
@@ -19,6 +22,12 @@ inline QApplication *EnsureWidgetApp() {
     static char *argv[] = {name, nullptr};
     if (QApplication::instance() == nullptr) {
         static QApplication app(argc, argv);
+        // No widget opens links; should one try, the call reaches this sink,
+        // which has no such slot, and no program is started.
+        static QObject urlSink;
+        for (const char *scheme : {"http", "https", "file"}) {
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &urlSink, "openUrl");
+        }
     }
     return qApp;
 }
@@ -51,6 +60,15 @@ inline std::vector<int> RowsWithColour(const QImage &image, const QColor &colour
         }
     }
     return rows;
+}
+
+// The widget drawn into a transparent image without its window background,
+// so that the alpha of its own painting is kept.
+inline QImage RenderTransparent(QWidget &widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
 }
 
 class WidgetTest : public ::testing::Test {
