@@ -21,8 +21,7 @@ ObsLogCapture g_log;
 ScopedConfigHome *g_home = nullptr;
 std::atomic<int> g_backgroundRequests{0};
 bool g_engineDown = false;
-constexpr int kTesselMissing = YqObsLogic::OBS_ERR_ADD_TESSEL_OVERLAY; // not built yet
-constexpr int kNoAudioDevice = YqObsLogic::OBS_ERR_NO_AUDIO_DEVICE;    // machine-dependent
+constexpr int kNoAudioDevice = YqObsLogic::OBS_ERR_NO_AUDIO_DEVICE; // machine-dependent
 
 YqObsLogic *Logic() {
     return YqObsLogic::GetInstance();
@@ -107,11 +106,10 @@ public:
 const testing::Environment *const g_env = testing::AddGlobalTestEnvironment(new EngineEnvironment());
 
 TEST(YqRoomScenes, OurPluginsAreFoundByTheEngineContext) {
-    for (auto type :
-         {YqCommonDef::PLUGINS_BOARD_COURSE, YqCommonDef::PLUGINS_YQPEN, YqCommonDef::PLUGINS_YQRTC_STREAM}) {
+    for (auto type : {YqCommonDef::PLUGINS_BOARD_COURSE, YqCommonDef::PLUGINS_YQPEN, YqCommonDef::PLUGINS_YQRTC_STREAM,
+                      YqCommonDef::PLUGINS_TESSEL}) {
         EXPECT_TRUE(Logic()->GetPulginValid(type)) << type;
     }
-    EXPECT_FALSE(Logic()->GetPulginValid(YqCommonDef::PLUGINS_TESSEL));
     EXPECT_NE(nullptr, obs_get_module("mirror-turn"));
 }
 
@@ -119,7 +117,7 @@ TEST(YqRoomScenes, EnterRoomBuildsScenesSourcesFiltersAndBackground) {
     SetRoom(0, 0, true);
     SetBackground("", "/backgrounds/room.png", 1);
     const int result = Logic()->EnterRoom();
-    EXPECT_EQ(kTesselMissing, result & ~kNoAudioDevice);
+    EXPECT_EQ(0, result & ~kNoAudioDevice);
     EXPECT_EQ(0, g_backgroundRequests); // a cached background is used as it is
 
     // The four scenes; the shared one on screen through the fade transition.
@@ -136,13 +134,15 @@ TEST(YqRoomScenes, EnterRoomBuildsScenesSourcesFiltersAndBackground) {
     OBSSourceAutoRelease active = obs_transition_get_active_source(transition);
     EXPECT_STREQ("shared_scene", obs_source_get_name(active));
 
-    // The camera share source with the mirror filter first, in the shared scene.
+    // The camera share source with the mirror filter first and the overlay
+    // after it, in the shared scene.
     OBSSourceAutoRelease camera = obs_get_source_by_name("RoomSharedCameraSource");
     ASSERT_TRUE(camera);
     EXPECT_STREQ("yqrtc_stream_source", obs_source_get_id(camera));
     const std::vector<std::string> filters = FilterNames(camera);
-    ASSERT_FALSE(filters.empty());
-    EXPECT_EQ("mirror_turn_RoomSharedCameraSource", filters.front());
+    const std::vector<std::string> expected = {"mirror_turn_RoomSharedCameraSource",
+                                               "tessel_overlay_RoomSharedCameraSource"};
+    EXPECT_EQ(expected, filters);
     EXPECT_TRUE(InSharedScene("RoomSharedCameraSource"));
     EXPECT_EQ(11, obs_data_get_int(SettingsOf("RoomSharedCameraSource"), "rtc_source_type"));
 
@@ -184,7 +184,7 @@ TEST(YqRoomScenes, EnterRoomBuildsScenesSourcesFiltersAndBackground) {
 TEST(YqRoomScenes, EnteringAgainReusesScenesAndReportsTheExistingFilters) {
     SetRoom(0, 0, true);
     SetBackground("", "/backgrounds/room.png", 1);
-    EXPECT_EQ(kTesselMissing, Logic()->EnterRoom() & ~kNoAudioDevice);
+    EXPECT_EQ(0, Logic()->EnterRoom() & ~kNoAudioDevice);
     OBSScene shared = Logic()->GetSceneByName("shared_scene");
     ASSERT_TRUE(shared);
     const int result = Logic()->EnterRoom();
@@ -194,7 +194,7 @@ TEST(YqRoomScenes, EnteringAgainReusesScenesAndReportsTheExistingFilters) {
                            YqObsLogic::OBS_ERR_BOARD_COURSE_PLUGIN | YqObsLogic::OBS_ERR_CREATE_CEF_SOURCE));
     EXPECT_EQ(shared.Get(), Logic()->GetSceneByName("shared_scene").Get());
     OBSSourceAutoRelease camera = obs_get_source_by_name("RoomSharedCameraSource");
-    EXPECT_EQ(1u, obs_source_filter_count(camera));
+    EXPECT_EQ(2u, obs_source_filter_count(camera));
     Logic()->LeaveRoom();
 }
 
@@ -225,7 +225,7 @@ TEST(YqRoomScenes, RoundTableGuestAddsNoCameraAndEmptyBackgroundAsksTheBackend) 
     SetBackground("", "", 0);
     const int before = g_backgroundRequests;
     const int result = Logic()->EnterRoom();
-    EXPECT_EQ(kTesselMissing, result & ~kNoAudioDevice);
+    EXPECT_EQ(0, result & ~kNoAudioDevice);
     EXPECT_FALSE(InSharedScene("RoomSharedCameraSource"));
     // The answer comes later; the room starts with the default colour.
     EXPECT_EQ(before + 1, g_backgroundRequests);
