@@ -159,9 +159,11 @@ bool NewPattern(const char *name, obs_data_t *d, TesselObject &o) {
 }
 
 bool NewSolid(const char *name, obs_data_t *d, TesselObject &o) {
-    obs_enter_graphics();
-    o.vbuf = NewQuadBuffer();
-    obs_leave_graphics();
+    if (obs_initialized()) {
+        obs_enter_graphics();
+        o.vbuf = NewQuadBuffer();
+        obs_leave_graphics();
+    }
     ReadCommon(d, o);
     if (!ReadColor(d, o.color)) {
         YQ_PLUGIN_LOG(LOG_ERROR, __func__, "[tessel] solid color object(%s) must have color", name);
@@ -232,10 +234,9 @@ void RenewPattern(TesselObject &o) {
     }
 }
 
-void RenewFont(TesselObject &o) {
-    if (!TesselFillStrip(o)) {
-        return;
-    }
+// The strip is filled before the graphics context is entered; only the
+// upload happens inside it.
+void UploadFont(TesselObject &o) {
     const uint8_t *data = o.strip.data();
     o.texture = gs_texture_create(kTesselStripWidth, kTesselStripHeight, GS_RGBA, 1, &data, 0);
     o.vbuf = NewQuadBuffer();
@@ -419,6 +420,11 @@ void TesselRebuild(TesselObject &o) {
     if (o.type == TesselObjectType::SolidColor) {
         return;
     }
+    const bool drawable = o.type != TesselObjectType::Font || TesselFillStrip(o);
+    // Without a running engine (unit use) only the pixels are made.
+    if (!obs_initialized()) {
+        return;
+    }
     obs_enter_graphics();
     FreeTextures(o);
     switch (o.type) {
@@ -426,7 +432,9 @@ void TesselRebuild(TesselObject &o) {
         LoadImage(o);
         break;
     case TesselObjectType::Font:
-        RenewFont(o);
+        if (drawable) {
+            UploadFont(o);
+        }
         break;
     case TesselObjectType::Pattern:
         RenewPattern(o);
@@ -438,7 +446,7 @@ void TesselRebuild(TesselObject &o) {
 }
 
 void TesselFreeGraphics(TesselObject &o) {
-    if (o.texture == nullptr && o.vbuf == nullptr) {
+    if ((o.texture == nullptr && o.vbuf == nullptr) || !obs_initialized()) {
         return;
     }
     obs_enter_graphics();
