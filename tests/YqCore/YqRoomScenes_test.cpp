@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 
 namespace {
 
@@ -255,6 +256,95 @@ TEST(YqRoomScenes, PortraitRoomNarrowsTheCanvasOnce) {
 
     Logic()->EnterRoom();
     EXPECT_EQ(1, g_log.Count(LOG_INFO, "视频参数配置成功."));
+    Logic()->LeaveRoom();
+    SetRoom(0, 0, true);
+}
+
+// The texts of the last "input_value" emission on the camera's overlay.
+struct OverlayTexts {
+    int count = 0;
+    std::map<std::string, std::string> texts;
+    static void Record(void *data, calldata_t *cd) {
+        auto *self = static_cast<OverlayTexts *>(data);
+        ++self->count;
+        self->texts.clear();
+        for (const char *key :
+             {"font_name.text", "font_identity.text", "video_current_status", "image_inactive.path"}) {
+            const char *text = nullptr;
+            char none = 0;
+            if (calldata_get_data(cd, key, &none, 0)) {
+                self->texts[key] = "(null)";
+            } else if (calldata_get_string(cd, key, &text) && text != nullptr) {
+                self->texts[key] = text;
+            }
+        }
+    }
+};
+
+TEST(YqRoomScenes, CameraOverlayStateAndDesktopAudio) {
+    SetRoom(0, 0, true);
+    SetBackground("", "/backgrounds/room.png", 1);
+    Logic()->EnterRoom();
+    OBSSource filter = Logic()->GetObsHelper()->GetFitlerFromSource("tessel_overlay", "RoomSharedCameraSource");
+    ASSERT_TRUE(filter);
+    OverlayTexts seen;
+    signal_handler_connect(obs_source_get_signal_handler(filter), "input_value", &OverlayTexts::Record, &seen);
+    Cache *cache = Cache::GetInstance();
+    cache->Set("YqRoomConfigCache.strWxNickname", std::string("李老师"));
+    cache->Set("YqRoomConfigCache.strWxAvatar", std::string("https://avatar.localhost/a.png"));
+    cache->Set("YqRoomConfigCache.strMainTeacherUserId", std::string("teacher-1"));
+    struct Row {
+        const char *name;
+        int aliveMode;
+        int roundTable;
+        bool training;
+        bool refresh;
+        const char *nameSent; // null: no name key
+        const char *badge;
+    } rows[] = {
+        {"landscape", 0, 0, false, false, "李老师", "讲师"},
+        {"portrait without refresh keeps the name", 1, 0, false, false, nullptr, "讲师"},
+        {"portrait with refresh", 1, 0, false, true, "李老师", "讲师"},
+        {"training leaves the name empty", 0, 1, true, false, "", "主讲人"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        SetRoom(r.aliveMode, r.roundTable, true);
+        cache->Set("YqLoginCache.bIsTraining", r.training);
+        const int before = seen.count;
+        Logic()->UpdateCameraWaterFilterSourceState("teacher-1", true, r.refresh);
+        ASSERT_EQ(before + 1, seen.count);
+        EXPECT_EQ(r.nameSent != nullptr, seen.texts.count("font_name.text") == 1);
+        if (r.nameSent != nullptr) {
+            EXPECT_EQ(r.nameSent, seen.texts["font_name.text"]);
+        }
+        EXPECT_EQ(r.badge, seen.texts["font_identity.text"]);
+        EXPECT_EQ("inactive", seen.texts["video_current_status"]); // no local preview
+        EXPECT_EQ("", seen.texts["image_inactive.path"]);          // addresses never reach the loader
+    }
+    cache->Set("YqLoginCache.bIsTraining", false);
+    const int before = seen.count;
+    Logic()->UpdateCameraWaterFilterSourceState("", true, true);
+    Logic()->UpdateCameraWaterFilterSourceState("nobody", false, true);
+    EXPECT_EQ(before, seen.count);
+    EXPECT_TRUE(g_log.Has(LOG_WARNING, "UserID is empty..."));
+    EXPECT_TRUE(g_log.Has(LOG_WARNING, "The Source 'nobody' Water Filter Source is not found."));
+    signal_handler_disconnect(obs_source_get_signal_handler(filter), "input_value", &OverlayTexts::Record, &seen);
+
+    // The desktop audio source exists only where the machine has an output device.
+    OBSSourceAutoRelease desktop = obs_get_source_by_name("RoomDesktopAudioSource");
+    if (desktop) {
+        Logic()->SetDesktopOutputState(true);
+        EXPECT_TRUE(Logic()->GetDesktopOutputState());
+        Logic()->SetDesktopOutputState(false);
+        EXPECT_FALSE(Logic()->GetDesktopOutputState());
+        EXPECT_GE(Logic()->GetDesktopDeviceCount(), 0);
+        Logic()->UpdateDesktopAudioDeviceId();
+    } else {
+        EXPECT_FALSE(Logic()->GetDesktopOutputState());
+        EXPECT_EQ(0, Logic()->GetDesktopDeviceCount());
+        EXPECT_TRUE(g_log.Has(LOG_WARNING, "Desktop Source Is nullptr, Can't Get DesktopOutput State."));
+    }
     Logic()->LeaveRoom();
     SetRoom(0, 0, true);
 }
