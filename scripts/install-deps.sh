@@ -15,7 +15,7 @@ packages=(
   xvfb xauth libx11-dev
   obs-studio  # the engine's own plug-in modules (images, media, capture, audio, transitions)
   libegl-dev libgles-dev libegl1 libgles2 libegl-mesa0 libgl1-mesa-dri libgbm1
-  fonts-wqy-microhei
+  libfontconfig-dev fonts-wqy-microhei
   clang libclang-rt-dev  # libFuzzer and the sanitizer runtimes for scripts/fuzz.sh
 )
 

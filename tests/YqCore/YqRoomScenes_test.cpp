@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 
 namespace {
 
@@ -21,8 +22,7 @@ ObsLogCapture g_log;
 ScopedConfigHome *g_home = nullptr;
 std::atomic<int> g_backgroundRequests{0};
 bool g_engineDown = false;
-constexpr int kTesselMissing = YqObsLogic::OBS_ERR_ADD_TESSEL_OVERLAY; // not built yet
-constexpr int kNoAudioDevice = YqObsLogic::OBS_ERR_NO_AUDIO_DEVICE;    // machine-dependent
+constexpr int kNoAudioDevice = YqObsLogic::OBS_ERR_NO_AUDIO_DEVICE; // machine-dependent
 
 YqObsLogic *Logic() {
     return YqObsLogic::GetInstance();
@@ -107,11 +107,10 @@ public:
 const testing::Environment *const g_env = testing::AddGlobalTestEnvironment(new EngineEnvironment());
 
 TEST(YqRoomScenes, OurPluginsAreFoundByTheEngineContext) {
-    for (auto type :
-         {YqCommonDef::PLUGINS_BOARD_COURSE, YqCommonDef::PLUGINS_YQPEN, YqCommonDef::PLUGINS_YQRTC_STREAM}) {
+    for (auto type : {YqCommonDef::PLUGINS_BOARD_COURSE, YqCommonDef::PLUGINS_YQPEN, YqCommonDef::PLUGINS_YQRTC_STREAM,
+                      YqCommonDef::PLUGINS_TESSEL}) {
         EXPECT_TRUE(Logic()->GetPulginValid(type)) << type;
     }
-    EXPECT_FALSE(Logic()->GetPulginValid(YqCommonDef::PLUGINS_TESSEL));
     EXPECT_NE(nullptr, obs_get_module("mirror-turn"));
 }
 
@@ -119,7 +118,7 @@ TEST(YqRoomScenes, EnterRoomBuildsScenesSourcesFiltersAndBackground) {
     SetRoom(0, 0, true);
     SetBackground("", "/backgrounds/room.png", 1);
     const int result = Logic()->EnterRoom();
-    EXPECT_EQ(kTesselMissing, result & ~kNoAudioDevice);
+    EXPECT_EQ(0, result & ~kNoAudioDevice);
     EXPECT_EQ(0, g_backgroundRequests); // a cached background is used as it is
 
     // The four scenes; the shared one on screen through the fade transition.
@@ -136,13 +135,15 @@ TEST(YqRoomScenes, EnterRoomBuildsScenesSourcesFiltersAndBackground) {
     OBSSourceAutoRelease active = obs_transition_get_active_source(transition);
     EXPECT_STREQ("shared_scene", obs_source_get_name(active));
 
-    // The camera share source with the mirror filter first, in the shared scene.
+    // The camera share source with the mirror filter first and the overlay
+    // after it, in the shared scene.
     OBSSourceAutoRelease camera = obs_get_source_by_name("RoomSharedCameraSource");
     ASSERT_TRUE(camera);
     EXPECT_STREQ("yqrtc_stream_source", obs_source_get_id(camera));
     const std::vector<std::string> filters = FilterNames(camera);
-    ASSERT_FALSE(filters.empty());
-    EXPECT_EQ("mirror_turn_RoomSharedCameraSource", filters.front());
+    const std::vector<std::string> expected = {"mirror_turn_RoomSharedCameraSource",
+                                               "tessel_overlay_RoomSharedCameraSource"};
+    EXPECT_EQ(expected, filters);
     EXPECT_TRUE(InSharedScene("RoomSharedCameraSource"));
     EXPECT_EQ(11, obs_data_get_int(SettingsOf("RoomSharedCameraSource"), "rtc_source_type"));
 
@@ -184,7 +185,7 @@ TEST(YqRoomScenes, EnterRoomBuildsScenesSourcesFiltersAndBackground) {
 TEST(YqRoomScenes, EnteringAgainReusesScenesAndReportsTheExistingFilters) {
     SetRoom(0, 0, true);
     SetBackground("", "/backgrounds/room.png", 1);
-    EXPECT_EQ(kTesselMissing, Logic()->EnterRoom() & ~kNoAudioDevice);
+    EXPECT_EQ(0, Logic()->EnterRoom() & ~kNoAudioDevice);
     OBSScene shared = Logic()->GetSceneByName("shared_scene");
     ASSERT_TRUE(shared);
     const int result = Logic()->EnterRoom();
@@ -194,7 +195,7 @@ TEST(YqRoomScenes, EnteringAgainReusesScenesAndReportsTheExistingFilters) {
                            YqObsLogic::OBS_ERR_BOARD_COURSE_PLUGIN | YqObsLogic::OBS_ERR_CREATE_CEF_SOURCE));
     EXPECT_EQ(shared.Get(), Logic()->GetSceneByName("shared_scene").Get());
     OBSSourceAutoRelease camera = obs_get_source_by_name("RoomSharedCameraSource");
-    EXPECT_EQ(1u, obs_source_filter_count(camera));
+    EXPECT_EQ(2u, obs_source_filter_count(camera));
     Logic()->LeaveRoom();
 }
 
@@ -225,7 +226,7 @@ TEST(YqRoomScenes, RoundTableGuestAddsNoCameraAndEmptyBackgroundAsksTheBackend) 
     SetBackground("", "", 0);
     const int before = g_backgroundRequests;
     const int result = Logic()->EnterRoom();
-    EXPECT_EQ(kTesselMissing, result & ~kNoAudioDevice);
+    EXPECT_EQ(0, result & ~kNoAudioDevice);
     EXPECT_FALSE(InSharedScene("RoomSharedCameraSource"));
     // The answer comes later; the room starts with the default colour.
     EXPECT_EQ(before + 1, g_backgroundRequests);
@@ -255,6 +256,95 @@ TEST(YqRoomScenes, PortraitRoomNarrowsTheCanvasOnce) {
 
     Logic()->EnterRoom();
     EXPECT_EQ(1, g_log.Count(LOG_INFO, "视频参数配置成功."));
+    Logic()->LeaveRoom();
+    SetRoom(0, 0, true);
+}
+
+// The texts of the last "input_value" emission on the camera's overlay.
+struct OverlayTexts {
+    int count = 0;
+    std::map<std::string, std::string> texts;
+    static void Record(void *data, calldata_t *cd) {
+        auto *self = static_cast<OverlayTexts *>(data);
+        ++self->count;
+        self->texts.clear();
+        for (const char *key :
+             {"font_name.text", "font_identity.text", "video_current_status", "image_inactive.path"}) {
+            const char *text = nullptr;
+            char none = 0;
+            if (calldata_get_data(cd, key, &none, 0)) {
+                self->texts[key] = "(null)";
+            } else if (calldata_get_string(cd, key, &text) && text != nullptr) {
+                self->texts[key] = text;
+            }
+        }
+    }
+};
+
+TEST(YqRoomScenes, CameraOverlayStateAndDesktopAudio) {
+    SetRoom(0, 0, true);
+    SetBackground("", "/backgrounds/room.png", 1);
+    Logic()->EnterRoom();
+    OBSSource filter = Logic()->GetObsHelper()->GetFitlerFromSource("tessel_overlay", "RoomSharedCameraSource");
+    ASSERT_TRUE(filter);
+    OverlayTexts seen;
+    signal_handler_connect(obs_source_get_signal_handler(filter), "input_value", &OverlayTexts::Record, &seen);
+    Cache *cache = Cache::GetInstance();
+    cache->Set("YqRoomConfigCache.strWxNickname", std::string("李老师"));
+    cache->Set("YqRoomConfigCache.strWxAvatar", std::string("https://avatar.localhost/a.png"));
+    cache->Set("YqRoomConfigCache.strMainTeacherUserId", std::string("teacher-1"));
+    struct Row {
+        const char *name;
+        int aliveMode;
+        int roundTable;
+        bool training;
+        bool refresh;
+        const char *nameSent; // null: no name key
+        const char *badge;
+    } rows[] = {
+        {"landscape", 0, 0, false, false, "李老师", "讲师"},
+        {"portrait without refresh keeps the name", 1, 0, false, false, nullptr, "讲师"},
+        {"portrait with refresh", 1, 0, false, true, "李老师", "讲师"},
+        {"training leaves the name empty", 0, 1, true, false, "", "主讲人"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        SetRoom(r.aliveMode, r.roundTable, true);
+        cache->Set("YqLoginCache.bIsTraining", r.training);
+        const int before = seen.count;
+        Logic()->UpdateCameraWaterFilterSourceState("teacher-1", true, r.refresh);
+        ASSERT_EQ(before + 1, seen.count);
+        EXPECT_EQ(r.nameSent != nullptr, seen.texts.count("font_name.text") == 1);
+        if (r.nameSent != nullptr) {
+            EXPECT_EQ(r.nameSent, seen.texts["font_name.text"]);
+        }
+        EXPECT_EQ(r.badge, seen.texts["font_identity.text"]);
+        EXPECT_EQ("inactive", seen.texts["video_current_status"]); // no local preview
+        EXPECT_EQ("", seen.texts["image_inactive.path"]);          // addresses never reach the loader
+    }
+    cache->Set("YqLoginCache.bIsTraining", false);
+    const int before = seen.count;
+    Logic()->UpdateCameraWaterFilterSourceState("", true, true);
+    Logic()->UpdateCameraWaterFilterSourceState("nobody", false, true);
+    EXPECT_EQ(before, seen.count);
+    EXPECT_TRUE(g_log.Has(LOG_WARNING, "UserID is empty..."));
+    EXPECT_TRUE(g_log.Has(LOG_WARNING, "The Source 'nobody' Water Filter Source is not found."));
+    signal_handler_disconnect(obs_source_get_signal_handler(filter), "input_value", &OverlayTexts::Record, &seen);
+
+    // The desktop audio source exists only where the machine has an output device.
+    OBSSourceAutoRelease desktop = obs_get_source_by_name("RoomDesktopAudioSource");
+    if (desktop) {
+        Logic()->SetDesktopOutputState(true);
+        EXPECT_TRUE(Logic()->GetDesktopOutputState());
+        Logic()->SetDesktopOutputState(false);
+        EXPECT_FALSE(Logic()->GetDesktopOutputState());
+        EXPECT_GE(Logic()->GetDesktopDeviceCount(), 0);
+        Logic()->UpdateDesktopAudioDeviceId();
+    } else {
+        EXPECT_FALSE(Logic()->GetDesktopOutputState());
+        EXPECT_EQ(0, Logic()->GetDesktopDeviceCount());
+        EXPECT_TRUE(g_log.Has(LOG_WARNING, "Desktop Source Is nullptr, Can't Get DesktopOutput State."));
+    }
     Logic()->LeaveRoom();
     SetRoom(0, 0, true);
 }

@@ -73,6 +73,15 @@ public:
     std::string OBSLogicErrorCodeToMessage(int code) const;
     void SwitchVideoStreamPush(bool bMain, bool bPush);
 
+    // Sends one user's overlay values (name, identity, head image, leave
+    // state, mute) to the overlay filter of that user's camera source.
+    void UpdateCameraWaterFilterSourceState(const std::string &userId, bool isLocalCamera, bool refreshName);
+    // The room's desktop audio source: monitoring state and device choice.
+    bool GetDesktopOutputState();
+    void SetDesktopOutputState(bool monitorAndOutput);
+    int GetDesktopDeviceCount();
+    void UpdateDesktopAudioDeviceId();
+
     // The video reset record as it stands (graphics module after a fallback,
     // base size of the current room).
     const obs_video_info &GetVideoInfo() const { return m_videoInfo; }

@@ -1,0 +1,181 @@
+// The camera overlay state and the room's desktop audio source.
+#include "Cache.h"
+#include "IYqRtc.h"
+#include "YqLiveRoomCache.h"
+#include "YqLogDef.h"
+#include "YqObsHelperImpl.h"
+#include "YqObsLogic.h"
+#include "YqTesselSet.h"
+#include "YqTextLookup.h"
+
+#include <string>
+
+namespace {
+
+constexpr const char *kCameraSource = "RoomSharedCameraSource";
+constexpr const char *kDesktopAudioSource = "RoomDesktopAudioSource";
+
+// Only local files reach the overlay's image loader; an address would make
+// the graphics thread open a stream.
+std::string LocalImage(const std::string &path) {
+    return path.find("://") == std::string::npos ? path : std::string();
+}
+
+void SetLocalState(YqTesselSet &set, bool refreshName) {
+    Cache *cache = Cache::GetInstance();
+    set.HeadImage(LocalImage(cache->GetString("YqRoomConfigCache.strWxAvatar")).c_str(), true);
+    if (refreshName || cache->GetInt("YqRoomConfigCache.nAliveMode") == 0) {
+        const bool training = cache->GetBool("YqLoginCache.bIsTraining");
+        set.Name(training ? "" : cache->GetString("YqRoomConfigCache.strWxNickname").c_str());
+    }
+    const bool mainSpeaker =
+        cache->GetInt("YqRoomConfigCache.nIsRoundTableOn") == 1 &&
+        cache->GetString("YqRoomConfigCache.strMainTeacherUserId") == cache->GetString("YqRoomConfigCache.strUserId");
+    set.SetIdentity(mainSpeaker ? YqTesselSet::IDENTITY_MAIN_SPEAKER : YqTesselSet::IDENTITY_TEACHER);
+    IYqRtc *rtc = GetRtcInstance();
+    set.Leave(rtc == nullptr || !rtc->IsLocalPreviewStarted());
+}
+
+void SetRemoteState(YqTesselSet &set, const std::string &userId, bool refreshName) {
+    const auto user = YqLiveRoomCache::GetInstance()->GetConnectMicUserFromList(userId);
+    if (!user) {
+        return;
+    }
+    Cache *cache = Cache::GetInstance();
+    std::string tips;
+    bool leave = user->nCameraOn != 1;
+    if (user->nOnStage != 1 && userId == cache->GetString("YqRoomConfigCache.strMainTeacherUserId")) {
+        tips = YqTextLookup::GetInstance()->Str("YqCommon.WaitEnterRoom");
+        leave = true;
+    }
+    set.HeadImage(LocalImage(user->strAvatar).c_str(), true);
+    if (refreshName || cache->GetInt("YqRoomConfigCache.nAliveMode") == 0) {
+        set.Name(cache->GetBool("YqLoginCache.bIsTraining") ? "" : user->strUserName.c_str());
+    }
+    if (user->nRoleType >= 0 && user->nRoleType <= 2) {
+        set.SetIdentity(YqTesselSet::Identity(user->nRoleType + 1));
+    }
+    set.SetLeaveTips(tips.c_str());
+    set.Leave(leave);
+    set.MuteVolume(user->nMicOn != 1);
+}
+
+} // namespace
+
+void YqObsLogic::UpdateCameraWaterFilterSourceState(const std::string &userId, bool isLocalCamera, bool refreshName) {
+    YQ_LOG_INFO("start...");
+    YQ_LOG_INFO("UserId[%s], IsLocalCamera[%s]", userId.c_str(), isLocalCamera ? "Yes" : "No");
+    if (!m_pImpl) {
+        YQ_LOG_WARN("obs Impl空指针");
+        return;
+    }
+    if (userId.empty()) {
+        YQ_LOG_WARN("UserID is empty...");
+        return;
+    }
+    const std::string sourceName = isLocalCamera ? kCameraSource : userId;
+    OBSSource filter = GetObsHelper()->GetFitlerFromSource("tessel_overlay", sourceName);
+    if (!filter) {
+        YQ_LOG_WARN("The Source '%s' Water Filter Source is not found.", sourceName.c_str());
+        return;
+    }
+    YqTesselSet set(filter);
+    if (isLocalCamera) {
+        SetLocalState(set, refreshName);
+    } else {
+        SetRemoteState(set, userId, refreshName);
+    }
+    YQ_LOG_INFO("end...");
+}
+
+bool YqObsLogic::GetDesktopOutputState() {
+    YQ_LOG_INFO("start...");
+    if (!m_pImpl) {
+        YQ_LOG_WARN("obs Impl空指针");
+        return false;
+    }
+    OBSSource source = GetObsHelper()->GetSourceByName(kDesktopAudioSource);
+    if (!source) {
+        YQ_LOG_WARN("Desktop Source Is nullptr, Can't Get DesktopOutput State.");
+        return false;
+    }
+    const bool both = obs_source_get_monitoring_type(source) != OBS_MONITORING_TYPE_MONITOR_ONLY;
+    YQ_LOG_INFO("Get Desktop Source State [%s].", both ? "Monitor And Output" : "Monitor Only");
+    return both;
+}
+
+void YqObsLogic::SetDesktopOutputState(bool monitorAndOutput) {
+    YQ_LOG_INFO("Set Desktop Source State [%s], start...", monitorAndOutput ? "Monitor And Output" : "Monitor Only");
+    if (!m_pImpl) {
+        YQ_LOG_WARN("obs Impl空指针");
+        return;
+    }
+    OBSSource source = GetObsHelper()->GetSourceByName(kDesktopAudioSource);
+    if (!source) {
+        YQ_LOG_WARN("Desktop Source Is nullptr, Can't Set DesktopOutput State.");
+        return;
+    }
+    obs_source_set_monitoring_type(source, monitorAndOutput ? OBS_MONITORING_TYPE_MONITOR_AND_OUTPUT
+                                                            : OBS_MONITORING_TYPE_MONITOR_ONLY);
+    YQ_LOG_INFO("end...");
+}
+
+int YqObsLogic::GetDesktopDeviceCount() {
+    YQ_LOG_INFO("start...");
+    if (!m_pImpl) {
+        YQ_LOG_WARN("obs Impl空指针");
+        return 0;
+    }
+    OBSSource source = GetObsHelper()->GetSourceByName(kDesktopAudioSource);
+    if (!source) {
+        YQ_LOG_WARN("Desktop Source Is nullptr, Can't Get Desktop Device Count.");
+        return 0;
+    }
+    int count = 0;
+    obs_properties_t *props = obs_source_properties(source);
+    if (props != nullptr) {
+        obs_property_t *list = obs_properties_get(props, "device_id");
+        count = list != nullptr ? int(obs_property_list_item_count(list)) : 0;
+        obs_properties_destroy(props);
+    }
+    YQ_LOG_INFO("DesktopDeviceCount = %d, end...", count);
+    return count;
+}
+
+void YqObsLogic::UpdateDesktopAudioDeviceId() {
+    YQ_LOG_INFO("start...");
+    if (!m_pImpl) {
+        YQ_LOG_WARN("obs Impl空指针");
+        return;
+    }
+    OBSSource source = GetObsHelper()->GetSourceByName(kDesktopAudioSource);
+    if (!source) {
+        YQ_LOG_WARN("Desktop Source Is nullptr, Can't Update Deskto Audio Default Device Id.");
+        return;
+    }
+    obs_properties_t *props = obs_source_properties(source);
+    OBSDataAutoRelease settings = obs_source_get_settings(source);
+    if (props != nullptr && settings) {
+        obs_property_t *list = obs_properties_get(props, "device_id");
+        const size_t count = list != nullptr ? obs_property_list_item_count(list) : 0;
+        for (size_t i = 0; i < count; ++i) {
+            const char *id = obs_property_list_item_string(list, i);
+            const char *name = obs_property_list_item_name(list, i);
+            if (id == nullptr || name == nullptr) {
+                YQ_LOG_ERROR("obs_property_list_item_name: pszStrID: %d, pszStrName: %d", id != nullptr ? 1 : 0,
+                             name != nullptr ? 1 : 0);
+                continue;
+            }
+            if (std::string(id) == "default") {
+                continue;
+            }
+            obs_data_set_string(settings, "device_id", id);
+            obs_data_set_string(settings, "audio_name", name);
+            obs_source_update(source, settings);
+            YQ_LOG_INFO("Update Desktop Audio Default Device Id : [%s][%s]", name, id);
+            break;
+        }
+    }
+    obs_properties_destroy(props);
+    YQ_LOG_INFO("end...");
+}
