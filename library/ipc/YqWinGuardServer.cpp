@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace YqCom {
 namespace {
@@ -53,14 +54,22 @@ bool YqWinGuardServer::Init(const char *pipeName) {
     m_listenFd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    bool ok = !path.empty() && m_stopFd >= 0 && m_listenFd >= 0 && RemoveStaleSocket(path);
+    // Bound and listening under a temporary name first, then renamed: a
+    // client that sees the socket file can connect at once.
+    const std::string temp = path + "." + std::to_string(getpid()) + ".new";
+    bool ok = !path.empty() && temp.size() < sizeof addr.sun_path && m_stopFd >= 0 && m_listenFd >= 0 &&
+              RemoveStaleSocket(path) && RemoveStaleSocket(temp);
     if (ok) {
-        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        std::memcpy(addr.sun_path, temp.c_str(), temp.size() + 1);
         ok = bind(m_listenFd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0;
     }
     if (ok) {
-        m_strPath = path;
-        ok = chmod(path.c_str(), 0600) == 0 && listen(m_listenFd, 4) == 0;
+        ok = chmod(temp.c_str(), 0600) == 0 && listen(m_listenFd, 4) == 0 && rename(temp.c_str(), path.c_str()) == 0;
+        if (ok) {
+            m_strPath = path;
+        } else {
+            unlink(temp.c_str());
+        }
     }
     if (!ok) {
         Close();
