@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -54,6 +55,8 @@ bool CollectEntries(unzFile zip, const fs::path &target, std::vector<Entry> &ent
             return false;
         }
         Entry entry{name, false};
+        // Packages made on Windows may separate folders with "\\".
+        std::replace(entry.name.begin(), entry.name.end(), '\\', '/');
         if (!entry.name.empty() && entry.name.back() == '/') {
             entry.isFolder = true;
             entry.name.pop_back();
