@@ -64,6 +64,7 @@ HostStartup::Result HostStartup::StartUp() {
     if (!StartNetwork()) {
         return FAILED;
     }
+    Step("OpenGuard", YesNo(m_guard.Open("")));
     const bool shown = ShowFirstView();
     // The engine goes last: its shut-down hands the log back to the engine's default handler.
     std::printf("[step] RunHostEngine: %d\n", RunHostEngine());
@@ -132,6 +133,7 @@ void HostStartup::ShutDown() {
     if (m_pBackend) {
         DrainReports();
     }
+    m_guard.Close(); // before the backend goes: the service reports to it
     if (m_bMonitorStarted) {
         m_app.StopMonitor();
         Step("StopMonitor", "done");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HostBackend.h"
+#include "HostGuard.h"
 #include "HostListingView.h"
 #include "HostLogin.h"
 #include "HostLoginView.h"
@@ -43,6 +44,7 @@ private:
     bool m_bMonitorStarted = false;
     HostLogin::Method m_loginMethod;
     std::unique_ptr<HostBackend> m_pBackend;
+    HostGuard m_guard;
     QMetaObject::Connection m_reportConnection;
     size_t m_nReportsAnswered = 0;
     std::chrono::steady_clock::time_point m_lastReport;
