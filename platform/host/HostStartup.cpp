@@ -76,6 +76,7 @@ HostStartup::Result HostStartup::StartUp() {
     if (!StartNetwork()) {
         return FAILED;
     }
+    Step("OpenGuard", YesNo(m_guard.Open("")));
     const bool shown = ShowFirstView();
     const int engine = StartHostEngine();
     std::printf("[step] StartHostEngine: %d\n", engine);
@@ -229,6 +230,7 @@ void HostStartup::ShutDown() {
     if (m_pBackend) {
         DrainReports();
     }
+    m_guard.Close(); // before the backend goes: the service reports to it
     if (m_bMonitorStarted) {
         m_app.StopMonitor();
         Step("StopMonitor", "done");

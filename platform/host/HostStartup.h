@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HostBackend.h"
+#include "HostGuard.h"
 #include "HostListingView.h"
 #include "HostLogin.h"
 #include "HostLoginView.h"
@@ -62,6 +63,7 @@ private:
     HostLogin::Method m_loginMethod;
     int m_nRooms = 1;
     std::unique_ptr<HostBackend> m_pBackend;
+    HostGuard m_guard;
     QMetaObject::Connection m_reportConnection;
     size_t m_nReportsAnswered = 0;
     std::chrono::steady_clock::time_point m_lastReport;

@@ -191,7 +191,8 @@ std::string CurrentExecutableDir() {
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-bool SpawnProgram(const std::string &path, const std::vector<std::string> &args, pid_t &pid, int attempts) {
+bool SpawnProgram(const std::string &path, const std::vector<std::string> &args, pid_t &pid, int attempts,
+                  bool newSession) {
     if (path.empty()) {
         return false;
     }
@@ -208,17 +209,26 @@ bool SpawnProgram(const std::string &path, const std::vector<std::string> &args,
     }
     // Locks and sockets of the client must not live on in the child.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return false;
+    }
+    if (newSession) {
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    }
     bool started = false;
     for (int attempt = 0; attempt < std::max(1, attempts) && !started; ++attempt) {
         if (attempt > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         pid_t child = 0;
-        if (posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        if (posix_spawn(&child, path.c_str(), &actions, &attr, argv.data(), environ) == 0) {
             pid = child;
             started = true;
         }
     }
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     return started;
 }

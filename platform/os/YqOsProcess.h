@@ -46,8 +46,11 @@ std::string CurrentExecutableDir();
 
 // Starts path with args (args[0] defaults to path) through posix_spawn. The
 // child inherits no descriptor beyond stdin, stdout and stderr. Up to
-// attempts tries with a short pause between them.
-bool SpawnProgram(const std::string &path, const std::vector<std::string> &args, pid_t &pid, int attempts = 3);
+// attempts tries with a short pause between them. With newSession the child
+// leads a session of its own (detached from the caller's terminal and
+// process group, as a hidden helper should be).
+bool SpawnProgram(const std::string &path, const std::vector<std::string> &args, pid_t &pid, int attempts = 3,
+                  bool newSession = false);
 
 // Ends a process of ours that is not the current process: SIGTERM, and
 // SIGKILL when it is still there after grace. Reaps it when it is our child.

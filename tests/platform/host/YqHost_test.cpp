@@ -339,3 +339,25 @@ TEST_F(HostFixture, BlockedLogFolderEndsStartUpWithTheLogMessage) {
     EXPECT_TRUE(Has(run, "[step] InitContext: 初始化运行日志打印失败.")) << run.output;
     EXPECT_FALSE(Has(run, "InitCrashProcess")) << run.output;
 }
+
+// The host starts the guard service, which reports the session's opening
+// and close and uploads the session's log, packed, when it ends.
+TEST_F(HostFixture, GuardServiceWatchesTheSession) {
+    const HostRun run = RunHost();
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(Has(run, "[step] OpenGuard: ok")) << run.output;
+    EXPECT_TRUE(Has(run, "Parse data: " + (Config() / "Mivora").string() + ",")) << run.output;
+    EXPECT_TRUE(Has(run, "The server is exits (mivora.deamon.service).")) << run.output;
+    size_t answered = 0;
+    for (size_t at = run.output.find("Response http code: 200"); at != std::string::npos;
+         at = run.output.find("Response http code: 200", at + 1)) {
+        ++answered;
+    }
+    EXPECT_EQ(answered, 2u) << "open_app and close_app\n" << run.output;
+    size_t archives = 0;
+    for (const auto &entry : fs::directory_iterator(Config() / "Mivora" / "crash-uploads")) {
+        archives += entry.path().extension() == ".zip" ? 1 : 0;
+    }
+    EXPECT_EQ(archives, 1u);
+    EXPECT_FALSE(fs::exists(Runtime() / "mivora.deamon.service")) << "the service ends with the session";
+}

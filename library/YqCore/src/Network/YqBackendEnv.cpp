@@ -21,15 +21,7 @@ int PositiveOr(const char *key, int fallback) {
 } // namespace
 
 YqBackendHosts YqBackendEnv::HostsFor(const std::string &strEnv) {
-    if (strEnv == "current") {
-        return {"client-api.mivora.example", "report.mivora.example", "h5.mivora.example", "interact.mivora.example"};
-    }
-    if (strEnv == "test") {
-        return {"client-api.test.mivora.example", "report.test.mivora.example", "h5.test.mivora.example",
-                "interact.test.mivora.example"};
-    }
-    return {"client-api.inside.mivora.example", "report.inside.mivora.example", "h5.inside.mivora.example",
-            "interact.inside.mivora.example"};
+    return YqBackendHostTable::For(strEnv);
 }
 
 YqBackendHosts YqBackendEnv::Load() {

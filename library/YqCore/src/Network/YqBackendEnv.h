@@ -1,16 +1,9 @@
 #pragma once
 
+#include "YqBackendHostTable.h"
 #include "YqCoreExport.h"
 
 #include <string>
-
-// The hosts of one backend environment, each "name" or "name:port".
-struct YqBackendHosts {
-    std::string strGateway;
-    std::string strReport;
-    std::string strH5;
-    std::string strInteractive;
-};
 
 // Where the backend clients connect, from [Basic] of the application file.
 // BackendEnv chooses the environment: "current" production, "test" test,
