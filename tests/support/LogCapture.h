@@ -14,10 +14,24 @@
 class LogCapture {
 public:
     LogCapture() {
+        {
+            std::lock_guard<std::mutex> lock(LiveMutex());
+            Live().push_back(this);
+        }
         base_get_log_handler(&m_oldHandler, &m_oldParam);
         base_set_log_handler(&LogCapture::Handler, this);
     }
-    ~LogCapture() { base_set_log_handler(m_oldHandler, m_oldParam); }
+    // A line being logged on another thread may still hold this capture as
+    // its handler's parameter: it is taken off the live list first, under the
+    // lock that every delivery holds, so such a line is dropped, not written
+    // into a destroyed object.
+    ~LogCapture() {
+        {
+            std::lock_guard<std::mutex> lock(LiveMutex());
+            Live().erase(std::remove(Live().begin(), Live().end(), this), Live().end());
+        }
+        base_set_log_handler(m_oldHandler, m_oldParam);
+    }
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;
 
@@ -55,8 +69,21 @@ private:
         if (size > 0) {
             std::vsnprintf(line.data(), line.size() + 1, format, args);
         }
+        std::lock_guard<std::mutex> live(LiveMutex());
+        if (std::find(Live().begin(), Live().end(), self) == Live().end()) {
+            return;
+        }
         std::lock_guard<std::mutex> lock(self->m_mutex);
         self->m_lines.push_back(line);
+    }
+
+    static std::mutex &LiveMutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<LogCapture *> &Live() {
+        static std::vector<LogCapture *> captures;
+        return captures;
     }
 
     log_handler_t m_oldHandler = nullptr;

@@ -81,7 +81,8 @@ protected:
             return run;
         }
         int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        // Generous: a run enters rooms and waits for their self-checks, slow on a loaded machine.
+        const auto deadline = std::chrono::steady_clock::now() + 120s;
         while (waitpid(pid, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() > deadline) {
                 kill(pid, SIGKILL);
