@@ -22,16 +22,18 @@ std::mutex g_uploadMutex;
 std::condition_variable g_uploadCv;
 bool g_bUploadDone = false;
 
+// The archive is gone and the result printed before the waiting upload is
+// told it finished.
 void OnLogUploadDone(const char *path, bool success) {
+    if (path != nullptr && path[0] != '\0') {
+        printf("Upload file %s (e: %s).\n", success ? "success" : "error", path);
+        std::remove(path);
+    }
     {
         std::lock_guard<std::mutex> lock(g_uploadMutex);
         g_bUploadDone = true;
     }
     g_uploadCv.notify_all();
-    if (path != nullptr && path[0] != '\0') {
-        printf("Upload file %s (e: %s).\n", success ? "success" : "error", path);
-        std::remove(path);
-    }
 }
 
 size_t PrintAnswer(char *data, size_t size, size_t count, void *) {
