@@ -124,17 +124,24 @@ TEST_F(ProcessFixture, NeverEndsTheCurrentProcessOrAnotherUsers) {
 
 TEST_F(ProcessFixture, SpawnsFromNonAsciiFolderWithoutLeakingDescriptors) {
     const std::string sleeper = CopyProgram("/bin/sleep", "yqos-utf8", m_dir.path() / "课程 目录");
-    const int leaked = open("/dev/null", O_RDONLY); // deliberately without close-on-exec
+    // A file of our own, so the check does not depend on what the runner
+    // itself hands down (a closed stdin, a preloaded library's log).
+    const fs::path marker = m_dir.path() / "held-open";
+    const int opened = open(marker.c_str(), O_RDWR | O_CREAT, 0600); // deliberately without close-on-exec
+    ASSERT_GE(opened, 0);
+    const int leaked = fcntl(opened, F_DUPFD, 3);
+    close(opened);
     ASSERT_GE(leaked, 3);
     const pid_t pid = Spawn(sleeper, {sleeper, "30"});
     close(leaked);
     EXPECT_EQ(yqos::FindOwnProcesses(BaseName(sleeper)), std::vector<pid_t>{pid});
-    std::vector<std::string> fds;
+    std::error_code ec;
+    int seen = 0;
     for (const auto &entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
-        fds.push_back(entry.path().filename().string());
+        ++seen;
+        EXPECT_NE(fs::read_symlink(entry.path(), ec), marker) << "descriptor " << entry.path().filename();
     }
-    std::sort(fds.begin(), fds.end());
-    EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_GT(seen, 0);
 }
 
 TEST_F(ProcessFixture, SpawnOfMissingProgramFailsAfterBoundedAttempts) {
