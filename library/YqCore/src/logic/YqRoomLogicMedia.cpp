@@ -1,12 +1,14 @@
 // The room logic's camera operations on the RTC side.
 #include "YqRoomLogic.h"
 
+#include "YqBeautyHelper.h"
+
 void YqRoomLogic::SwitchCameraModel(YqVideoResolutionMode mode) {
     std::lock_guard<std::mutex> lock(m_encoderMutex);
     if (m_encParam.resolutionMode == static_cast<int>(mode)) {
         return;
     }
-    // The virtual background follows the orientation once the beauty helper runs.
+    YqBeautyHelper::getInstance()->ChangeVirtualBgCrop();
     m_encParam.resolutionMode = static_cast<int>(mode);
     IYqRtc *rtc = m_pRtcInstance.load();
     if (rtc == nullptr) {
