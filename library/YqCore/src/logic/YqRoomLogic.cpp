@@ -88,14 +88,35 @@ bool YqRoomLogic::GetInitFlag(_YqInitRoomType type) const {
     return index >= 0 && index < 3 && m_bInitFlags[index].load();
 }
 
+YqPermission YqRoomLogic::GetPermission() const {
+    std::lock_guard<std::mutex> lock(m_permissionMutex);
+    return m_permission;
+}
+
 void YqRoomLogic::UpdatePermission(const YqPermission &permission, bool updateUi) {
-    if (permission == m_permission && !updateUi) {
-        return;
+    {
+        std::lock_guard<std::mutex> lock(m_permissionMutex);
+        if (permission == m_permission && !updateUi) {
+            return;
+        }
+        m_permission = permission;
     }
-    m_permission = permission;
     IYqRoom *view = m_pRoomView;
     if (updateUi && view != nullptr) {
-        view->UpdatePermission(m_permission);
+        view->UpdatePermission(GetPermission());
+    }
+}
+
+void YqRoomLogic::ModifyPermission(const std::function<void(YqPermission &)> &change, bool updateUi) {
+    YqPermission changed;
+    {
+        std::lock_guard<std::mutex> lock(m_permissionMutex);
+        change(m_permission);
+        changed = m_permission;
+    }
+    IYqRoom *view = m_pRoomView;
+    if (updateUi && view != nullptr) {
+        view->UpdatePermission(changed);
     }
 }
 
@@ -255,7 +276,7 @@ void YqRoomLogic::SetInitFlag(_YqInitRoomType type, bool flag) {
     SetRoomState(ENTER_STATE_ENTERED);
     IYqRoom *view = m_pRoomView;
     if (view != nullptr && m_eRoomState.load() == ENTER_STATE_ENTERED) {
-        view->UpdatePermission(m_permission);
+        view->UpdatePermission(GetPermission());
     }
 }
 
@@ -292,7 +313,7 @@ void YqRoomLogic::UninitTim() {
     StoreInitFlag(INIT_ROOM_IM, false);
     if (m_bEnterRoom.load()) {
         SetRoomState(ENTER_STATE_ENTERED);
-        UpdatePermission(m_permission, true);
+        UpdatePermission(GetPermission(), true);
     }
 }
 

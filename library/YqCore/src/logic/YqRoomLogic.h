@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
@@ -61,8 +62,16 @@ public:
     bool GetEnterRoomFlag() const { return m_bEnterRoom.load(); }
     bool GetInitFlag(_YqInitRoomType type) const;
     pthread_rwlock_t *&GetRoomStateRWLock() { return m_roomStateLock; }
+    // The record itself, for the thread that owns the room (the UI thread).
+    // Other threads read it with GetPermission and change it with
+    // ModifyPermission.
     YqPermission &Permission() { return m_permission; }
+    YqPermission GetPermission() const;
     void UpdatePermission(const YqPermission &permission, bool updateUi);
+    // Changes the record under the permission lock, so that changes from the
+    // UI thread, the Logic queue and the IM thread are never lost between a
+    // copy and a store. The view hears of the result after the lock is let go.
+    void ModifyPermission(const std::function<void(YqPermission &)> &change, bool updateUi);
     RtcVideoEncoderParam GetVideoEncoderParam() const {
         std::lock_guard<std::mutex> lock(m_encoderMutex);
         return m_encParam;
@@ -161,6 +170,7 @@ private:
     // The layout pass, the room entry and the UI thread all change the encoder.
     mutable std::mutex m_encoderMutex;
     RtcVideoEncoderParam m_encParam;
+    mutable std::mutex m_permissionMutex;
     YqPermission m_permission;
 
     // The invite-address answer is taken once per arming.
