@@ -27,6 +27,11 @@ bool ByEffectHandle::Init() {
     m_dataManager.BuildItems();
     m_engine->SetModelDir(m_resourceProvider.GetModelDir());
     m_engine->Init();
+    // Items stay active across Release; the new engine handle starts with no
+    // nodes, and an active item is not sent again when next set.
+    if (!m_activeItems.empty()) {
+        RefreshComposerNodes();
+    }
     return true;
 }
 
