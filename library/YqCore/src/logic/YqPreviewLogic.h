@@ -51,6 +51,11 @@ public:
     void NotifyUpdateCourseBoardRenderRect();
     void NotifyUpdateDisplayOperateEnable(YqCommonDef::_DISPLAY_ENABLE_TYPE type, bool enable);
 
+    // Portrait camera items (the preview logic's camera-item work owns this;
+    // kept here for the beauty helper until it lands).
+    // Portrait live, portrait camera, and not one user on stage in layout 7.
+    bool AllCameraAsPortraitInPortraitAlive();
+
     static YqPreviewLogic *sm_pInstance;
 
 protected:
