@@ -81,6 +81,8 @@ HostStartup::Result HostStartup::StartUp() {
     const int engine = StartHostEngine();
     std::printf("[step] StartHostEngine: %d\n", engine);
     std::fflush(stdout);
+    m_beauty.Start();
+    m_audio.Start();
     // A room needs the engine's scenes: without a display there is no room to enter.
     const bool engineUp = engine == 0;
     if (shown && !engineUp) {
@@ -227,6 +229,8 @@ void HostStartup::DrainReports() {
 }
 
 void HostStartup::ShutDown() {
+    m_audio.Stop();
+    m_beauty.Stop();
     if (m_pBackend) {
         DrainReports();
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "HostAudioView.h"
 #include "HostBackend.h"
+#include "HostBeauty.h"
 #include "HostGuard.h"
 #include "HostListingView.h"
 #include "HostLogin.h"
@@ -67,4 +69,7 @@ private:
     QMetaObject::Connection m_reportConnection;
     size_t m_nReportsAnswered = 0;
     std::chrono::steady_clock::time_point m_lastReport;
+    // Beauty effects and audio devices.
+    HostBeauty m_beauty;
+    HostAudioView m_audio;
 };

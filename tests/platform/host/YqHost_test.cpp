@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -361,4 +362,35 @@ TEST_F(HostFixture, GuardServiceWatchesTheSession) {
     }
     EXPECT_EQ(archives, 1u);
     EXPECT_FALSE(fs::exists(Runtime() / "mivora.deamon.service")) << "the service ends with the session";
+}
+
+// Beauty and audio steps: the beauty library is set up at start-up, one
+// test-pattern frame comes back processed (brighter with whitening on), the
+// engine's devices are listed, and the library is released at shut-down.
+TEST_F(HostFixture, BeautyFrameAndAudioDevicesAtStartUp) {
+    const HostRun run = RunHost();
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    for (const char *line : {"[step] BeautySetup: yes", "[step] BeautyFrame: yes",
+                             "[step] AudioMicrophones: Built-in Microphone (mic-0), USB Microphone (mic-1)",
+                             "[step] AudioSpeakers: Built-in Speaker (spk-0), HDMI Output (spk-1)",
+                             "[step] BeautyUninit: done"}) {
+        EXPECT_TRUE(Has(run, line)) << line << "\n" << run.output;
+    }
+    const auto pixel = [&](const std::string &name) {
+        const size_t at = run.output.find("[step] " + name + ": centre pixel ");
+        int r = -1, g = -1, b = -1, a = -1;
+        if (at != std::string::npos) {
+            std::sscanf(run.output.c_str() + at, "%*[^:]: centre pixel %d,%d,%d,%d", &r, &g, &b, &a);
+        }
+        return std::vector<int>{r, g, b, a};
+    };
+    const auto source = pixel("BeautyFrameSource");
+    const auto processed = pixel("BeautyFrameProcessed");
+    ASSERT_GE(source[0], 0) << run.output;
+    ASSERT_GE(processed[0], 0) << run.output;
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GT(processed[c], source[c]) << "channel " << c;
+    }
+    ExpectInOrder(run, {"[step] StartHostEngine", "[step] BeautySetup", "[step] AudioMicrophones",
+                        "[step] BeautyUninit", "[step] StopMonitor"});
 }
