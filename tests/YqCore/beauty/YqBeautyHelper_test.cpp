@@ -272,7 +272,7 @@ TEST_F(BeautyHelperTest, PortraitBackgroundIsCroppedToNineBySixteen) {
     EXPECT_NE(calls.back().find("BCCustomBackground, " + result), std::string::npos) << calls.back();
 }
 
-TEST_F(BeautyHelperTest, FramesSettersAndUninitFromSeveralThreads) {
+TEST_F(BeautyHelperTest, ConcurrentFramesSettersAndUninit) {
     ASSERT_TRUE(m_helper->Setup());
     std::atomic<bool> stop{false};
     std::atomic<int> frames{0};
