@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HostBackend.h"
+#include "HostBrowser.h"
 #include "HostGuard.h"
 #include "HostListingView.h"
 #include "HostLogin.h"
@@ -67,4 +68,6 @@ private:
     QMetaObject::Connection m_reportConnection;
     size_t m_nReportsAnswered = 0;
     std::chrono::steady_clock::time_point m_lastReport;
+    // The browser engine, up from context initialisation to exit.
+    HostBrowser m_browser;
 };
