@@ -20,8 +20,8 @@ std::string CefLogName() {
     std::tm local{};
     localtime_r(&now, &local);
     char name[64];
-    std::snprintf(name, sizeof name, "cef_%04d-%02d-%02d-%02d-%02d-%02d.log", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(name, sizeof name, "cef_%04d-%02d-%02d-%02d-%02d-%02d.log", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return name;
 }
 

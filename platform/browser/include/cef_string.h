@@ -34,4 +34,7 @@ std::u16string Utf8ToUtf16(const std::string &utf8);
 std::string Utf16ToUtf8(const std::u16string &utf16);
 // False for overlong forms, surrogates, values past U+10FFFF and cut sequences.
 bool IsValidUtf8(const std::string &text);
+// Converts size bytes at data into out; false (out unspecified) when they
+// are not valid UTF-8.
+bool DecodeValidUtf8(const char *data, size_t size, std::u16string &out);
 } // namespace cefstr

@@ -41,11 +41,14 @@ bool GetBytes(const std::string &data, size_t &pos, std::string &bytes) {
 }
 
 bool GetText(const std::string &data, size_t &pos, CefString &text) {
-    std::string bytes;
-    if (!GetBytes(data, pos, bytes) || !cefstr::IsValidUtf8(bytes)) {
+    uint32_t length = 0;
+    std::u16string utf16;
+    if (!GetU32(data, pos, length) || data.size() - pos < length ||
+        !cefstr::DecodeValidUtf8(data.data() + pos, length, utf16)) {
         return false;
     }
-    text = CefString(bytes);
+    pos += length;
+    text = CefString(utf16);
     return true;
 }
 

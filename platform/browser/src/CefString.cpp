@@ -1,5 +1,7 @@
 #include "cef_string.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -112,6 +114,37 @@ bool IsValidUtf8(const std::string &text) {
         DecodeUtf8(text, i, valid);
         if (!valid) {
             return false;
+        }
+    }
+    return true;
+}
+
+bool DecodeValidUtf8(const char *data, size_t size, std::u16string &out) {
+    out.clear();
+    out.reserve(size);
+    size_t i = 0;
+    while (i < size) {
+        const auto lead = static_cast<unsigned char>(data[i]);
+        if (lead < 0x80) { // the common case, without the general decoder
+            out += char16_t(lead);
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        const size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+        const std::string sequence(data + start, std::min(length, size - start));
+        size_t k = 0;
+        bool valid = true;
+        const char32_t cp = DecodeUtf8(sequence, k, valid);
+        if (!valid || k != length) {
+            return false;
+        }
+        i += length;
+        if (cp >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
         }
     }
     return true;

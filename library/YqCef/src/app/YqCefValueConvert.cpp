@@ -16,8 +16,9 @@ QString ToQString(const CefString &text) {
     return QString::fromUtf16(utf16.data(), int(length));
 }
 
+// The same text as going through UTF-8, without the round trip.
 CefString ToCefString(const QString &text) {
-    return CefString(text.toUtf8().toStdString());
+    return CefString(std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size())));
 }
 
 void ToQVariant(QVariant &target, CefValue &source, int depth) {
