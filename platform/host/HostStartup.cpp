@@ -64,6 +64,7 @@ HostStartup::Result HostStartup::StartUp() {
     if (context != YqApplication::kInitContextOk) {
         return FAILED;
     }
+    m_browser.Start();
     Step("InitCrashProcess", YesNo(m_app.InitCrashProcess()));
     Step("InitLanguage", YesNo(m_app.InitLanguage()));
     Step("LoadAppConfig", YesNo(m_app.LoadAppConfig()));
@@ -239,4 +240,5 @@ void HostStartup::ShutDown() {
         m_app.StopMonitor();
         Step("StopMonitor", "done");
     }
+    m_browser.Stop();
 }

@@ -3,6 +3,7 @@
 #include "HostAudioView.h"
 #include "HostBackend.h"
 #include "HostBeauty.h"
+#include "HostBrowser.h"
 #include "HostGuard.h"
 #include "HostListingView.h"
 #include "HostLogin.h"
@@ -72,4 +73,6 @@ private:
     // Beauty effects and audio devices.
     HostBeauty m_beauty;
     HostAudioView m_audio;
+    // The browser engine, up from context initialisation to exit.
+    HostBrowser m_browser;
 };

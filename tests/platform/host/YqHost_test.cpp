@@ -394,3 +394,22 @@ TEST_F(HostFixture, BeautyFrameAndAudioDevicesAtStartUp) {
     ExpectInOrder(run, {"[step] StartHostEngine", "[step] BeautySetup", "[step] AudioMicrophones",
                         "[step] BeautyUninit", "[step] StopMonitor"});
 }
+
+// The browser engine: up after the context, down at exit, its log in the log folder.
+TEST_F(HostFixture, BrowserEngineRunsFromContextToExit) {
+    const HostRun run = RunHost();
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ExpectInOrder(run, {"[step] InitContext", "[host] browser engine up", "[step] InitCrashProcess",
+                        "[step] StopMonitor", "[step] StopBrowserEngine: done", "[host] exit 0"});
+    std::vector<fs::path> cefLogs;
+    for (const auto &entry : fs::directory_iterator(Config() / "Mivora" / "log")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("cef_", 0) == 0 && name.size() == std::string("cef_2026-01-01-00-00-00.log").size()) {
+            cefLogs.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(1u, cefLogs.size());
+    const std::string log = ReadText(cefLogs[0]);
+    EXPECT_NE(log.find("[yqcef] engine initialized"), std::string::npos) << log;
+    EXPECT_NE(log.find("[yqcef] engine shutting down"), std::string::npos) << log;
+}

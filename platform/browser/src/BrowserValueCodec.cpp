@@ -1,0 +1,276 @@
+#include "BrowserValueCodec.h"
+
+#include <cstring>
+
+namespace browser_codec {
+
+namespace {
+
+void PutU32(std::string &out, uint32_t v) {
+    const char bytes[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char((v >> 24) & 0xFF)};
+    out.append(bytes, 4);
+}
+
+bool GetU32(const std::string &data, size_t &pos, uint32_t &v) {
+    if (data.size() - pos < 4) {
+        return false;
+    }
+    const auto *b = reinterpret_cast<const unsigned char *>(data.data() + pos);
+    v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    pos += 4;
+    return true;
+}
+
+bool PutBytes(std::string &out, const std::string &bytes) {
+    if (bytes.size() > kMaxFrameBytes) {
+        return false;
+    }
+    PutU32(out, uint32_t(bytes.size()));
+    out += bytes;
+    return true;
+}
+
+bool GetBytes(const std::string &data, size_t &pos, std::string &bytes) {
+    uint32_t length = 0;
+    if (!GetU32(data, pos, length) || data.size() - pos < length) {
+        return false;
+    }
+    bytes.assign(data, pos, length);
+    pos += length;
+    return true;
+}
+
+bool GetText(const std::string &data, size_t &pos, CefString &text) {
+    uint32_t length = 0;
+    std::u16string utf16;
+    if (!GetU32(data, pos, length) || data.size() - pos < length ||
+        !cefstr::DecodeValidUtf8(data.data() + pos, length, utf16)) {
+        return false;
+    }
+    pos += length;
+    text = CefString(utf16);
+    return true;
+}
+
+bool Encode(const CefValue &value, int depth, std::string &out) {
+    if (depth > kMaxDepth) {
+        return false;
+    }
+    out += char(value.GetType());
+    switch (value.GetType()) {
+    case VTYPE_INVALID:
+    case VTYPE_NULL:
+        return true;
+    case VTYPE_BOOL:
+        out += char(value.GetBool() ? 1 : 0);
+        return true;
+    case VTYPE_INT:
+        PutU32(out, uint32_t(value.GetInt()));
+        return true;
+    case VTYPE_DOUBLE: {
+        const double d = value.GetDouble();
+        uint64_t bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        PutU32(out, uint32_t(bits & 0xFFFFFFFFu));
+        PutU32(out, uint32_t(bits >> 32));
+        return true;
+    }
+    case VTYPE_STRING:
+        return PutBytes(out, value.GetString().ToString());
+    case VTYPE_BINARY: {
+        const auto &bytes = value.GetBinary()->Bytes();
+        return PutBytes(out, std::string(bytes.begin(), bytes.end()));
+    }
+    case VTYPE_DICTIONARY: {
+        const CefRefPtr<CefDictionaryValue> dict = value.GetDictionary();
+        CefDictionaryValue::KeyList keys;
+        dict->GetKeys(keys);
+        PutU32(out, uint32_t(keys.size()));
+        for (const CefString &key : keys) {
+            if (!PutBytes(out, key.ToString()) || !Encode(*dict->GetValue(key), depth + 1, out)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    case VTYPE_LIST: {
+        const CefRefPtr<CefListValue> list = value.GetList();
+        PutU32(out, uint32_t(list->GetSize()));
+        for (size_t i = 0; i < list->GetSize(); ++i) {
+            if (!Encode(*list->GetValue(i), depth + 1, out)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    }
+    return false;
+}
+
+bool Decode(const std::string &data, size_t &pos, int depth, CefRefPtr<CefValue> &value) {
+    if (depth > kMaxDepth || pos >= data.size()) {
+        return false;
+    }
+    const auto tag = static_cast<unsigned char>(data[pos++]);
+    value = CefValue::Create();
+    switch (tag) {
+    case VTYPE_INVALID:
+        value = CefValue::CreateInvalid();
+        return true;
+    case VTYPE_NULL:
+        return true;
+    case VTYPE_BOOL: {
+        if (pos >= data.size() || static_cast<unsigned char>(data[pos]) > 1) {
+            return false;
+        }
+        value->SetBool(data[pos++] == 1);
+        return true;
+    }
+    case VTYPE_INT: {
+        uint32_t v = 0;
+        if (!GetU32(data, pos, v)) {
+            return false;
+        }
+        value->SetInt(int32_t(v));
+        return true;
+    }
+    case VTYPE_DOUBLE: {
+        uint32_t low = 0;
+        uint32_t high = 0;
+        if (!GetU32(data, pos, low) || !GetU32(data, pos, high)) {
+            return false;
+        }
+        const uint64_t bits = uint64_t(high) << 32 | low;
+        double d = 0;
+        std::memcpy(&d, &bits, sizeof d);
+        value->SetDouble(d);
+        return true;
+    }
+    case VTYPE_STRING: {
+        CefString text;
+        if (!GetText(data, pos, text)) {
+            return false;
+        }
+        value->SetString(text);
+        return true;
+    }
+    case VTYPE_BINARY: {
+        std::string bytes;
+        if (!GetBytes(data, pos, bytes)) {
+            return false;
+        }
+        value->SetBinary(CefBinaryValue::Create(bytes.data(), bytes.size()));
+        return true;
+    }
+    case VTYPE_DICTIONARY: {
+        uint32_t count = 0;
+        // Every entry takes at least five bytes: no count can ask for more than the data holds.
+        if (!GetU32(data, pos, count) || count > (data.size() - pos) / 5) {
+            return false;
+        }
+        CefRefPtr<CefDictionaryValue> dict = CefDictionaryValue::Create();
+        for (uint32_t i = 0; i < count; ++i) {
+            CefString key;
+            CefRefPtr<CefValue> element;
+            if (!GetText(data, pos, key) || !Decode(data, pos, depth + 1, element)) {
+                return false;
+            }
+            dict->SetValue(key, element);
+        }
+        value->SetDictionary(dict);
+        return true;
+    }
+    case VTYPE_LIST: {
+        uint32_t count = 0;
+        if (!GetU32(data, pos, count) || count > data.size() - pos) {
+            return false;
+        }
+        CefRefPtr<CefListValue> list = CefListValue::Create();
+        for (uint32_t i = 0; i < count; ++i) {
+            CefRefPtr<CefValue> element;
+            if (!Decode(data, pos, depth + 1, element)) {
+                return false;
+            }
+            list->SetValue(i, element);
+        }
+        value->SetList(list);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The argument list itself: its elements lie at depth 0.
+bool EncodeArguments(const CefListValue &list, std::string &out) {
+    PutU32(out, uint32_t(list.GetSize()));
+    for (size_t i = 0; i < list.GetSize(); ++i) {
+        if (!Encode(*list.GetValue(i), 0, out)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool EncodeValue(const CefRefPtr<CefValue> &value, std::string &out) {
+    if (!value) {
+        return false;
+    }
+    std::string bytes;
+    if (!Encode(*value, 0, bytes)) {
+        return false;
+    }
+    out += bytes;
+    return true;
+}
+
+bool DecodeValue(const std::string &data, size_t &pos, CefRefPtr<CefValue> &value) {
+    size_t at = pos;
+    if (pos > data.size() || !Decode(data, at, 0, value)) {
+        return false;
+    }
+    pos = at;
+    return true;
+}
+
+bool EncodeMessage(const CefRefPtr<CefProcessMessage> &message, std::string &frame) {
+    if (!message) {
+        return false;
+    }
+    std::string payload;
+    if (!PutBytes(payload, message->GetName().ToString()) || !EncodeArguments(*message->GetArgumentList(), payload) ||
+        payload.size() > kMaxFrameBytes) {
+        return false;
+    }
+    PutU32(frame, uint32_t(payload.size()));
+    frame += payload;
+    return true;
+}
+
+bool DecodeMessage(const std::string &payload, CefRefPtr<CefProcessMessage> &message) {
+    size_t pos = 0;
+    CefString name;
+    uint32_t count = 0;
+    if (payload.size() > kMaxFrameBytes || !GetText(payload, pos, name) || !GetU32(payload, pos, count) ||
+        count > payload.size() - pos) {
+        return false;
+    }
+    CefRefPtr<CefProcessMessage> decoded = CefProcessMessage::Create(name);
+    const CefRefPtr<CefListValue> arguments = decoded->GetArgumentList();
+    for (uint32_t i = 0; i < count; ++i) {
+        CefRefPtr<CefValue> element;
+        if (!Decode(payload, pos, 0, element)) {
+            return false;
+        }
+        arguments->SetValue(i, element);
+    }
+    if (pos != payload.size()) {
+        return false;
+    }
+    message = decoded;
+    return true;
+}
+
+} // namespace browser_codec

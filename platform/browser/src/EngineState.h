@@ -1,0 +1,80 @@
+#pragma once
+
+// The browser process's engine state, one per process.
+
+#include "BrowserEngineControl.h"
+#include "IoThread.h"
+#include "UiTaskQueue.h"
+#include "cef_app.h"
+#include "cef_process_message.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace browser_engine {
+
+// A child process and its channel (the browser's end of the socket pair).
+struct ChildRecord {
+    BrowserEngineChild info;
+    int fd = -1;
+};
+
+struct EngineState {
+    std::mutex mutex; // guards everything below that is not atomic
+    std::atomic<bool> running{false};
+    std::thread::id uiThread;
+    CefRefPtr<CefApp> app;
+    CefRefPtr<CefBrowserProcessHandler> handler;
+    CefRefPtr<CefCommandLine> commandLine;
+    cef_settings_t settings;
+    std::vector<ChildRecord> children;
+    int debugListenFd = -1;
+    int debugPort = 0;
+    std::unique_ptr<IoThread> io;
+    UiTaskQueue ui;
+    // Process messages from children, delivered on the UI thread.
+    std::function<void(pid_t, CefRefPtr<CefProcessMessage>)> messageSink;
+
+    std::atomic<bool> refuseInitialize{false};
+    std::atomic<bool> failDictionaryKeys{false};
+    std::atomic<int> initializeCalls{0};
+    std::atomic<int> highDpiCalls{0};
+    std::atomic<int> workCount{0};
+    std::atomic<int> workOffUiThread{0};
+    std::atomic<int> scheduleCount{0};
+};
+
+EngineState &State();
+
+// Asks the application for pump work from the calling thread.
+void ScheduleWork(int64_t delayMs);
+
+// Starts a child of type with the application's and the engine's switches;
+// its pid, or 0. Any thread.
+pid_t LaunchChild(const std::string &type);
+// Shuts every channel down and waits for the children (SIGTERM after 2 s).
+void EndChildren();
+// Closes the channels' descriptors; once the IO thread has ended.
+void CloseChannels();
+
+// Sends a message on the channel of child pid; false when it has none.
+bool SendProcessMessage(pid_t pid, const CefRefPtr<CefProcessMessage> &message);
+// Who receives the children's process messages on the UI thread.
+void SetProcessMessageSink(std::function<void(pid_t, CefRefPtr<CefProcessMessage>)> sink);
+
+// The loopback remote-debugging listener.
+int OpenDebugListener(int port);
+
+// The log of this process; children get the same file and severity.
+void ConfigureLog(const std::string &file, int severity);
+std::string LogFile();
+int LogSeverity();
+
+// Cookie store; changed on the IO thread only.
+void ClearCookies();
+
+} // namespace browser_engine

@@ -1,0 +1,212 @@
+#include "IoThread.h"
+
+#include "BrowserValueCodec.h"
+#include "cef_log.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace browser_engine {
+
+namespace {
+uint32_t ReadLength(const std::string &buffer) {
+    const auto *b = reinterpret_cast<const unsigned char *>(buffer.data());
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+} // namespace
+
+IoThread::IoThread() : m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    m_thread = std::thread([this] { Run(); });
+}
+
+IoThread::~IoThread() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    Wake();
+    m_thread.join();
+    close(m_wakeFd);
+}
+
+void IoThread::Post(std::function<void()> task, int64_t delayMs) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_tasks.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(0, delayMs)),
+                           m_posted++, std::move(task)});
+    }
+    Wake();
+}
+
+bool IoThread::WaitIdle(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const uint64_t target = m_posted;
+    // Delayed tasks not yet due are not waited for.
+    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        const auto now = std::chrono::steady_clock::now();
+        const bool queued = std::any_of(m_tasks.begin(), m_tasks.end(),
+                                        [&](const Delayed &d) { return d.seq < target && d.due <= now; });
+        const bool running =
+            std::any_of(m_running.begin(), m_running.end(), [&](uint64_t seq) { return seq < target; });
+        return !queued && !running;
+    });
+}
+
+void IoThread::WatchChannel(int fd, MessageHandler onMessage, CloseHandler onClosed) {
+    Post([this, fd, onMessage = std::move(onMessage), onClosed = std::move(onClosed)] {
+        Channel &channel = m_channels[fd];
+        channel.onMessage = onMessage;
+        channel.onClosed = onClosed;
+    });
+}
+
+void IoThread::WatchListener(int fd) {
+    Post([this, fd] { m_listeners.push_back(fd); });
+}
+
+void IoThread::Wake() {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(m_wakeFd, &one, sizeof one);
+}
+
+void IoThread::Run() {
+    for (;;) {
+        RunTasks();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stop) {
+                return;
+            }
+        }
+        std::vector<pollfd> fds;
+        fds.push_back({m_wakeFd, POLLIN, 0});
+        for (const auto &entry : m_channels) {
+            fds.push_back({entry.first, POLLIN, 0});
+        }
+        for (int fd : m_listeners) {
+            fds.push_back({fd, POLLIN, 0});
+        }
+        if (poll(fds.data(), fds.size(), PollTimeoutMs()) < 0) {
+            if (errno != EINTR) {
+                LOG(ERROR) << "IO thread poll failed: errno " << errno;
+            }
+            continue;
+        }
+        if (fds[0].revents != 0) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = read(m_wakeFd, &count, sizeof count);
+        }
+        for (size_t i = 1; i < fds.size(); ++i) {
+            if (fds[i].revents == 0) {
+                continue;
+            }
+            if (m_channels.count(fds[i].fd) != 0) {
+                ReadChannel(fds[i].fd);
+            } else {
+                // Remote debugging has no protocol here: connections are accepted and dropped.
+                const int client = accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client >= 0) {
+                    close(client);
+                }
+            }
+        }
+    }
+}
+
+void IoThread::RunTasks() {
+    std::vector<Delayed> due;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto now = std::chrono::steady_clock::now();
+        auto split =
+            std::stable_partition(m_tasks.begin(), m_tasks.end(), [&](const Delayed &d) { return d.due > now; });
+        due.assign(std::make_move_iterator(split), std::make_move_iterator(m_tasks.end()));
+        m_tasks.erase(split, m_tasks.end());
+        for (const Delayed &d : due) {
+            m_running.push_back(d.seq);
+        }
+    }
+    std::sort(due.begin(), due.end(), [](const Delayed &a, const Delayed &b) { return a.seq < b.seq; });
+    for (Delayed &d : due) {
+        d.task();
+    }
+    if (!due.empty()) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_running.clear();
+        m_idle.notify_all();
+    }
+}
+
+int IoThread::PollTimeoutMs() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_tasks.empty()) {
+        return -1;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    auto next = m_tasks.front().due;
+    for (const Delayed &d : m_tasks) {
+        next = std::min(next, d.due);
+    }
+    if (next <= now) {
+        return 0;
+    }
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) + 1;
+}
+
+void IoThread::ReadChannel(int fd) {
+    Channel &channel = m_channels[fd];
+    char chunk[65536];
+    const ssize_t n = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        return;
+    }
+    bool bad = false;
+    if (n > 0) {
+        channel.buffer.append(chunk, size_t(n));
+        std::vector<CefRefPtr<CefProcessMessage>> messages;
+        bad = !ExtractFrames(channel, messages);
+        for (auto &message : messages) {
+            channel.onMessage(fd, message);
+        }
+        if (!bad) {
+            return;
+        }
+        LOG(WARNING) << "Bad process message frame; closing the channel";
+    }
+    // End of file, an error or a bad frame: the channel is done.
+    shutdown(fd, SHUT_RDWR);
+    CloseHandler onClosed = std::move(channel.onClosed);
+    m_channels.erase(fd);
+    if (onClosed) {
+        onClosed(fd, bad);
+    }
+}
+
+bool IoThread::ExtractFrames(Channel &channel, std::vector<CefRefPtr<CefProcessMessage>> &messages) {
+    size_t pos = 0;
+    std::string &buffer = channel.buffer;
+    while (buffer.size() - pos >= 4) {
+        const uint32_t length = ReadLength(buffer.substr(pos, 4));
+        if (length > browser_codec::kMaxFrameBytes) {
+            return false;
+        }
+        if (buffer.size() - pos - 4 < length) {
+            break;
+        }
+        CefRefPtr<CefProcessMessage> message;
+        if (!browser_codec::DecodeMessage(buffer.substr(pos + 4, length), message)) {
+            return false;
+        }
+        messages.push_back(message);
+        pos += 4 + size_t(length);
+    }
+    buffer.erase(0, pos);
+    return true;
+}
+
+} // namespace browser_engine
