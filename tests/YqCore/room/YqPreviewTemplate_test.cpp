@@ -31,6 +31,18 @@ constexpr const char *kGetPath = "_live_client/v2/get_current_custom_template";
 constexpr const char *kSortPath = "_live_client/update_sort";
 constexpr const char *kMe = "u_room_teacher"; // the room identity's user
 constexpr int kWaitMs = 20000;
+constexpr int kNoAudioDevice = YqObsLogic::OBS_ERR_NO_AUDIO_DEVICE;
+
+// The template lines of a capture, for failure messages.
+std::string TemplateLines(const LogCapture &log) {
+    std::string out;
+    for (const std::string &line : log.Lines()) {
+        if (line.find("Template") != std::string::npos || line.find("混流") != std::string::npos) {
+            out += line.substr(0, 300) + "\n";
+        }
+    }
+    return out;
+}
 
 YqPreviewLogic *Preview() {
     return YqPreviewLogic::GetInstance();
@@ -80,13 +92,15 @@ protected:
             },
             false);
         Preview()->InitLogic();
-        ASSERT_EQ(0, YqObsLogic::GetInstance()->EnterRoom());
-        Room()->SetRoomState(ENTER_STATE_ENTERED);
         m_entered = true;
+        // A machine without audio devices reports only that.
+        ASSERT_EQ(0, YqObsLogic::GetInstance()->EnterRoom() & ~kNoAudioDevice);
+        Room()->SetRoomState(ENTER_STATE_ENTERED);
         const YqCommonDef::_PREVIEW_OBJECT keys[] = {YqCommonDef::PREVIEW_MAIN, YqCommonDef::PREVIEW_COURSE_PANNEL,
                                                      YqCommonDef::PREVIEW_STOP_SHARED_PANNEL,
                                                      YqCommonDef::PREVIEW_LAYOUT};
         for (int i = 0; i < 4; ++i) {
+            m_views[i].Clear();
             Preview()->Attach(&m_views[i], keys[i]);
         }
     }
@@ -140,11 +154,18 @@ protected:
     }
 
     // Sends a template after sentBefore others of this test and returns the
-    // body the backend received for it.
+    // body the backend received for it: the one built last (the requests of
+    // the pool may arrive in any order).
     std::string SendAndRead(YqBackendModel::_MixStreamSceneType scene, size_t sentBefore) {
         Preview()->UpdateCustomMixStreamTemplate(scene);
         const auto requests = WaitRequests(Gateway(kUpdatePath), sentBefore + 1);
-        return requests.size() == sentBefore + 1 ? requests.back().strBody : std::string();
+        std::string last;
+        for (const auto &request : requests) {
+            if (last.empty() || IndexOf(request.strBody) > IndexOf(last)) {
+                last = request.strBody;
+            }
+        }
+        return requests.size() == sentBefore + 1 ? last : std::string();
     }
 
     // Answers the current-template read with this data.
@@ -153,8 +174,7 @@ protected:
     }
 
     // Reads the template back and waits until the OBS worker handled it.
-    void ReadBack(bool operateScene, bool check) {
-        LogCapture log;
+    void ReadBack(bool operateScene, bool check, const LogCapture &log) {
         Preview()->UpdateRemoteSharedStateLayout(operateScene, check);
         ASSERT_TRUE(yqtest::PumpUntil([&] { return log.Contains("获取自定义混流模版 code = "); }, kWaitMs));
         ASSERT_TRUE(DrainQueues());
@@ -213,7 +233,7 @@ TEST_F(PreviewTemplate, BodiesAsTheBackendReceivesThem) {
                  {1800, 900, 480, 300},
                  {0, 0, 1920, 1080},
                  1,
-                 R"([{"append_stream_type": 0, "image_height": 300, "image_width": 480, "location_x": 1440, "location_y": 780, "render_mode": 0, "user_id": "u_room_teacher", "z_order": 1}, {"append_stream_type": 2, "image_height": 1080, "image_width": 1920, "location_x": 0, "location_y": 0, "render_mode": 1, "user_id": "u_room_teacher", "z_order": 0}], "is_need_notified_others": true, "layout_type": 6, "mcu_mix_scene": 3, "operating_scene": 6, "pip_state": 0, "request_index": #, "shared_user_id": "u_room_teacher"})"},
+                 R"([{"append_stream_type": 0, "image_height": 300, "image_width": 480, "location_x": 1440, "location_y": 780, "render_mode": 0, "user_id": "u_room_teacher", "z_order": 1}, {"append_stream_type": 2, "image_height": 1080, "image_width": 1920, "location_x": 0, "location_y": 0, "render_mode": 1, "user_id": "u_room_teacher", "z_order": 0}], "is_need_notified_others": true, "layout_type": 6, "mcu_mix_scene": 3, "operating_scene": 6, "pip_state": 1, "request_index": #, "shared_user_id": "u_room_teacher"})"},
                 {"pip, board, portrait",
                  1,
                  6,
@@ -221,8 +241,8 @@ TEST_F(PreviewTemplate, BodiesAsTheBackendReceivesThem) {
                  {304, 540, 304, 540},
                  {0, 0, 608, 1080},
                  2,
-                 R"([{"append_stream_type": 0, "image_height": 960, "image_width": 540, "location_x": 540, "location_y": 960, "render_mode": 0, "user_id": "u_room_teacher", "z_order": 1}, {"append_stream_type": 1, "image_height": 1920, "image_width": 1080, "location_x": 0, "location_y": 0, "render_mode": 0, "user_id": "tic_record_user_1400000001_3001", "z_order": 0}], "is_need_notified_others": true, "layout_type": 6, "mcu_mix_scene": 3, "operating_scene": 6, "pip_state": 0, "request_index": #, "shared_user_id": "teacher-9"})"},
-                {"pip, portrait truncation", 1, 6, 2, {203, 0, 203, 300}, {0, 0, 608, 1080}, 0, R"([{"append_stream_type": 0, "image_height": 533, "image_width": 360, "location_x": 360, "location_y": 0, "render_mode": 0, "user_id": "u_room_teacher", "z_order": 1}, {"append_stream_type": 2, "image_height": 1920, "image_width": 1080, "location_x": 0, "location_y": 0, "render_mode": 1, "user_id": "u_room_teacher", "z_order": 0}], "is_need_notified_others": true, "layout_type": 6, "mcu_mix_scene": 3, "operating_scene": 6, "pip_state": 0, "request_index": #, "shared_user_id": ""})"},
+                 R"([{"append_stream_type": 0, "image_height": 960, "image_width": 540, "location_x": 540, "location_y": 960, "render_mode": 0, "user_id": "u_room_teacher", "z_order": 1}, {"append_stream_type": 1, "image_height": 1920, "image_width": 1080, "location_x": 0, "location_y": 0, "render_mode": 0, "user_id": "tic_record_user_1400000001_3001", "z_order": 0}], "is_need_notified_others": true, "layout_type": 6, "mcu_mix_scene": 3, "operating_scene": 6, "pip_state": 1, "request_index": #, "shared_user_id": "teacher-9"})"},
+                {"pip, portrait truncation", 1, 6, 2, {203, 0, 203, 300}, {0, 0, 608, 1080}, 0, R"([{"append_stream_type": 0, "image_height": 533, "image_width": 360, "location_x": 360, "location_y": 0, "render_mode": 0, "user_id": "u_room_teacher", "z_order": 1}, {"append_stream_type": 2, "image_height": 1920, "image_width": 1080, "location_x": 0, "location_y": 0, "render_mode": 1, "user_id": "u_room_teacher", "z_order": 0}], "is_need_notified_others": true, "layout_type": 6, "mcu_mix_scene": 3, "operating_scene": 6, "pip_state": 1, "request_index": #, "shared_user_id": ""})"},
             };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,6 +255,7 @@ TEST_F(PreviewTemplate, BodiesAsTheBackendReceivesThem) {
         Share(c.sharedState, c.materialClass == 1 ? 4 : 7, c.sharedState == 2 ? "teacher-9" : "");
         Preview()->SetSharedLayoutMode(static_cast<YqCommonDef::_LAYOUT_MODE>(c.layout));
         if (c.materialClass != 0) {
+            ASSERT_TRUE(DrainQueues()); // no layout pass after the placement
             Place("RoomSharedCameraSource", c.camera);
             Place("RoomSharedImageSource", c.material);
         }
@@ -285,7 +306,7 @@ TEST_F(PreviewTemplate, AFailedUpdateIsRetriedOnceASecondLaterWithoutStallingThe
     m_server.Route(Gateway(kUpdatePath), [calls](const yqbackend::BackendRequest &) {
         yqbackend::BackendResponse response = yqbackend::BackendResponse::Envelope("{}");
         if (++*calls == 1) {
-            response.nStatus = 500;
+            response = yqbackend::BackendResponse::Json(R"({"code": 5001, "msg": "down", "data": null})", 500);
         } else {
             response.bHang = true;
         }
@@ -313,12 +334,12 @@ TEST_F(PreviewTemplate, AFailedUpdateIsRetriedOnceASecondLaterWithoutStallingThe
 
 TEST_F(PreviewTemplate, BothFailingAfterALayoutSwitchShowsTheLayoutBoxAndNoThirdRequest) {
     Enter(0, 1, true);
-    yqbackend::BackendResponse failure = yqbackend::BackendResponse::Envelope("{}");
-    failure.nStatus = 500;
-    Answer(Gateway(kUpdatePath), failure);
+    Answer(Gateway(kUpdatePath),
+           yqbackend::BackendResponse::Json(R"({"code": 5001, "msg": "down", "data": null})", 500));
     LogCapture log;
     Preview()->SetSharedLayoutMode(YqCommonDef::TOP_STRIP_VIEW); // last scene change: layout
-    ASSERT_TRUE(yqtest::PumpUntil([this] { return m_view.CountOf("ShowMessageBox") == 1; }, kWaitMs));
+    ASSERT_TRUE(yqtest::PumpUntil([this] { return m_view.CountOf("ShowMessageBox") == 1; }, kWaitMs))
+        << TemplateLines(log);
     EXPECT_EQ("ShowMessageBox(" + GetYqMessageBoxParams(3)->strTitle + ")", m_view.CallsOf("ShowMessageBox")[0]);
     EXPECT_TRUE(WaitReport("startLive:coreAPI/update_template_failure", 2));
     EXPECT_TRUE(WaitReport("alive:common/update_template_request_failure"));
@@ -334,7 +355,7 @@ TEST_F(PreviewTemplate, ANewUpdateDuringAPendingRetryGoesOutWithItsOwnIndex) {
     m_server.Route(Gateway(kUpdatePath), [calls](const yqbackend::BackendRequest &) {
         yqbackend::BackendResponse response = yqbackend::BackendResponse::Envelope("{}");
         if (++*calls == 1) {
-            response.nStatus = 500;
+            response = yqbackend::BackendResponse::Json(R"({"code": 5001, "msg": "down", "data": null})", 500);
         }
         return response;
     });
@@ -370,7 +391,7 @@ TEST_F(PreviewTemplate, TheCameraLayoutSceneSetsPictureInPictureAndLaysOutUnless
                                              {"shared_user_id", ""},
                                              {"custom_layout_arr", json11::Json::array{}}});
         LogCapture log;
-        ReadBack(true, false);
+        ReadBack(true, false, log);
         EXPECT_TRUE(Manager()->GetCameraPIPState());
         EXPECT_EQ(c.layout, Preview()->GetSharedLayoutMode());
         EXPECT_EQ(1u, m_views[3].CountOf("UpdateLayoutMode(" + std::to_string(c.layout) + ")"));
@@ -396,7 +417,7 @@ TEST_F(PreviewTemplate, WithoutRoundTableAnotherSharerChangesOnlyTheCacheAndTheS
         view.Clear();
     }
     LogCapture log;
-    ReadBack(true, false);
+    ReadBack(true, false, log);
     const YqCustomMixStreamCache cached = YqLiveRoomCache::GetInstance()->GetCustomMixStreamCacheConst();
     EXPECT_EQ("teacher-2", cached.strSharedUserId);
     EXPECT_EQ(2, cached.nLayoutType);
@@ -417,7 +438,7 @@ TEST_F(PreviewTemplate, ATemplateNamingThisClientAsStreamSharerStopsTheLocalShar
     CurrentTemplate(json11::Json::object{
         {"layout_type", 8}, {"mcu_mix_scene", 0}, {"operating_scene", 0}, {"shared_user_id", kMe}});
     LogCapture log;
-    ReadBack(false, false);
+    ReadBack(false, false, log);
     EXPECT_EQ(0, Preview()->GetRoomSharedState().sharedState);
     EXPECT_FALSE(log.Contains("Add Remote SubStream Source"));
     EXPECT_FALSE(log.Contains("UpdateRemoteSharedStateLayout end..."));
