@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -100,7 +99,6 @@ bool RunHostMixTemplate(yqbackend::BackendServer &server) {
                      });
     const size_t before = server.CountFor(kTemplatePath);
 
-    std::vector<OBSSource> cameras; // held while the room is shown
     for (const char *user : kRemoteUsers) {
         const int added =
             OnObsQueue([user] { return YqPreviewLogic::GetInstance()->AddCameraSourceToSharedScene(user, false); });
