@@ -33,23 +33,6 @@ void Step(const std::string &text) {
     std::fflush(stdout);
 }
 
-// Runs a camera operation on the OBS queue, as the connect-mic tasks do, and
-// waits for it (bounded).
-int OnObsQueue(const std::function<int()> &work) {
-    auto result = std::make_shared<std::promise<int>>();
-    std::future<int> future = result->get_future();
-    YqBusinessManager::GetInstance()->AddOBSExecuteTask([work, result] { result->set_value(work()); }, "",
-                                                        YqCommonDef::TASK_EXEC_ALWAYS);
-    bool done = false;
-    HostRoomEntry::WaitFor(
-        [&] {
-            done = future.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
-            return done;
-        },
-        kAnswerWaitMs);
-    return done ? future.get() : -100;
-}
-
 // One image's worth of shared material: a colour picture in the shared scene,
 // classed as picture content carried as a video stream.
 OBSSource AddSharedMaterial(const std::shared_ptr<YqSceneManager> &manager) {
@@ -100,8 +83,7 @@ bool RunHostMixTemplate(yqbackend::BackendServer &server) {
     const size_t before = server.CountFor(kTemplatePath);
 
     for (const char *user : kRemoteUsers) {
-        const int added =
-            OnObsQueue([user] { return YqPreviewLogic::GetInstance()->AddCameraSourceToSharedScene(user, false); });
+        const int added = preview->AddCameraSourceToSharedScene(user, false); // this thread outlives the engine
         Step(std::string("AddCameraSourceToSharedScene(") + user + ") = " + std::to_string(added));
     }
     preview->SetSharedLayoutMode(YqCommonDef::TOP_STRIP_VIEW);
