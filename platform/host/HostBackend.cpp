@@ -8,6 +8,7 @@
 #include "YqLiveRoutes.h"
 #include "YqMaterialRoutes.h"
 #include "YqRoomRoutes.h"
+#include "YqTemplateRoutes.h"
 #include "YqUploadFeedbackRoutes.h"
 
 HostBackend::HostBackend() : m_pLogin(std::make_shared<yqbackend::LoginService>()) {
@@ -23,6 +24,8 @@ HostBackend::HostBackend() : m_pLogin(std::make_shared<yqbackend::LoginService>(
     yqbackend::AddCommunityRoutes(m_server);
     yqbackend::AddConnectMicRoutes(m_server);
     yqbackend::AddMaterialRoutes(m_server);
+    // The custom mix-stream templates of the preview step.
+    yqbackend::AddTemplateRoutes(m_server);
     m_server.Answer(kLinkReportPath, yqbackend::BackendResponse::Envelope("{}"));
 }
 

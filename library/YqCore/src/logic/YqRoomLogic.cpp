@@ -9,6 +9,7 @@
 #include "YqLiveRoomCache.h"
 #include "YqLogDef.h"
 #include "YqNetworkManager.h"
+#include "YqPreviewLogic.h"
 #include "YqRWLockManager.h"
 #include "YqTextLookup.h"
 #include "YqUtils.h"
@@ -245,8 +246,7 @@ void YqRoomLogic::InitRoomData2() {
     YQ_LOG_INFO("<<< [直播间数据初始化] 刷新预览视图");
     YQ_LOG_INFO("<<< [直播间数据初始化] 检查进房错误");
     YqNetworkManager::GetInstance()->SetCurrentTeacher(YqLiveRoomCache::GetInstance()->GetLiveRoomUnionId(), true);
-    // The preview views' state follows with the preview logic's views.
-    YQ_LOG_INFO("UpdateViewState: no preview views yet");
+    YqPreviewLogic::GetInstance()->UpdateViewState();
     CheckEnterRoomError();
     SetInitFlag(INIT_ROOM_BACKEND, true);
     YQ_LOG_INFO("完成进直播间数据获取，继续初始化数据2结束..");
@@ -329,6 +329,6 @@ void YqRoomLogic::ReleaseRoomData(bool localShared) {
     }
     RtcLeaveRoom();
     UninitTim();
-    YQ_LOG_INFO("FinishRoomShared(%d), ReleaseSharedSource, ReleaseLinkMicCameraSource: no shared material yet",
-                localShared ? 1 : 0);
+    YQ_LOG_INFO("FinishRoomShared(%d), ReleaseSharedSource: no shared material yet", localShared ? 1 : 0);
+    YqPreviewLogic::GetInstance()->ReleaseLinkMicCameraSource();
 }
