@@ -131,6 +131,10 @@ public:
     // Sends the text re-serialised; a text that is not JSON goes out as an
     // empty body.
     bool UpdateCustomTemplateV2(const std::string &strBody);
+    // The retry of an asynchronous template update: the same body, posted on
+    // the calling thread; the other five values only travel with it.
+    bool UpdateCustomTemplateV2(const std::string &strBody, const std::string &strUserId,
+                                const std::string &sharedUserId, int nPIPState, int nOperateScene, int nCurrentScene);
     bool UseCustomTemplateV2(const YqBackendModel::YqRequestParam &param);
     bool GetCustomMaterialStateV2(const YqBackendModel::YqRequestParam &param);
     bool UpdateCustomMaterialStateV2(const YqBackendModel::YqRequestParam &param, const char *szUserId, bool bState);

@@ -154,6 +154,14 @@ bool YqBackend::UpdateCustomTemplateV2(const std::string &strBody) {
     return ok;
 }
 
+bool YqBackend::UpdateCustomTemplateV2(const std::string &strBody, const std::string &strUserId,
+                                       const std::string &sharedUserId, int nPIPState, int nOperateScene,
+                                       int nCurrentScene) {
+    YQ_LOG_INFO("UserId = %s, SharedUserId = %s, PIPState = %d, OperateScene = %d, CurrentScene = %d",
+                strUserId.c_str(), sharedUserId.c_str(), nPIPState, nOperateScene, nCurrentScene);
+    return UpdateCustomTemplateV2(strBody);
+}
+
 bool YqBackend::UseCustomTemplateV2(const YqBackendModel::YqRequestParam &param) {
     using namespace mix_template_sync;
     YQ_BACKEND_LOG_BEGIN("使用自定义模式直播");

@@ -151,6 +151,42 @@ struct YQCORE_API YqCommonDef {
     // Which operations of the preview a display-enable notice concerns.
     enum _DISPLAY_ENABLE_TYPE { DISPLAY_ENABLE_BOARD_COURSE = 0, DISPLAY_ENABLE_CAMERA_PIP = 1 };
 
+    // ---- Preview records: capture choice, pen, file disk, material classes ----
+    // The screen or window chosen for a capture share; the constructed value
+    // is the reset value.
+    struct tagCaptureInfo {
+        bool bFlag = false;           // cleared when the window-capture method switches
+        int fileType = MATERIAL_NONE; // 13 for a capture share
+        int nValue = 0;               // view-side
+        int nScreenId = -1;
+        int nWindowId = -1;
+        std::string strOwnerName;
+        std::string strWindowName;
+        std::string strWindowId;
+        unsigned long long uHandle = 0; // view-side
+    };
+
+    // The pen tool's settings; only the user-interface program reads them
+    // (Qt meta type "YqCommonDef::PenOption").
+    struct _PenOption {
+        int nColor = 0;
+        int nWidth = 0;
+        int nAlpha = 255;
+        bool bEraser = false;
+    };
+    typedef _PenOption PenOption;
+
+    // Which file list the user-interface program opens.
+    enum _FileDiskType { FILE_DISK_ALL = 0, FILE_DISK_COURSEWARE = 1, FILE_DISK_MEDIA = 2, FILE_DISK_IMAGE = 3 };
+
+    // The class a shared scene item carries as its private setting
+    // "MixStreamItemType": 1 board or courseware, 2 picture carried as a
+    // video stream, 3 anything else (0 for kind 0).
+    static int GetMixStreamItemType(int materialType);
+    // The mix scene value that sharing local material of this kind sends
+    // (YqBackendModel::_MixStreamSceneType); 9 when the kind sends none.
+    static int GetMixStreamSceneValue(int materialType);
+
     // Engine scene names by _SCENES_TYPE.
     static const char *const kScenesNameList[SCENES_TYPE_COUNT];
 

@@ -25,3 +25,24 @@ struct _MixStreamItemInfo {
 };
 
 } // namespace YqBackendModel
+
+namespace YqBackendModel {
+
+// The mix scene of a custom mix-stream template: the material shared now
+// ("mcu_mix_scene") or the operation that caused the template
+// ("operating_scene"). 4 and 5 are not produced.
+enum _MixStreamSceneType : int {
+    MIX_SCENE_SCREEN_SHARE = 0,
+    MIX_SCENE_BOARD = 1,
+    MIX_SCENE_COURSEWARE = 2,
+    MIX_SCENE_STOP_SHARED = 3,
+    MIX_SCENE_CAMERA_LAYOUT = 6,
+    MIX_SCENE_VIDEO = 7,
+    MIX_SCENE_IMAGE = 8,
+    MIX_SCENE_NONE = 9
+};
+
+} // namespace YqBackendModel
+
+// The name under which the mix scene travels in queued meta calls.
+typedef YqBackendModel::_MixStreamSceneType MixStreamSceneType;
