@@ -8,6 +8,7 @@
 #include "YqLiveRoutes.h"
 #include "YqMaterialRoutes.h"
 #include "YqRoomRoutes.h"
+#include "YqTemplateRoutes.h"
 #include "YqUploadFeedbackRoutes.h"
 
 HostBackend::HostBackend() : m_pLogin(std::make_shared<yqbackend::LoginService>()) {
@@ -23,6 +24,7 @@ HostBackend::HostBackend() : m_pLogin(std::make_shared<yqbackend::LoginService>(
     yqbackend::AddCommunityRoutes(m_server);
     yqbackend::AddConnectMicRoutes(m_server);
     yqbackend::AddMaterialRoutes(m_server);
+    yqbackend::AddTemplateRoutes(m_server); // the mix templates that sharing sends
     m_server.Answer(kLinkReportPath, yqbackend::BackendResponse::Envelope("{}"));
 }
 

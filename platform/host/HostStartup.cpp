@@ -3,6 +3,7 @@
 #include "Cache.h"
 #include "HostEngine.h"
 #include "HostRoomEntry.h"
+#include "HostShare.h"
 #include "HostUpload.h"
 #include "YqBackend.h"
 #include "YqBusinessManager.h"
@@ -95,12 +96,14 @@ HostStartup::Result HostStartup::StartUp() {
             LogOut();
         }
     }
-    // The way out: the engine, then the business manager with the room logic.
-    // The engine goes last of the host's own parts: its shut-down hands the
-    // log back to the engine's default handler.
-    StopHostEngine();
+    // The way out: the business manager with the room logic, then the engine.
+    // The queues' threads end first: a worker that drew through the engine
+    // (scene work of the OBS queue) must not outlive the engine's graphics
+    // modules. The engine goes last of the host's own parts: its shut-down
+    // hands the log back to the engine's default handler.
     YqBusinessManager::ReleaseInstance();
     Step("ReleaseBusinessManager", "done");
+    StopHostEngine();
     YqObsLogic::Release();
     return shown && rooms ? OK : FAILED;
 }
@@ -113,6 +116,9 @@ bool HostStartup::RunRooms() {
         std::printf("[step] Room: entry %d of %d\n", i + 1, m_nRooms);
         const bool entered = entry.Enter();
         Step("EnterRoom", entered ? "entered" : "failed");
+        // Sharing in the first room: background, a local image, its stop.
+        const bool shared = !entered || i > 0 || HostShare(m_pBackend->Server()).Run();
+        ok = ok && shared;
         entry.Leave();
         ok = ok && entered;
     }
