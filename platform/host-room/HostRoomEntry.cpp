@@ -7,6 +7,7 @@
 #include "YqConfig.h"
 #include "YqNetworkManager.h"
 #include "YqObsLogic.h"
+#include "YqPreviewLogic.h"
 #include "YqRoomLogic.h"
 
 #include <QCoreApplication>
@@ -120,6 +121,9 @@ bool HostRoomEntry::Enter() {
         managerStarted = true;
         Step("InitBusinessManager", "ok");
     }
+    // The user-interface program prepares the preview logic for each room
+    // before the room's scenes are built and its views attached.
+    YqPreviewLogic::GetInstance()->InitLogic();
     m_nScenes = YqObsLogic::GetInstance()->EnterRoom();
     Step("ObsEnterRoom", std::to_string(m_nScenes) + " (" +
                              YqObsLogic::GetInstance()->OBSLogicErrorCodeToMessage(m_nScenes) + "), scene " +

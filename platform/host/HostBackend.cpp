@@ -24,7 +24,8 @@ HostBackend::HostBackend() : m_pLogin(std::make_shared<yqbackend::LoginService>(
     yqbackend::AddCommunityRoutes(m_server);
     yqbackend::AddConnectMicRoutes(m_server);
     yqbackend::AddMaterialRoutes(m_server);
-    yqbackend::AddTemplateRoutes(m_server); // the mix templates that sharing sends
+    // The custom mix-stream templates of the preview step.
+    yqbackend::AddTemplateRoutes(m_server);
     m_server.Answer(kLinkReportPath, yqbackend::BackendResponse::Envelope("{}"));
 }
 

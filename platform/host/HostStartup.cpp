@@ -2,6 +2,7 @@
 
 #include "Cache.h"
 #include "HostEngine.h"
+#include "HostMixTemplate.h"
 #include "HostRoomEntry.h"
 #include "HostShare.h"
 #include "HostUpload.h"
@@ -116,6 +117,9 @@ bool HostStartup::RunRooms() {
         std::printf("[step] Room: entry %d of %d\n", i + 1, m_nRooms);
         const bool entered = entry.Enter();
         Step("EnterRoom", entered ? "entered" : "failed");
+        if (entered) {
+            RunHostMixTemplate(m_pBackend->Server());
+        }
         // Sharing in the first room: background, a local image, its stop.
         const bool shared = !entered || i > 0 || HostShare(m_pBackend->Server()).Run();
         ok = ok && shared;

@@ -10,6 +10,7 @@
 #include "YqNetworkManager.h"
 #include "YqObsHelperImpl.h"
 #include "YqObsLogic.h"
+#include "YqPreviewLogic.h"
 #include "YqRemoteImage.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,9 @@ void SetRoom(int aliveMode, int roundTable, bool mainTeacher) {
     cache->Set("YqRoomConfigCache.nIsRoundTableOn", roundTable);
     cache->Set("YqRoomConfigCache.bIsMainTeacher", mainTeacher);
     cache->Set("YqRoomConfigCache.strUserId", std::string("teacher-1"));
+    // The user-interface program prepares the preview logic for every room
+    // before its scenes are built: the own camera goes into its scene manager.
+    YqPreviewLogic::GetInstance()->InitLogic();
 }
 
 void SetBackground(const std::string &value, const std::string &image, int type) {
@@ -204,6 +208,7 @@ TEST(YqRoomScenes, EnteringAgainReusesScenesAndReportsTheExistingFilters) {
     EXPECT_EQ(0, Logic()->EnterRoom() & ~kNoAudioDevice);
     OBSScene shared = Logic()->GetSceneByName("shared_scene");
     ASSERT_TRUE(shared);
+    YqPreviewLogic::GetInstance()->InitLogic();
     const int result = Logic()->EnterRoom();
     EXPECT_NE(0, result & YqObsLogic::OBS_ERR_ADD_MIRROR_TURN);
     EXPECT_NE(0, result & YqObsLogic::OBS_ERR_ADD_TESSEL_OVERLAY);
