@@ -57,7 +57,20 @@ OBSSource TakeBackgroundSource(YqObsHelperImpl *helper, YqSceneManager *manager,
             YQ_LOG_WARN("%s", failureText);
         }
     }
-    if (manager != nullptr && (created || !helper->GetSceneItemBySourceName(SharedScene(), name))) {
+    if (source && !helper->GetSceneItemBySourceName(SharedScene(), name)) {
+        if (manager != nullptr) {
+            manager->AddBackgroundSourceToScene(name, visible);
+        }
+        if (!helper->GetSceneItemBySourceName(SharedScene(), name)) {
+            // No scene manager for this room yet (or one that already listed
+            // the name in an earlier room): the item still keeps the source.
+            OBSSceneItem item = helper->AddSourceToScene(SharedScene(), name);
+            helper->MoveSceneItemLevel(item, OBS_ORDER_MOVE_BOTTOM);
+            helper->SetSceneItemVisible(item, visible);
+            helper->SetSceneItemLocked(item, true);
+        }
+        added = true;
+    } else if (created && manager != nullptr) {
         manager->AddBackgroundSourceToScene(name, visible);
         added = true;
     }
