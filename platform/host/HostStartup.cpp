@@ -4,6 +4,7 @@
 #include "HostEngine.h"
 #include "HostMixTemplate.h"
 #include "HostRoomEntry.h"
+#include "HostShare.h"
 #include "HostUpload.h"
 #include "YqBackend.h"
 #include "YqBusinessManager.h"
@@ -99,12 +100,14 @@ HostStartup::Result HostStartup::StartUp() {
             LogOut();
         }
     }
-    // The way out: the engine, then the business manager with the room logic.
-    // The engine goes last of the host's own parts: its shut-down hands the
-    // log back to the engine's default handler.
-    StopHostEngine();
+    // The way out: the business manager with the room logic, then the engine.
+    // The queues' threads end first: a worker that drew through the engine
+    // (scene work of the OBS queue) must not outlive the engine's graphics
+    // modules. The engine goes last of the host's own parts: its shut-down
+    // hands the log back to the engine's default handler.
     YqBusinessManager::ReleaseInstance();
     Step("ReleaseBusinessManager", "done");
+    StopHostEngine();
     YqObsLogic::Release();
     return shown && rooms ? OK : FAILED;
 }
@@ -120,6 +123,9 @@ bool HostStartup::RunRooms() {
         if (entered) {
             RunHostMixTemplate(m_pBackend->Server());
         }
+        // Sharing in the first room: background, a local image, its stop.
+        const bool shared = !entered || i > 0 || HostShare(m_pBackend->Server()).Run();
+        ok = ok && shared;
         entry.Leave();
         ok = ok && entered;
     }

@@ -4,17 +4,21 @@
 #include "Cache.h"
 #include "ObsTestSupport.h"
 #include "TempDir.h"
+#include "YqAssetRoutes.h"
 #include "YqConfig.h"
 #include "YqLiveRoomCache.h"
 #include "YqNetworkManager.h"
 #include "YqObsHelperImpl.h"
 #include "YqObsLogic.h"
 #include "YqPreviewLogic.h"
+#include "YqRemoteImage.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace {
@@ -24,6 +28,17 @@ ScopedConfigHome *g_home = nullptr;
 std::atomic<int> g_backgroundRequests{0};
 bool g_engineDown = false;
 constexpr int kNoAudioDevice = YqObsLogic::OBS_ERR_NO_AUDIO_DEVICE; // machine-dependent
+// The background image as the backend names it: an address on loopback. No
+// business queue runs here, so only a copy already in the cache is used.
+constexpr const char *kBgUrl = "https://assets.yq.localhost:1/backgrounds/room.png";
+
+// Puts the address's copy into the cache folder, as an earlier download would.
+std::string SeedBackgroundCopy() {
+    const std::string path = YqRemoteImage::CachePath(kBgUrl);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << yqbackend::SolidPng(4, 4, 10, 20, 30);
+    return path;
+}
 
 YqObsLogic *Logic() {
     return YqObsLogic::GetInstance();
@@ -120,7 +135,8 @@ TEST(YqRoomScenes, OurPluginsAreFoundByTheEngineContext) {
 
 TEST(YqRoomScenes, EnterRoomBuildsScenesSourcesFiltersAndBackground) {
     SetRoom(0, 0, true);
-    SetBackground("", "/backgrounds/room.png", 1);
+    SetBackground("", kBgUrl, 1);
+    const std::string copy = SeedBackgroundCopy();
     const int result = Logic()->EnterRoom();
     EXPECT_EQ(0, result & ~kNoAudioDevice);
     EXPECT_EQ(0, g_backgroundRequests); // a cached background is used as it is
@@ -157,8 +173,8 @@ TEST(YqRoomScenes, EnterRoomBuildsScenesSourcesFiltersAndBackground) {
     EXPECT_STREQ("board_course_source", obs_source_get_id(board));
     EXPECT_FALSE(InSharedScene("RoomSharedBoardSource"));
 
-    // Background: the image shown, the colour (default) hidden.
-    EXPECT_STREQ("/backgrounds/room.png", obs_data_get_string(SettingsOf("RoomBackgroudImageSource"), "file"));
+    // Background: the image's local copy shown, the colour (default) hidden.
+    EXPECT_EQ(copy, obs_data_get_string(SettingsOf("RoomBackgroudImageSource"), "file"));
     EXPECT_EQ(0xFF1F1918, obs_data_get_int(SettingsOf("RoomBackgroudColorSource"), "color"));
     OBSScene shared = Logic()->GetSceneByName("shared_scene");
     EXPECT_TRUE(obs_sceneitem_visible(obs_scene_find_source(shared, "RoomBackgroudImageSource")));
@@ -188,7 +204,7 @@ TEST(YqRoomScenes, EnterRoomBuildsScenesSourcesFiltersAndBackground) {
 
 TEST(YqRoomScenes, EnteringAgainReusesScenesAndReportsTheExistingFilters) {
     SetRoom(0, 0, true);
-    SetBackground("", "/backgrounds/room.png", 1);
+    SetBackground("", kBgUrl, 1);
     EXPECT_EQ(0, Logic()->EnterRoom() & ~kNoAudioDevice);
     OBSScene shared = Logic()->GetSceneByName("shared_scene");
     ASSERT_TRUE(shared);
@@ -206,7 +222,7 @@ TEST(YqRoomScenes, EnteringAgainReusesScenesAndReportsTheExistingFilters) {
 
 TEST(YqRoomScenes, LeaveRoomRemovesEverySource) {
     SetRoom(0, 0, true);
-    SetBackground("", "/backgrounds/room.png", 1);
+    SetBackground("", kBgUrl, 1);
     Logic()->EnterRoom();
     // Sources other parts put into the room's scenes go as well.
     {
@@ -288,7 +304,7 @@ struct OverlayTexts {
 
 TEST(YqRoomScenes, CameraOverlayStateAndDesktopAudio) {
     SetRoom(0, 0, true);
-    SetBackground("", "/backgrounds/room.png", 1);
+    SetBackground("", kBgUrl, 1);
     Logic()->EnterRoom();
     OBSSource filter = Logic()->GetObsHelper()->GetFitlerFromSource("tessel_overlay", "RoomSharedCameraSource");
     ASSERT_TRUE(filter);
@@ -359,7 +375,7 @@ TEST(YqRoomScenes, CameraOverlayStateAndDesktopAudio) {
 // engine allocation behind.
 TEST(YqRoomScenes, NothingIsLeftAtShutDown) {
     SetRoom(0, 0, true);
-    SetBackground("", "/backgrounds/room.png", 1);
+    SetBackground("", kBgUrl, 1);
     Logic()->EnterRoom();
     Logic()->LeaveRoom();
     EXPECT_TRUE(SourceNames().empty());

@@ -241,7 +241,7 @@ TEST_F(HostFixture, EntersTheRoomEndToEndLeavesAndEntersAgain) {
     both.insert(both.begin() + 4, "[step] InitBusinessManager: ok");
     both.push_back("[step] Room: entry 2 of 2");
     both.insert(both.end(), entry.begin(), entry.end());
-    both.insert(both.end(), {"[step] ObsShutdown:", "[step] ReleaseBusinessManager: done", "[step] StopMonitor: done"});
+    both.insert(both.end(), {"[step] ReleaseBusinessManager: done", "[step] ObsShutdown:", "[step] StopMonitor: done"});
     ExpectInOrder(run, both);
     EXPECT_NE(run.output.find("scene shared_scene"), std::string::npos) << run.output;
     // The RTC entry and the IM login report back in either order, once per room.
@@ -252,6 +252,10 @@ TEST_F(HostFixture, EntersTheRoomEndToEndLeavesAndEntersAgain) {
     }
     // The queues and the router start once for the program.
     EXPECT_EQ(run.output.find("[step] InitBusinessManager"), run.output.rfind("[step] InitBusinessManager"));
+    // Sharing in the first room: the background image, a local image and its stop.
+    ExpectInOrder(run, {"[step] EnterRoom: entered", "[step] Share: background image shown from its downloaded copy",
+                        "[step] Share: image shared, state 1, type 7, template scene 8",
+                        "[step] Share: stopped, state 0, template scene 3", "[step] LeaveRoom: state 1"});
 }
 
 TEST_F(HostFixture, SecondRunStartsAtTheListingViewFromTheSavedRecord) {

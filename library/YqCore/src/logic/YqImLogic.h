@@ -51,6 +51,10 @@ public:
     // Handles one received message (classification and reactions).
     void ParseImMsg(const json11::Json &message);
 
+    // ---- Sharing placeholders: least forms of the senders (YqRoomLogicSharePending.cpp) ----
+    bool SendSyncOperationImMsg(IM_SEND_MSG_TYPE type, const YqIMCustomMsgData_t &data, IMConvType convType);
+    bool SendTextImMsg(IM_SEND_MSG_TYPE type, const YqIMCustomMsgData_t &data, IMConvType convType);
+
     // How long the message thread waits before it looks at the enter flag again.
     static constexpr int kEnterFlagRecheckMs = 100;
     static constexpr int kLoginRetries = 3;

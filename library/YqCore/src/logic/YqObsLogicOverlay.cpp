@@ -73,6 +73,10 @@ void YqObsLogic::UpdateCameraWaterFilterSourceState(const std::string &userId, b
         YQ_LOG_WARN("UserID is empty...");
         return;
     }
+    if (!isLocalCamera && YqCommonDef::IsReservedSourceName(userId)) {
+        YQ_LOG_WARN("UserID names a fixed source, refused: %s", userId.c_str());
+        return;
+    }
     const std::string sourceName = isLocalCamera ? kCameraSource : userId;
     OBSSource filter = GetObsHelper()->GetFitlerFromSource("tessel_overlay", sourceName);
     if (!filter) {

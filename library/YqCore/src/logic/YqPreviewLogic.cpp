@@ -128,14 +128,6 @@ void YqPreviewLogic::Detach(IYqPreview *view) {
     YQ_LOG_INFO("移除预览区子控件结束...");
 }
 
-template <typename Call> void YqPreviewLogic::WithView(YqCommonDef::_PREVIEW_OBJECT key, Call call) {
-    std::lock_guard<std::mutex> lock(m_viewMutex);
-    const auto it = m_mapViews.find(key);
-    if (it != m_mapViews.end() && it->second != nullptr) {
-        call(it->second);
-    }
-}
-
 template <typename Call>
 void YqPreviewLogic::WithViews(std::initializer_list<YqCommonDef::_PREVIEW_OBJECT> keys, Call call) {
     std::lock_guard<std::mutex> lock(m_viewMutex);

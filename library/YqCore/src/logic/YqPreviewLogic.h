@@ -9,6 +9,8 @@
 #include "YqMixStreamItemInfo.h"
 #include "YqSingleton.h"
 
+#include <obs.hpp>
+
 #include <QMetaType>
 #include <QObject>
 #include <QSize>
@@ -21,6 +23,7 @@
 #include <vector>
 
 class YqRoomLogic;
+enum YqRequestJionLiveType : int; // why the stage is taken (room logic)
 class YqSceneManager;
 struct YqPermission;
 
@@ -112,6 +115,31 @@ public:
     // The room background as a colour (0xRRGGBB; 0 means the default colour).
     void UpdateRoomBgColorSource(long long colour, bool visible) override;
 
+    // ---- Sharing material, device switches, background request, hand-over ----
+    void AddLocalRoomSharedSource(const YqCommonDef::tagSharedFileInfo &info);
+    void AddRoomSharedCaptureSource(const YqCommonDef::tagCaptureInfo &capture);
+    void AutoSwitchWindowCaptureMethod(bool bIsBlack);
+    // The capture record, reset first unless a local screen share runs.
+    YqCommonDef::tagCaptureInfo UpdateCaptureSharedState();
+    YqCommonDef::tagCaptureInfo GetCaptureSharedState();
+    void StopRoomAudioShared();
+    void FinishRoomShared(bool bStopLocalShared);
+    void ReleaseSharedSource();
+    void SwitchDeskTopAudioState(bool on);
+    // Stops this client's stream share when another teacher of the room asks;
+    // fromUserId is the sender as the IM server stamped it.
+    void KickRoomSharedSubStream(double timeStamp, const std::string &fromUserId);
+    void SwitchLocalCameraState(bool on, const std::string &userId);
+    void SwitchLocalMicState(bool on, const std::string &userId);
+    void SwitchRemoteCameraState(bool on, const std::string &userId);
+    void SwitchRemoteMicState(bool on, const std::string &userId);
+    void UpdateBackgroundSource();
+    bool NoRoundTableTakeTeacherJoinLive(YqRequestJionLiveType callSource);
+    bool NoRoundTableTickTeacher();
+    void SendTickRemoteTeacherIM();
+    bool NoRoundTableTeacherQuiltLive();
+    bool KickOhterTeacherOnStageShared(bool bRoundTable, std::string &sharedUserName);
+
 public slots:
     void onUpdateCustomTemplate(int nRet, std::string strUpdateCustomTemplateV2Data, std::string strUserId,
                                 std::string sharedUserId, int nPIPState, int nOperateScene, int nCurrentScene);
@@ -174,6 +202,21 @@ private:
     void AddRemoteSubStreamSource(const std::string &strFromUserId, YqBackendModel::_MixStreamSceneType operateScene);
     void StopRemoteShared(const std::string &fromUserId);
 
+    // Sharing steps of the local and remote paths.
+    void AddRoomSharedImageSource(const std::string &name, const std::string &path);
+    void AddRoomSharedVideoSource(const std::string &name, const std::string &path);
+    void AddRoomSharedAudioSource(const std::string &name, const std::string &path);
+    void AddRoomSharedCourseSource(const YqCommonDef::tagSharedFileInfo &info, bool bRemote);
+    void AddSourceToRoomSharedScene(YqCommonDef::_MATERIAL_SOURCE_TYPE type, OBSSource source, bool bRemote,
+                                    bool bShowControlPannel);
+    void StopLocalCapture();
+    void StopRemoteSubStreamView();
+    void KickRemoteSharedSubStream();
+    void UpdateDesktopSourceOutput();
+    void SetCaptureInfoToCahce(const YqCommonDef::tagCaptureInfo &info);
+    void GetCaptureInfoFromCache(YqCommonDef::tagCaptureInfo &info);
+    void UpdateCameraQuality();
+
     bool m_bSharedDesktopAudio = false;
     bool m_bCameraPIP = true;
     std::string m_strSharedSceneName;
@@ -195,6 +238,15 @@ private:
     std::mutex m_viewMutex;         // the view map, held across lookup and call
     std::map<int, IYqPreview *> m_mapViews;
 };
+
+// In the header: the sharing files call views too.
+template <typename Call> void YqPreviewLogic::WithView(YqCommonDef::_PREVIEW_OBJECT key, Call call) {
+    std::lock_guard<std::mutex> lock(m_viewMutex);
+    const auto it = m_mapViews.find(key);
+    if (it != m_mapViews.end() && it->second != nullptr) {
+        call(it->second);
+    }
+}
 
 // True when this client may act as the main teacher of the room: no round
 // table, or the main teacher, or another teacher on stage.

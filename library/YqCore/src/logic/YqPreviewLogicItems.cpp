@@ -40,6 +40,10 @@ int YqPreviewLogic::AddCameraSourceToSharedScene(const std::string &strUserId, b
         YQ_LOG_WARN("<<< [Shared] [Preview] strUserId, m_pSharedManager or m_pRoomLogic is null");
         return -1;
     }
+    if (!isLocalCamera && YqCommonDef::IsReservedSourceName(strUserId)) {
+        YQ_LOG_WARN("<<< [Shared] [Preview] user id names a fixed source, refused: %s", strUserId.c_str());
+        return -1;
+    }
     const YqConnectingMicUserList &cameras = manager->GetCamerasList();
     if (cameras.size() >= kMaxCameraItems) {
         YQ_LOG_WARN("<<< [Shared] [Preview] listMicItems over size 6");
@@ -93,6 +97,10 @@ void YqPreviewLogic::RemoveCameraSourceFromSharedScene(const std::string &strUse
     const std::shared_ptr<YqSceneManager> manager = GetSceneManager();
     if (strUserId.empty() || !manager) {
         YQ_LOG_WARN("<<< [Shared] [Preview] [Call] strUserId or m_pSharedManager is null");
+        return;
+    }
+    if (!isLocalCamera && YqCommonDef::IsReservedSourceName(strUserId)) {
+        YQ_LOG_WARN("<<< [Shared] [Preview] [Call] user id names a fixed source, refused: %s", strUserId.c_str());
         return;
     }
     YQ_LOG_INFO("Remove %s Camera Source. user id: %s", isLocalCamera ? "Local" : "Remoto", strUserId.c_str());

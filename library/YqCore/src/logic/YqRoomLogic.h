@@ -29,6 +29,9 @@ class TimerTask;
 // Orientation of the camera picture sent to the RTC room.
 enum YqVideoResolutionMode : int { VIDEO_RESOLUTION_MODE_LANDSCAPE = 0, VIDEO_RESOLUTION_MODE_PORTRAIT = 1 };
 
+// ---- Sharing placeholder: why the stage is taken (defined with going live) ----
+enum YqRequestJionLiveType : int { REQUEST_JOIN_LIVE_DEFAULT = 0 };
+
 // The live room's controller: room state, the three init flags and the
 // enter flag, the road into a room (backend, RTC, IM) and out of it, the
 // room information and the backend answers of the room page. One object for
@@ -119,6 +122,14 @@ public:
     void InitLiveHotAndLikeValue();
     int GetCurrentFrameRate();
     YqQuality GetLastQuality();
+
+    // ---- Sharing placeholders: least forms of room operations the share
+    // paths call (YqRoomLogicSharePending.cpp) ----
+    bool SwitchQuality(YqQuality quality, bool updateBackend);
+    bool TakeTeacherJoinLive(YqRequestJionLiveType callSource);
+    void ResetParfaitScene(const std::string &scene);
+    void EnableSystemAudioLoopback(bool enable);
+    void NotifyCloseRegionalScreenWidget();
 
 signals:
     void sigUpdateToolInfo();

@@ -47,3 +47,24 @@ int YqCommonDef::GetMixStreamSceneValue(int materialType) {
         return 9;
     }
 }
+
+bool YqCommonDef::IsReservedSourceName(const std::string &name) {
+    // Every source the core finds by a fixed name, plus the window capture the
+    // view creates; scene names share the engine's one name space.
+    static const char *const kFixedNames[] = {
+        "RoomSharedCameraSource", "RoomDesktopAudioSource",   "RoomSharedBoardSource",    "RoomSharedImageSource",
+        "RoomSharedVideoSource",  "RoomSharedAudioSource",    "RoomSharedScreenSource",   "RoomSharedSubStreamSource",
+        "RoomSharedWindowSource", "RoomBackgroudColorSource", "RoomBackgroudImageSource",
+    };
+    for (const char *fixed : kFixedNames) {
+        if (name == fixed) {
+            return true;
+        }
+    }
+    for (const char *scene : kScenesNameList) {
+        if (name == scene) {
+            return true;
+        }
+    }
+    return false;
+}

@@ -192,4 +192,8 @@ struct YQCORE_API YqCommonDef {
 
     // The scene name of a type, "" outside the table.
     static const char *GetSceneName(_SCENES_TYPE type);
+
+    // Sharing: whether a name is one of the engine's fixed source or scene
+    // names, which a user id must never take over as a source or filter name.
+    static bool IsReservedSourceName(const std::string &name);
 };

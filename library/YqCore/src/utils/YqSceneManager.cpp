@@ -148,6 +148,10 @@ void YqSceneManager::AddCameraSourceToScene(const std::string &strUserId, bool b
         SCENE_LOG("UserId 为空...");
         return;
     }
+    if (!bLocal && YqCommonDef::IsReservedSourceName(strUserId)) {
+        SCENE_LOG_AT(LOG_WARNING, "UserId names a fixed source, refused: %s", strUserId.c_str());
+        return;
+    }
     SCENE_LOG("start, strUserId=%s, bLocal=%d", strUserId.c_str(), bLocal ? 1 : 0);
     YqObsHelperImpl *helper = Helper();
     const std::string sourceName = bLocal ? kLocalCameraSource : strUserId;
@@ -167,6 +171,10 @@ void YqSceneManager::AddCameraSourceToScene(const std::string &strUserId, bool b
 void YqSceneManager::RemoveSceneCameraSource(const std::string &strUserId, bool bLocal) {
     if (strUserId.empty()) {
         SCENE_LOG("UserId 为空...");
+        return;
+    }
+    if (!bLocal && YqCommonDef::IsReservedSourceName(strUserId)) {
+        SCENE_LOG_AT(LOG_WARNING, "UserId names a fixed source, refused: %s", strUserId.c_str());
         return;
     }
     SCENE_LOG("start, strUserId=%s, bLocal=%d", strUserId.c_str(), bLocal ? 1 : 0);
@@ -494,6 +502,10 @@ OBSSceneItem YqSceneManager::FindOrAddCameraItem(const std::string &sourceName) 
 
 bool YqSceneManager::LayoutCameraItem(const std::pair<std::string, _ConnectMicUserParam> &entry, int index, int count,
                                       bool portraitLive, bool minimalCrop) {
+    if (!entry.second.bIsSelf && YqCommonDef::IsReservedSourceName(entry.first)) {
+        SCENE_LOG_AT(LOG_WARNING, "UserId names a fixed source, skipped: %s", entry.first.c_str());
+        return false;
+    }
     const std::string name = CameraSourceName(entry);
     OBSSceneItem item = FindOrAddCameraItem(name);
     if (!item) {

@@ -1,0 +1,46 @@
+// ---- Placeholders: least forms of room and IM operations that the sharing
+// paths call and that the going-live, permission and IM work own. Each keeps
+// its final signature; the full operations replace this file. ----
+#include "YqImLogic.h"
+#include "YqLogDef.h"
+#include "YqNetworkManager.h"
+#include "YqRoomLogic.h"
+
+bool YqRoomLogic::SwitchQuality(YqQuality quality, bool updateBackend) {
+    YQ_LOG_INFO("<<< [StartLive] [Logic] SwitchQuality = %d, UpdateBackend = %d", int(quality), updateBackend ? 1 : 0);
+    return true;
+}
+
+bool YqRoomLogic::TakeTeacherJoinLive(YqRequestJionLiveType callSource) {
+    YqNetworkManager::GetInstance()->JoinLiveV2(int(callSource));
+    return true;
+}
+
+void YqRoomLogic::ResetParfaitScene(const std::string &scene) {
+    YQ_LOG_INFO("placeholder: ResetParfaitScene(%s)", scene.c_str());
+}
+
+void YqRoomLogic::EnableSystemAudioLoopback(bool enable) {
+    YQ_LOG_INFO("placeholder: EnableSystemAudioLoopback(%d)", enable ? 1 : 0);
+    if (IYqRtc *rtc = m_pRtcInstance.load()) {
+        if (enable) {
+            rtc->StartSystemAudioLoopback();
+        } else {
+            rtc->StopSystemAudioLoopback();
+        }
+    }
+}
+
+void YqRoomLogic::NotifyCloseRegionalScreenWidget() {
+    YQ_LOG_INFO("placeholder: NotifyCloseRegionalScreenWidget");
+}
+
+bool YqImLogic::SendSyncOperationImMsg(IM_SEND_MSG_TYPE type, const YqIMCustomMsgData_t &data, IMConvType convType) {
+    YQ_LOG_INFO("placeholder: SendSyncOperationImMsg(%d, %f, %d)", int(type), data.dTimeStamp, int(convType));
+    return true;
+}
+
+bool YqImLogic::SendTextImMsg(IM_SEND_MSG_TYPE type, const YqIMCustomMsgData_t &data, IMConvType convType) {
+    YQ_LOG_INFO("placeholder: SendTextImMsg(%d, %s, %d)", int(type), data.strFromUserId.c_str(), int(convType));
+    return true;
+}

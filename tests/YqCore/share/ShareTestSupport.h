@@ -1,0 +1,234 @@
+#pragma once
+
+// Shared set-up of the sharing tests: the engine context once per program
+// (our plug-ins beside the program, Debian's image and media modules), the
+// business queues, the local test backend behind both backend clients, the
+// RTC stand-in, a room entered per test (scenes, preview logic, RTC entry,
+// a recording room view) and a recording preview view.
+
+#include "ApiTest.h"
+#include "HostRoomView.h"
+#include "ObsTestSupport.h"
+#include "RtcEngineControl.h"
+#include "SceneTestSupport.h"
+#include "TempDir.h"
+#include "YqAssetRoutes.h"
+#include "YqBusinessManager.h"
+#include "YqConnectMicRoutes.h"
+#include "YqLiveRoomCache.h"
+#include "YqMaterialRoutes.h"
+#include "YqObsLogic.h"
+#include "YqPreviewLogic.h"
+#include "YqRoomLogic.h"
+#include "YqSceneManager.h"
+#include "YqTemplateRoutes.h"
+
+#include <obs.hpp>
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace sharetest {
+
+using scenetest::Log;
+
+// The engine context and the business queues for the whole program.
+class ShareEngine : public testing::Environment {
+public:
+    void SetUp() override {
+        Log().Install();
+        yqtest::EnsureApp();
+        m_home = std::make_unique<ScopedConfigHome>();
+        YqConfig::GetInstance()->Init();
+        YqObsLogic::GetInstance()->StartupContext();
+        ASSERT_EQ(0, YqObsLogic::GetInstance()->InitContext());
+        YqBusinessManager::GetInstance()->Init();
+    }
+
+    void TearDown() override {
+        YqBusinessManager::ReleaseInstance();
+        YqConfig::GetInstance()->Release();
+        YqObsLogic::GetInstance()->ShutdownContext();
+        YqObsLogic::Release();
+        m_home.reset();
+    }
+
+private:
+    std::unique_ptr<ScopedConfigHome> m_home;
+};
+
+// The room logic's RTC entry, which keeps the wrapper for the room's calls.
+struct RoomAccess : YqRoomLogic {
+    using YqRoomLogic::RtcEnterRoom;
+};
+
+// A preview view that records the calls the core library makes.
+class RecordingPreview : public IYqPreview {
+public:
+    void Show() override {}
+    void UpdateSharedControlPannel(YqCommonDef::_MATERIAL_SOURCE_TYPE type) override {
+        Record("UpdateSharedControlPannel(" + std::to_string(int(type)) + ")");
+    }
+    void UpdateLayoutMode(YqCommonDef::_LAYOUT_MODE mode) override {
+        Record("UpdateLayoutMode(" + std::to_string(int(mode)) + ")");
+    }
+    void ShowSwitchCourseFirstPagePop() override { Record("ShowSwitchCourseFirstPagePop"); }
+    void NotifyUseFile(const YqCommonDef::tagSharedFileInfo &info) override {
+        Record("NotifyUseFile(" + info.file_id + ")");
+    }
+    void NotifyStopShared() override { Record("NotifyStopShared"); }
+
+    std::vector<std::string> Calls() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_calls;
+    }
+    int Count(const std::string &call) const {
+        int n = 0;
+        for (const std::string &c : Calls()) {
+            n += c == call ? 1 : 0;
+        }
+        return n;
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.clear();
+    }
+
+private:
+    void Record(const std::string &call) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.push_back(call);
+    }
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_calls;
+};
+
+class ShareTest : public yqtest::ApiTest {
+protected:
+    ShareTest() : yqtest::ApiTest(yqtest::ApiIdentity::Stage()) {}
+
+    void SetUp() override {
+        ApiTest::SetUp();
+        yqbackend::AddMaterialRoutes(m_server);
+        yqbackend::AddConnectMicRoutes(m_server);
+        yqbackend::AddTemplateRoutes(m_server);
+        RtcEngineControl::Reset();
+        Log().Clear();
+    }
+
+    void TearDown() override {
+        DrainObs();
+        Preview()->Detach(&m_preview);
+        Preview()->Detach(&m_layoutView);
+        YqObsLogic::GetInstance()->LeaveRoom();
+        YqLiveRoomCache::GetInstance()->SetConnectMicUserListCache({});
+        YqLiveRoomCache::GetInstance()->SetBackgroundInfoCache(YqCurrentBackground());
+        if (YqRoomLogic *room = Room()) {
+            room->SetView(nullptr);
+            room->ResetLogicData();
+        }
+        if (IYqRtc *rtc = GetRtcInstance()) {
+            rtc->ExitRoom();
+        }
+        RtcEngineControl::WaitIdle();
+        scenetest::HeldSources().clear();
+        ApiTest::TearDown();
+    }
+
+    static YqPreviewLogic *Preview() { return YqPreviewLogic::GetInstance(); }
+    static YqRoomLogic *Room() { return YqRoomLogic::GetInstance(); }
+    static YqObsHelperImpl *Helper() { return YqObsLogic::GetInstance()->GetObsHelper(); }
+
+    // A room entered: its scenes, the preview logic prepared, the RTC entry
+    // made (unless withRtc is false) and the room in state 2 with a view.
+    void Enter(int aliveMode = 0, int roundTable = 1, bool mainTeacher = true, bool withRtc = true) {
+        Cache *cache = Cache::GetInstance();
+        cache->Set("YqRoomConfigCache.nAliveMode", aliveMode);
+        cache->Set("YqRoomConfigCache.nIsRoundTableOn", roundTable);
+        cache->Set("YqRoomConfigCache.bIsMainTeacher", mainTeacher);
+        cache->Set("YqRoomConfigCache.strUserId", std::string(kSelf));
+        cache->Set("YqRoomConfigCache.strMainTeacherUserId", std::string(mainTeacher ? kSelf : kMainTeacher));
+        cache->Set("YqRoomConfigCache.nPushState", 0);
+        YqCurrentBackground background;
+        background.strValue = "3355443";
+        background.nType = 2;
+        YqLiveRoomCache::GetInstance()->SetBackgroundInfoCache(background);
+        // The preview logic first, as the user-interface program prepares it
+        // before the room's scenes are built.
+        Preview()->InitLogic();
+        Preview()->ConnectSignals();
+        YqObsLogic::GetInstance()->EnterRoom();
+        Preview()->Attach(&m_preview, YqCommonDef::PREVIEW_MAIN);
+        Preview()->Attach(&m_layoutView, YqCommonDef::PREVIEW_LAYOUT);
+        Room()->ResetLogicData();
+        if (withRtc) {
+            void (YqRoomLogic::*enter)() = &RoomAccess::RtcEnterRoom;
+            (Room()->*enter)();
+        }
+        Room()->SetView(&m_roomView);
+        Room()->SetRoomState(ENTER_STATE_ENTERED);
+        RtcEngineControl::WaitIdle();
+        RtcEngineControl::ClearCalls();
+    }
+
+    // Waits until every task queued so far on the OBS queue has run.
+    static bool DrainObs() {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        if (YqBusinessManager *manager = YqBusinessManager::GetInstance()) {
+            manager->AddOBSExecuteTask([done] { *done = true; }, "drain", YqCommonDef::TASK_EXEC_ALWAYS);
+        } else {
+            return true;
+        }
+        return yqtest::PumpUntil([done] { return done->load(); }, 30000);
+    }
+
+    // A picture file of one colour in the test's folder.
+    std::string WritePng(const std::string &name, uint8_t r, uint8_t g, uint8_t b) {
+        const std::string path = (m_files.path() / name).string();
+        std::ofstream out(path, std::ios::binary);
+        out << yqbackend::SolidPng(64, 36, r, g, b);
+        return path;
+    }
+
+    static bool InShared(const std::string &name) {
+        OBSScene scene = YqObsLogic::GetInstance()->GetSceneByName("shared_scene");
+        return scene && obs_scene_find_source(scene, name.c_str()) != nullptr;
+    }
+
+    static OBSDataAutoRelease SettingsOf(const std::string &name) {
+        OBSSourceAutoRelease source = obs_get_source_by_name(name.c_str());
+        return source ? obs_source_get_settings(source) : nullptr;
+    }
+
+    static OBSDataAutoRelease PrivateOf(const std::string &name) {
+        OBSScene scene = YqObsLogic::GetInstance()->GetSceneByName("shared_scene");
+        obs_sceneitem_t *item = scene ? obs_scene_find_source(scene, name.c_str()) : nullptr;
+        return item != nullptr ? obs_sceneitem_get_private_settings(item) : nullptr;
+    }
+
+    static bool ItemVisible(const std::string &name) {
+        OBSScene scene = YqObsLogic::GetInstance()->GetSceneByName("shared_scene");
+        obs_sceneitem_t *item = scene ? obs_scene_find_source(scene, name.c_str()) : nullptr;
+        return item != nullptr && obs_sceneitem_visible(item);
+    }
+
+    // The last template body the backend received ("" when none).
+    std::string LastTemplate() const {
+        const auto requests = m_server.RequestsFor(Gateway("_live_client/v2/update_custom_template"));
+        return requests.empty() ? std::string() : requests.back().strBody;
+    }
+
+    static constexpr const char *kSelf = "u-self";
+    static constexpr const char *kMainTeacher = "u-main";
+
+    TempDir m_files;
+    RecordingPreview m_preview;
+    RecordingPreview m_layoutView;
+    HostRoomView m_roomView;
+};
+
+} // namespace sharetest
