@@ -2,6 +2,7 @@
 
 #include "IYqPreview.h"
 #include "IYqScenePreview.h"
+#include "YqBackendModel.h"
 #include "YqCommonDef.h"
 #include "YqCoreExport.h"
 #include "YqSingleton.h"
@@ -50,6 +51,10 @@ public:
     bool ConfirmSwitchCourseFirstPage();
     void NotifyUpdateCourseBoardRenderRect();
     void NotifyUpdateDisplayOperateEnable(YqCommonDef::_DISPLAY_ENABLE_TYPE type, bool enable);
+
+    // ---- Least forms until the full preview logic (YqPendingPlaceholders.cpp) ----
+    YqCommonDef::_LAYOUT_MODE GetLayoutMode();
+    void UpdateCustomMixStreamTemplate(YqBackendModel::_MixStreamSceneType operatingScene);
 
     static YqPreviewLogic *sm_pInstance;
 

@@ -17,6 +17,18 @@ enum YqSetBeautyConfigType : int { SET_BEAUTY_CONFIG_ALL = 0 };
 // The request and result records of the backend clients.
 namespace YqBackendModel {
 
+// ---- Least form until the full preview logic: the mix scene of a template ----
+enum _MixStreamSceneType : int {
+    MIX_SCENE_SCREEN_SHARE = 0,
+    MIX_SCENE_BOARD = 1,
+    MIX_SCENE_COURSEWARE = 2,
+    MIX_SCENE_STOP_SHARED = 3,
+    MIX_SCENE_CAMERA_LAYOUT = 6,
+    MIX_SCENE_VIDEO = 7,
+    MIX_SCENE_IMAGE = 8,
+    MIX_SCENE_NONE = 9
+};
+
 // One request of the synchronous request core.
 struct RequestUrlParams {
     bool bAddCommonQuery = true;
@@ -34,6 +46,8 @@ struct RequestUrlParams {
     std::string strClientName;
     // The answer is personal (an account record): the log shows none of it.
     bool bPrivateAnswer = false;
+    // Whole-transfer time-out in seconds; 0 keeps the client's default.
+    int nTimeout = 0;
 };
 
 // The caller identity that most synchronous methods put into their bodies.
