@@ -2,6 +2,7 @@
 
 #include "Cache.h"
 #include "HostEngine.h"
+#include "HostGoLive.h"
 #include "HostRoomEntry.h"
 #include "HostUpload.h"
 #include "YqBackend.h"
@@ -113,8 +114,13 @@ bool HostStartup::RunRooms() {
         std::printf("[step] Room: entry %d of %d\n", i + 1, m_nRooms);
         const bool entered = entry.Enter();
         Step("EnterRoom", entered ? "entered" : "failed");
+        bool live = true;
+        if (entered) {
+            HostGoLive goLive(m_roomView, m_pBackend->Server(), m_pBackend->Live());
+            live = goLive.Run();
+        }
         entry.Leave();
-        ok = ok && entered;
+        ok = ok && entered && live;
     }
     return ok;
 }
