@@ -6,6 +6,7 @@
 #include "YqRoomLogic.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -45,6 +46,11 @@ bool HostGoLive::Run() {
     std::vector<int> script(kPushOnPoll - 1, 0);
     script.push_back(1);
     m_live.SetPushScript(script);
+    const std::vector<const char *> paths = {kStart, kPushState, kQuality, kSwitchDevice, kStop, kLeave, kManualStop};
+    std::vector<size_t> before;
+    for (const char *path : paths) {
+        before.push_back(m_server.CountFor(path));
+    }
     const size_t starts = m_server.CountFor(kStart);
     const size_t qualities = m_server.CountFor(kQuality);
     const size_t switches = m_server.CountFor(kSwitchDevice);
@@ -78,5 +84,13 @@ bool HostGoLive::Run() {
                        (exitType != EXIT_LIVE_ROOM_END_LIVE || WaitRequests(kManualStop, manualStops + 1));
     Step("EndLive", std::string(ended ? "ended" : "failed") + " (stop_live, leave_room" +
                         (exitType == EXIT_LIVE_ROOM_END_LIVE ? ", manual_stop " + LastBody(kManualStop) : "") + ")");
+    // What the backend's recorder saw of this live, by request.
+    std::string seen;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::string path = paths[i];
+        seen += (i == 0 ? "" : ", ") + path.substr(path.rfind('/') + 1) + " " +
+                std::to_string(m_server.CountFor(paths[i]) - before[i]);
+    }
+    Step("LiveRequests", seen);
     return started && streaming && ended;
 }
