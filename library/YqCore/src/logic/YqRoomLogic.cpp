@@ -94,6 +94,8 @@ YqPermission YqRoomLogic::GetPermission() const {
 }
 
 void YqRoomLogic::UpdatePermission(const YqPermission &permission, bool updateUi) {
+    YQ_LOG_INFO("<<< [RoomLogic] UpdatePermission: role = %d, mic = %d, liveType = %d, stream = %d, updateUI = %d",
+                permission.eRole, permission.eMic, permission.liveType, permission.eStream, updateUi ? 1 : 0);
     {
         std::lock_guard<std::mutex> lock(m_permissionMutex);
         if (permission == m_permission && !updateUi) {
