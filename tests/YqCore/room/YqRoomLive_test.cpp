@@ -203,7 +203,7 @@ TEST_F(YqRoomLiveTest, BackendStartResultsPickBoxReportAndSignal) {
             EXPECT_TRUE(WaitReport(std::string("startLive:coreAPI/") + row.key));
         }
         EXPECT_TRUE(WaitReport("startLive:coreAPI/start_live_curl_request_failure", curlFailures + 1));
-        EXPECT_GE(ReportCount("startLive:coreAPI/start_live_hv_request_failure"), hvFailures + 1);
+        EXPECT_TRUE(WaitReport("startLive:coreAPI/start_live_hv_request_failure", hvFailures + 1));
         if (row.error.empty()) {
             EXPECT_EQ(m_boxView.CountOf("ShowStartLiveError"), 0u);
         } else {
