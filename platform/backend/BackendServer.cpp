@@ -284,10 +284,26 @@ void BackendServer::RemoveRoute(const std::string &path) {
     m_routes.erase(path);
 }
 
+void BackendServer::AnswerNext(const std::string &path, const BackendResponse &response, int times) {
+    if (times <= 0) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_overrides[path].emplace_back(response, times);
+}
+
 BackendResponse BackendServer::Dispatch(const BackendRequest &request) {
     RouteHandler handler;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        const auto next = m_overrides.find(request.strPath);
+        if (next != m_overrides.end() && !next->second.empty()) {
+            const BackendResponse response = next->second.front().first;
+            if (--next->second.front().second <= 0) {
+                next->second.erase(next->second.begin());
+            }
+            return response;
+        }
         const auto it = m_routes.find(request.strPath);
         if (it != m_routes.end()) {
             handler = it->second;

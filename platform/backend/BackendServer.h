@@ -109,6 +109,9 @@ public:
     void Route(const std::string &path, RouteHandler handler);
     void Answer(const std::string &path, const BackendResponse &response);
     void RemoveRoute(const std::string &path);
+    // The next `times` requests of the path get this answer instead of the
+    // route's; overrides of one path are used in the order given.
+    void AnswerNext(const std::string &path, const BackendResponse &response, int times = 1);
 
     std::vector<BackendRequest> Requests() const;
     std::vector<BackendRequest> RequestsFor(const std::string &path) const;
@@ -140,6 +143,7 @@ private:
     mutable std::condition_variable m_recorded;
     std::map<std::string, RouteHandler> m_routes;
     std::vector<BackendRequest> m_requests;
+    std::map<std::string, std::vector<std::pair<BackendResponse, int>>> m_overrides;
 
     std::mutex m_hangMutex;
     std::condition_variable m_hangCv;

@@ -19,7 +19,7 @@ HostBackend::HostBackend() : m_pLogin(std::make_shared<yqbackend::LoginService>(
     // community addresses, connect-mic state, invite address, toolbox, and
     // the room background the scenes ask for.
     yqbackend::AddRoomRoutes(m_server);
-    yqbackend::AddLiveRoutes(m_server);
+    m_pLive = yqbackend::AddLiveRoutes(m_server);
     yqbackend::AddClientConfigRoutes(m_server);
     yqbackend::AddCommunityRoutes(m_server);
     yqbackend::AddConnectMicRoutes(m_server);

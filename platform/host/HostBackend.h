@@ -2,6 +2,7 @@
 
 #include "BackendServer.h"
 #include "FakeDnsServer.h"
+#include "YqLiveRoutes.h"
 #include "YqLoginRoutes.h"
 
 #include <memory>
@@ -27,6 +28,8 @@ public:
     // codes that "arrive on the phone".
     const yqbackend::LoginService &Login() const { return *m_pLogin; }
     yqbackend::BackendServer &Server() { return m_server; }
+    // The live routes' control: push-state script and start code.
+    yqbackend::YqLiveRouteControl &Live() { return *m_pLive; }
     bool DnsRunning() const { return m_dns.IsRunning(); }
 
     static constexpr const char *kGatewayName = "gw.yq.localhost";
@@ -46,4 +49,5 @@ private:
     yqbackend::BackendServer m_server;
     yqbackend::FakeDnsServer m_dns;
     std::shared_ptr<yqbackend::LoginService> m_pLogin;
+    std::shared_ptr<yqbackend::YqLiveRouteControl> m_pLive;
 };

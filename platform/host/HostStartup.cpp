@@ -3,6 +3,7 @@
 #include "Cache.h"
 #include "HostEngine.h"
 #include "HostMixTemplate.h"
+#include "HostGoLive.h"
 #include "HostRoomEntry.h"
 #include "HostShare.h"
 #include "HostUpload.h"
@@ -125,9 +126,14 @@ bool HostStartup::RunRooms() {
         }
         // Sharing in the first room: background, a local image, its stop.
         const bool shared = !entered || i > 0 || HostShare(m_pBackend->Server()).Run();
+        bool live = true;
+        if (entered) {
+            HostGoLive goLive(m_roomView, m_pBackend->Server(), m_pBackend->Live());
+            live = goLive.Run();
+        }
         ok = ok && shared;
         entry.Leave();
-        ok = ok && entered;
+        ok = ok && entered && live;
     }
     return ok;
 }

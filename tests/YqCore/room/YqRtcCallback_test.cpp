@@ -77,7 +77,7 @@ TEST_F(YqRtcCallbackTest, ErrorTextIsTheOneOfTheCallEvenWhenItsBufferIsReused) {
         cb.onError(-1301, text, nullptr);
         std::strcpy(text, "overwritten");
     });
-    ASSERT_TRUE(WaitLog(log, "Error code = -1301, msg = camera busy")) << log.All();
+    ASSERT_TRUE(WaitLog(log, "Error: code = -1301, msg = camera busy")) << log.All();
     EXPECT_FALSE(log.Contains("overwritten"));
     // Warnings are room-bound: dropped outside the room, handled inside it.
     Post([](ITRTCCloudCallback &cb) { cb.onWarning(1103, "slow", nullptr); });

@@ -258,6 +258,21 @@ TEST_F(HostFixture, EntersTheRoomEndToEndLeavesAndEntersAgain) {
                         "[step] Share: stopped, state 0, template scene 3", "[step] LeaveRoom: state 1"});
 }
 
+TEST_F(HostFixture, GoesLiveInTheRoomAndEndsTheLive) {
+    const HostRun run = RunHost();
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ExpectInOrder(run, {"[step] EnterRoom: entered", "[step] GoLive: going live",
+                        "[step] StartLive: ok (start_live requests 1)",
+                        "[step] PushState: streaming after 3 push-state polls", "[step] UpdateQuality: {",
+                        "[step] SwitchDevice: {", "[step] ExitLiveRoomType: 1", "[step] EndLive: ended",
+                        "[step] LiveRequests: start_live 1, get_push_state 3, update_quality 1, switch_device 1, "
+                        "stop_live 1, leave_room 1, manual_stop 1",
+                        "[step] LeaveRoom: state 1"});
+    // The microphone value is the view's: on.
+    EXPECT_TRUE(Has(run, R"("camera_on": 1, "mic_on": 1)")) << run.output;
+    EXPECT_TRUE(Has(run, R"("video_byterate": 2400, "video_framerate": 15)")) << run.output;
+}
+
 TEST_F(HostFixture, SecondRunStartsAtTheListingViewFromTheSavedRecord) {
     const HostRun first = RunHost();
     ASSERT_EQ(first.exitCode, 0) << first.output;

@@ -102,6 +102,9 @@ bool YqBackend::SendBackendRequestWithResponse(const YqBackendModel::RequestUrlP
     }
     YqHttp http;
     http.AddHeader("Content-Type", "application/json");
+    if (params.nTimeout > 0) {
+        http.SetTimeout(params.nTimeout);
+    }
     const std::string url = BuildUrl(params);
     const std::string body = params.jsonBody.is_null() ? std::string() : params.jsonBody.dump();
     const std::string logUrl = YqRedact::Url(url);

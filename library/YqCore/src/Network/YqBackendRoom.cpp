@@ -3,6 +3,7 @@
 #include "Cache.h"
 #include "YqBackendHelpers.h"
 #include "YqBackendLog.h"
+#include "YqConfig.h"
 #include "YqHttpRequestParams.h"
 #include "YqLiveRoomCache.h"
 #include "YqLogDef.h"
@@ -284,6 +285,12 @@ YqBackendModel::RequestUrlParams Post(const std::string &strPath, const json11::
     return request;
 }
 
+// The start request's time-out: [Basic] StartLiveTimeOut seconds, else 10.
+int StartLiveTimeout() {
+    const int seconds = YqConfig::GetInstance()->GetIntValue(0, "Basic", "StartLiveTimeOut");
+    return seconds > 0 ? seconds : 10;
+}
+
 // The result of a start from the core's out value (raw mode).
 int StartResult(bool ok, const json11::Json &out, const json11::Json &answer) {
     if (out["code"].is_number() && out["code"].int_value() == YqBackend::kTimeoutCode) {
@@ -312,6 +319,7 @@ int YqBackend::StartLive(const YqBackendModel::YqStreamParam &param, std::string
     body["universal_open_id"] = param.strOpenId;
     YqBackendModel::RequestUrlParams request = liveapi::Post("_live_client/start_live", body);
     request.bRawResponse = true;
+    request.nTimeout = liveapi::StartLiveTimeout();
     json11::Json out;
     const bool ok = SendBackendRequestWithResponse(request, out);
     json11::Json answer;

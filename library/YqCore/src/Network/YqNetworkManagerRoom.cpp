@@ -3,6 +3,7 @@
 #include "Cache.h"
 #include "YqBackendEnv.h"
 #include "YqCommonQuery.h"
+#include "YqConfig.h"
 #include "YqLogDef.h"
 #include "YqNetwork.h"
 #include "YqNumberText.h"
@@ -289,7 +290,8 @@ int YqNetworkManager::StartLiveSync(std::string &strMsg) {
     body["bitrate"] = cache->GetInt("YqVideoProfileCache.nBitrate");
     body["is_use_camera_1080p"] = cache->GetBool("YqVideoProfileCache.bIsUseCamera1080p");
     YqHttpRequestParams request = YqRoomApiHelper::Post("_live_client/start_live", body);
-    request.nTimeout = liveapi::kStartLiveTimeout;
+    const int timeout = YqConfig::GetInstance()->GetIntValue(0, "Basic", "StartLiveTimeOut");
+    request.nTimeout = timeout > 0 ? timeout : liveapi::kStartLiveTimeout;
     std::string text;
     YqSingleton<YqNetwork>::GetInstance()->RequestSync(request, text); // a failed transfer leaves text empty
     json11::Json answer;

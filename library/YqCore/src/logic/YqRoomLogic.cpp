@@ -55,7 +55,7 @@ void YqRoomLogic::ResetLogicData() {
 void YqRoomLogic::StopTimers() {
     // Destroying a POCO timer cancels its tasks and joins its thread.
     m_pCheckInitRoomTimer.reset();
-    m_pPushStateTimer.reset();
+    CancelPushStatePoll(true);
 }
 
 void YqRoomLogic::SetView(IYqRoom *pView) {
@@ -95,6 +95,8 @@ YqPermission YqRoomLogic::GetPermission() const {
 }
 
 void YqRoomLogic::UpdatePermission(const YqPermission &permission, bool updateUi) {
+    YQ_LOG_INFO("<<< [RoomLogic] UpdatePermission: role = %d, mic = %d, liveType = %d, stream = %d, updateUI = %d",
+                permission.eRole, permission.eMic, permission.liveType, permission.eStream, updateUi ? 1 : 0);
     {
         std::lock_guard<std::mutex> lock(m_permissionMutex);
         if (permission == m_permission && !updateUi) {
@@ -307,23 +309,26 @@ void YqRoomLogic::OnImLoginResultCallback(IMLoginStatus status) {
 }
 
 void YqRoomLogic::UninitTim() {
+    YQ_LOG_INFO("[TIM] 反初始化TIM开始");
     if (YqImLogic *im = YqImLogic::GetInstance()) {
         im->UninitIm();
     }
     StoreInitFlag(INIT_ROOM_IM, false);
     if (m_bEnterRoom.load()) {
         SetRoomState(ENTER_STATE_ENTERED);
-        UpdatePermission(GetPermission(), true);
+        IYqRoom *view = m_pRoomView;
+        if (view != nullptr && m_eRoomState.load() == ENTER_STATE_ENTERED) {
+            view->UpdatePermission(GetPermission());
+        }
     }
+    YQ_LOG_INFO("[TIM] 反初始化TIM结束");
 }
 
 void YqRoomLogic::ReleaseRoomData(bool localShared) {
     YQ_LOG_INFO("<<< [Destroy] ReleaseRoomData: %d", localShared ? 1 : 0);
     YQ_LOG_INFO("StopRequestConnectMicTimer: no connect-mic request timer yet");
     YqLiveRoomCache::GetInstance()->ClearAllRoomCache();
-    if (m_pPushStateTimer) {
-        m_pPushStateTimer->cancel(true);
-    }
+    CancelPushStatePoll(false);
     if (m_pCheckInitRoomTimer) {
         m_pCheckInitRoomTimer->cancel(true);
     }

@@ -26,11 +26,21 @@ class TimerTask;
 } // namespace Util
 } // namespace Poco
 
+// Why a teacher takes the stage; passed to the backend unchanged.
+enum YqRequestJionLiveType : int { REQUEST_JOIN_LIVE_DEFAULT = 0 };
+
+// What leaving the live means for this teacher (GetExitLiveRoomType): 1 the
+// main teacher streams, 2 an on-stage teacher of a round table, 3 the main
+// teacher of a round table while another user is connected, 4 anything else.
+enum YqExitLiveRoomType : int {
+    EXIT_LIVE_ROOM_END_LIVE = 1,
+    EXIT_LIVE_ROOM_LEAVE_STAGE = 2,
+    EXIT_LIVE_ROOM_OTHER_CONNECTED = 3,
+    EXIT_LIVE_ROOM_LEAVE = 4
+};
+
 // Orientation of the camera picture sent to the RTC room.
 enum YqVideoResolutionMode : int { VIDEO_RESOLUTION_MODE_LANDSCAPE = 0, VIDEO_RESOLUTION_MODE_PORTRAIT = 1 };
-
-// ---- Sharing placeholder: why the stage is taken (defined with going live) ----
-enum YqRequestJionLiveType : int { REQUEST_JOIN_LIVE_DEFAULT = 0 };
 
 // The live room's controller: room state, the three init flags and the
 // enter flag, the road into a room (backend, RTC, IM) and out of it, the
@@ -123,16 +133,39 @@ public:
     int GetCurrentFrameRate();
     YqQuality GetLastQuality();
 
+    // ---- Going live, quality, devices and room errors ----
+    // Posts the start-live task (Logic queue, room-bound); always true.
+    bool StartLive();
+    void StartLiveThread();
+    void StartLiveError(const std::string &text, YqErrorCode code);
+    bool CheckNetWork();
+    // Asks the push state up to maxTries times in a row; the last state.
+    int OnGetPushState(int maxTries);
+    void OnGetPushState(Poco::Util::TimerTask &task);
+    void PauseLive();
+    void EndLive();
+    YqExitLiveRoomType GetExitLiveRoomType();
+    bool SwitchQuality(YqQuality quality, bool updateBackend);
+    void SwitchCameraHighState(bool high, bool onlyRecord);
+    void SwitchCustomSubVideoCapture(bool enable);
+    void SetUserVoiceMute(bool mute);
+    bool TakeTeacherJoinLive(YqRequestJionLiveType callSource);
+    void UpdateNoRoundTableTeacherLiving();
+    void UpdateMixStreamTemplate(int type);
+    void ResetParfaitScene(const std::string &scene);
+    void ReportStartLiveFail(const std::string &key);
+    void ReportTRTCExceptions(const std::string &key, const std::string &customParams);
+    static constexpr int kPushStatePollMs = 500;
+    static constexpr int kPushStateMaxPolls = 10;
+
     // ---- Sharing placeholders: least forms of room operations the share
     // paths call (YqRoomLogicSharePending.cpp) ----
-    bool SwitchQuality(YqQuality quality, bool updateBackend);
-    bool TakeTeacherJoinLive(YqRequestJionLiveType callSource);
-    void ResetParfaitScene(const std::string &scene);
     void EnableSystemAudioLoopback(bool enable);
     void NotifyCloseRegionalScreenWidget();
 
 signals:
     void sigUpdateToolInfo();
+    void sigStartLiveFailed(int code);
 
 public slots:
     void onGetToolsInfoRequest(int ret, std::string strToolsInfo);
@@ -156,6 +189,28 @@ protected:
     void RtcLeaveRoom();
 
 private:
+    // ---- Going live, quality, devices and room errors ----
+    void StartLiveTask();
+    bool BackendStartLive();
+    void StartPushStatePoll();
+    // Stops the poll and waits for a running poll; release drops the timer.
+    void CancelPushStatePoll(bool release);
+    void PushStateConfirmed(int pushState, bool withView);
+    void PushStateFailed(int rc, int pushState);
+    void StartOBSStreamOutput();
+    void UpdateBackendDeviceState();
+    void SaveQualityTask(int bitrate, int fps);
+    void HandleRtcError(int code, const std::string &msg);
+    void HandleRtcWarning(int code, const std::string &msg);
+    void HandleYqCodeError(const std::string &msg, YqErrorCode code);
+    void ShowDeviceBox(int boxId, const char *knowKey);
+    // Access prompts of the permission logic (least form until it lands:
+    // YqPendingPlaceholders.cpp).
+    void CameraOpenAccess();
+    void MicOpenAccess();
+    bool m_bCameraHigh = false;  // under m_encoderMutex, with the encoder
+    std::mutex m_pushTimerMutex; // the poll timer's pointer
+
     // Cancels the room's timers and waits for a running timer task; their
     // tasks may take the room-state lock.
     void StopTimers();
@@ -166,10 +221,10 @@ private:
     void StoreInitFlag(_YqInitRoomType type, bool flag);
     void OnInviteTeacherUrl(int ret, const std::string &strInviteUrl, const std::string &strwxCodeUrl);
 
-    bool m_bNetWorkBad = false;
+    std::atomic<bool> m_bNetWorkBad{false};
     std::atomic<bool> m_bInitFlags[3] = {{false}, {false}, {false}};
     std::atomic<bool> m_bEnterRoom{false};
-    int m_nPushStateCount = 0;
+    std::atomic<int> m_nPushStateCount{0};
     std::atomic<int> m_eRoomState{ENTER_STATE_NOT_ENTERED};
     std::atomic<int> m_nPendingRoomState{0};
     pthread_rwlock_t *m_roomStateLock = nullptr;

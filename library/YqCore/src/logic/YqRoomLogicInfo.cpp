@@ -336,11 +336,6 @@ void YqRoomLogic::onGetRoomShareURL(int ret, const std::string &strPageUrl, cons
     YqLiveRoomCache::GetInstance()->SetShareLivingRoomCache(share);
 }
 
-void YqRoomLogic::onSetCurrentTeacher(int ret, bool bInit) {
-    // Only the start of the live acts on a failure here.
-    YQ_LOG_INFO("<<< [直播间业务] set current teacher ret = %d, init = %d", ret, bInit ? 1 : 0);
-}
-
 void YqRoomLogic::onGetAutoConnectMicState(int ret, std::string strResponseData) {
     if (ret != 0) {
         return;
@@ -370,16 +365,4 @@ void YqRoomLogic::onAliveJumpCommunity(int ret, std::string strCommunityURL) {
     YqRoomCache room = roomCache->GetRoomCache();
     room.strJumpUrl = jumpUrl;
     roomCache->SetRoomCache(room);
-}
-
-void YqRoomLogic::onStopLive(int ret) {
-    YQ_LOG_INFO("<<< [直播间业务] stop live ret = %d", ret);
-}
-
-void YqRoomLogic::onLeaveLiveRoom(int ret) {
-    YQ_LOG_INFO("<<< [直播间业务] leave live room ret = %d", ret);
-}
-
-void YqRoomLogic::onManualStop(int ret) {
-    YQ_LOG_INFO("<<< [直播间业务] manual stop ret = %d", ret);
 }

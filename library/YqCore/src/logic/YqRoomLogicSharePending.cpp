@@ -6,20 +6,6 @@
 #include "YqNetworkManager.h"
 #include "YqRoomLogic.h"
 
-bool YqRoomLogic::SwitchQuality(YqQuality quality, bool updateBackend) {
-    YQ_LOG_INFO("<<< [StartLive] [Logic] SwitchQuality = %d, UpdateBackend = %d", int(quality), updateBackend ? 1 : 0);
-    return true;
-}
-
-bool YqRoomLogic::TakeTeacherJoinLive(YqRequestJionLiveType callSource) {
-    YqNetworkManager::GetInstance()->JoinLiveV2(int(callSource));
-    return true;
-}
-
-void YqRoomLogic::ResetParfaitScene(const std::string &scene) {
-    YQ_LOG_INFO("placeholder: ResetParfaitScene(%s)", scene.c_str());
-}
-
 void YqRoomLogic::EnableSystemAudioLoopback(bool enable) {
     YQ_LOG_INFO("placeholder: EnableSystemAudioLoopback(%d)", enable ? 1 : 0);
     if (IYqRtc *rtc = m_pRtcInstance.load()) {

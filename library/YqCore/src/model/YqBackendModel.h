@@ -34,6 +34,8 @@ struct RequestUrlParams {
     std::string strClientName;
     // The answer is personal (an account record): the log shows none of it.
     bool bPrivateAnswer = false;
+    // Whole-transfer time-out in seconds; 0 keeps the client's default.
+    int nTimeout = 0;
 };
 
 // The caller identity that most synchronous methods put into their bodies.
