@@ -51,6 +51,11 @@ public:
     void NotifyUpdateCourseBoardRenderRect();
     void NotifyUpdateDisplayOperateEnable(YqCommonDef::_DISPLAY_ENABLE_TYPE type, bool enable);
 
+    // Layout, share stop and info box as the RTC router calls them.
+    void UpdateScenesLayout();
+    void StopLocalRoomShared(bool bStopRtc, bool bNotify);
+    void ShowInfoMsgBox();
+
     static YqPreviewLogic *sm_pInstance;
 
 protected:
