@@ -41,6 +41,16 @@ struct WorldState {
     int networkQuality = TRTCQuality_Good;
     int statisticsIntervalMs = 2000;
     RtcEngineSpeedTestScript speedTest;
+    // Scripted health: consumed one step per tick, the last step repeats.
+    std::vector<int> qualitySequence;
+    size_t qualityStep = 0;
+    std::vector<std::vector<RtcEngineStreamFigures>> localFigures;
+    size_t localStep = 0;
+    std::vector<std::vector<RtcEngineStreamFigures>> remoteFigures;
+    size_t remoteStep = 0;
+    uint32_t appCpu = 12;
+    uint32_t systemCpu = 35;
+    bool localVideoStalled = false;
 
     RemoteUserScript *FindUser(const std::string &id);
 };
