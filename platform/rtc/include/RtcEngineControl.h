@@ -118,6 +118,9 @@ public:
     // The system pauses or resumes the screen capture with a reason (1-3).
     static void PauseScreenCaptureBySystem(int reason);
     static void ResumeScreenCaptureBySystem(int reason);
+    // Frames handed to a render receiver so far for the user ("" local) and
+    // stream type; Reset starts again at 0.
+    static uint64_t DeliveredFrames(const std::string &userId, int streamType);
 };
 
 // The engine's test pattern: frame n of a stream with the given seed, in
@@ -125,5 +128,8 @@ public:
 // ((w+1)/2)*((h+1)/2) bytes). Returns the number of bytes written, 0 for
 // other formats.
 LITEAV_API uint32_t RtcEngineFrameSize(TRTCVideoPixelFormat format, int width, int height);
+// The seed of the test pattern of a remote user's stream (the local camera
+// uses 1, the local screen 2).
+LITEAV_API uint32_t RtcEngineStreamSeed(const std::string &userId, int streamType);
 LITEAV_API uint32_t RtcEngineFillTestPattern(TRTCVideoPixelFormat format, int width, int height, uint64_t frameIndex,
                                              uint32_t seed, uint8_t *dst);

@@ -51,6 +51,7 @@ struct WorldState {
     uint32_t appCpu = 12;
     uint32_t systemCpu = 35;
     bool localVideoStalled = false;
+    std::map<std::pair<std::string, int>, uint64_t> deliveredFrames;
 
     RemoteUserScript *FindUser(const std::string &id);
 };

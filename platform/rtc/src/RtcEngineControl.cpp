@@ -280,3 +280,10 @@ void RtcEngineControl::PauseScreenCaptureBySystem(int reason) {
 void RtcEngineControl::ResumeScreenCaptureBySystem(int reason) {
     EngineRegistry::WithEngine([reason](TRTCCloudImpl &engine) { engine.SystemResumeScreenCapture(reason); });
 }
+
+uint64_t RtcEngineControl::DeliveredFrames(const std::string &userId, int streamType) {
+    return EngineWorld::Get().With([&](WorldState &s) {
+        const auto it = s.deliveredFrames.find({userId, streamType});
+        return it == s.deliveredFrames.end() ? uint64_t(0) : it->second;
+    });
+}

@@ -53,7 +53,7 @@ std::pair<int, int> ResolutionSize(const TRTCVideoEncParam &param) {
 }
 
 uint32_t StreamSeed(const std::string &userId, int streamType) {
-    return static_cast<uint32_t>(std::hash<std::string>()(userId)) + static_cast<uint32_t>(streamType) * 7919u;
+    return RtcEngineStreamSeed(userId, streamType);
 }
 
 // The step of a scripted sequence for this tick; the last step repeats.
@@ -994,6 +994,8 @@ void TRTCCloudImpl::Deliver(const RenderTarget &target, const char *userId, TRTC
     frame.height = static_cast<uint32_t>(height);
     frame.timestamp = NowMs();
     target.callback->onRenderVideoFrame(userId, streamType, &frame);
+    const std::string id = OrEmpty(userId);
+    EngineWorld::Get().With([&](WorldState &s) { ++s.deliveredFrames[{id, static_cast<int>(streamType)}]; });
 }
 
 void TRTCCloudImpl::RefreshRemotePumps() {
@@ -1086,4 +1088,8 @@ void TRTCCloudImpl::SystemResumeScreenCapture(int reason) {
         }
     }
     Emit([reason](ITRTCCloudCallback &cb) { cb.onScreenCaptureResumed(reason); });
+}
+
+uint32_t RtcEngineStreamSeed(const std::string &userId, int streamType) {
+    return static_cast<uint32_t>(std::hash<std::string>()(userId)) + static_cast<uint32_t>(streamType) * 7919u;
 }
