@@ -4,6 +4,8 @@
 // capture watchdogs run on the metric manager's tick with an injected clock.
 #include "RoomTestFixture.h"
 
+#include "RtcFrameEngine.h"
+
 #include "LogCapture.h"
 #include "SceneTestSupport.h"
 #include "SignalLog.h"
@@ -23,43 +25,7 @@ constexpr const char *kCamera = "RoomSharedCameraSource";
 constexpr const char *kOwnId = "teacher-1";
 constexpr uint32_t kCameraSeed = 1;
 
-std::atomic<int64_t> g_now{1000};
-
-// The engine with a canvas of 1920 x 1080 that is output as BGRA, so that
-// what a source shows at its own size reads back byte for byte; the business
-// queues and the metric clock of the test.
-class FrameEngine : public testing::Environment {
-public:
-    void SetUp() override {
-        m_home = std::make_unique<ScopedConfigHome>();
-        YqConfig *config = YqConfig::GetInstance();
-        config->Init();
-        config->SetInt(YqConfig::YqCONFIG_APP, "Video", "OutputWidth", 1920);
-        config->SetInt(YqConfig::YqCONFIG_APP, "Video", "OutputHeight", 1080);
-        config->SetInt(YqConfig::YqCONFIG_APP, "Video", "OutputFormat", VIDEO_FORMAT_BGRA);
-        YqObsLogic::GetInstance()->StartupContext();
-        ASSERT_EQ(0, YqObsLogic::GetInstance()->InitContext());
-        config->Release();
-        yqtest::EnsureApp();
-        yqtest::BusinessEnvironment::Start();
-        YqMetricMgr::SetClock([] { return g_now.load(); });
-    }
-    void TearDown() override {
-        if (IYqRtc *rtc = GetRtcInstance()) {
-            rtc->ExitRoom();
-            rtc->StopLocalPreview();
-        }
-        RtcEngineControl::WaitIdle();
-        YqObsLogic::GetInstance()->ShutdownContext();
-        YqBusinessManager::ReleaseInstance();
-        m_home.reset();
-    }
-
-private:
-    std::unique_ptr<ScopedConfigHome> m_home;
-};
-
-const testing::Environment *const g_engine = testing::AddGlobalTestEnvironment(new FrameEngine());
+const testing::Environment *const g_engine = testing::AddGlobalTestEnvironment(new yqtest::FrameEngine());
 
 class YqRtcFramesTest : public yqtest::RoomTest {
 protected:
@@ -122,7 +88,7 @@ protected:
 
     // One tick of the metric manager at the given clock time.
     static void TickAt(int64_t seconds) {
-        g_now = seconds;
+        yqtest::MetricNow() = seconds;
         YqMetricMgr::getInstance()->Tick();
     }
 
@@ -248,7 +214,8 @@ TEST_F(YqRtcFramesTest, ScreenWatchdogReportsEveryFourSecondsWithoutFrames) {
     LogCapture log;
     GetRtcInstance()->StartScreenCapture(nullptr);
     ASSERT_TRUE(WaitFrames("", 2, 1));
-    ASSERT_TRUE(yqtest::PumpUntil([&] { return log.Contains("CallBackScreenCaptureStarted"); }));
+    ASSERT_TRUE(RtcEngineControl::WaitIdle()); // the event has been handled
+    ASSERT_TRUE(log.Contains("CallBackScreenCaptureStarted"));
     const std::string black = "capture_error_report/local_capture_black";
     TickAt(2000); // takes in the key and the frame
     TickAt(2003);
@@ -276,17 +243,20 @@ TEST_F(YqRtcFramesTest, ScreenWatchdogReportsEveryFourSecondsWithoutFrames) {
 
     // Paused: no watchdog; resumed: again; stopped: gone.
     RtcEngineControl::PauseScreenCaptureBySystem(1);
-    ASSERT_TRUE(yqtest::PumpUntil([&] { return log.Contains("CallBackScreenCapturePaused, reason = 1"); }));
+    ASSERT_TRUE(RtcEngineControl::WaitIdle()); // the event has been handled
+    ASSERT_TRUE(log.Contains("CallBackScreenCapturePaused, reason = 1"));
     TickAt(2030);
     TickAt(2040);
     EXPECT_EQ(log.Count("[TRTC]辅流未收到回调"), 2u);
     RtcEngineControl::ResumeScreenCaptureBySystem(1);
-    ASSERT_TRUE(yqtest::PumpUntil([&] { return log.Contains("CallBackScreenCaptureResumed, reason = 1"); }));
+    ASSERT_TRUE(RtcEngineControl::WaitIdle()); // the event has been handled
+    ASSERT_TRUE(log.Contains("CallBackScreenCaptureResumed, reason = 1"));
     TickAt(2050);
     TickAt(2054);
     EXPECT_EQ(log.Count("[TRTC]辅流未收到回调"), 3u);
     GetRtcInstance()->StopScreenCapture();
-    ASSERT_TRUE(yqtest::PumpUntil([&] { return log.Contains("CallBackScreenCaptureStopped, reason = 0"); }));
+    ASSERT_TRUE(RtcEngineControl::WaitIdle()); // the event has been handled
+    ASSERT_TRUE(log.Contains("CallBackScreenCaptureStopped, reason = 0"));
     TickAt(2060);
     TickAt(2070);
     EXPECT_EQ(log.Count("[TRTC]辅流未收到回调"), 3u);
