@@ -3,6 +3,7 @@
 #include "Cache.h"
 #include "HostEngine.h"
 #include "HostRoomEntry.h"
+#include "HostRoomMedia.h"
 #include "HostUpload.h"
 #include "YqBackend.h"
 #include "YqBusinessManager.h"
@@ -113,8 +114,9 @@ bool HostStartup::RunRooms() {
         std::printf("[step] Room: entry %d of %d\n", i + 1, m_nRooms);
         const bool entered = entry.Enter();
         Step("EnterRoom", entered ? "entered" : "failed");
+        const bool media = !entered || HostRoomMedia().Run();
         entry.Leave();
-        ok = ok && entered;
+        ok = ok && entered && media;
     }
     return ok;
 }
