@@ -304,6 +304,58 @@ TEST_F(YqRtcFramesTest, StalledCameraGetsThePlaceholderUnlessSwitchedOff) {
     RtcEngineControl::StallLocalVideo(false);
 }
 
+TEST_F(YqRtcFramesTest, PlaceholderSizeFallsBackOutsideOneTo4096) {
+    scenetest::CanvasReader canvas(1920, 1080); // the engine renders, and takes frames in, while read
+    RtcEngineControl::SetFrameInterval(30);
+    scenetest::MakeCameraSource(kCamera, 960, 1080);
+    manager->AddCameraSourceToScene(kOwnId, true);
+    LogCapture log;
+    EnterRoom();
+    ASSERT_TRUE(WaitFrames("", 0, 3));
+    ASSERT_TRUE(yqtest::PumpUntil([&] { return log.Contains("插入metric_key_local_video->capturing调度"); }));
+    RtcEngineControl::StallLocalVideo(true);
+    const uint64_t stalledAt = RtcEngineControl::DeliveredFrames("", 0);
+    int64_t now = 5000;
+    TickAt(now);
+    struct Row {
+        long long width, height;
+        uint32_t shownWidth, shownHeight;
+    };
+    const std::vector<Row> rows = {
+        {0, 0, 1280, 720}, {640, 360, 640, 360}, {99999, 720, 1280, 720}, {4096, 4097, 1280, 720}, {4096, 2, 4096, 2}};
+    OBSSourceAutoRelease camera = obs_get_source_by_name(kCamera);
+    ASSERT_TRUE(camera);
+    // The engine's own view of the placeholder is not readable from outside:
+    // a fallback shows in its log line, every placeholder in the canvas.
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height));
+        {
+            OBSDataAutoRelease settings = obs_source_get_settings(camera);
+            obs_data_set_int(settings, "nSrcWidth", row.width);
+            obs_data_set_int(settings, "nSrcHeight", row.height);
+        }
+        const size_t before = log.Count("[TRTC]主流未收到回调");
+        // A frame still under way when the camera stalled only moves the report on by a tick.
+        ASSERT_TRUE(yqtest::PumpUntil(
+            [&] {
+                TickAt(now += 4);
+                return log.Count("[TRTC]主流未收到回调") > before;
+            },
+            20000));
+        const bool fallback = row.shownWidth == 1280 && row.shownHeight == 720 && row.width != 1280;
+        EXPECT_EQ(log.Count("placeholder size " + std::to_string(row.width) + "x" + std::to_string(row.height) +
+                            " out of range, using 1280x720"),
+                  fallback ? 1u : 0u);
+        const Bgra grey{65, 65, 65, 255};
+        EXPECT_TRUE(scenetest::CanvasReader::WaitFor([&] {
+            const Bgra p = canvas.Pixel(960, 540);
+            return p.b == grey.b && p.g == grey.g && p.r == grey.r;
+        })) << canvas.Pixel(960, 540);
+    }
+    EXPECT_LE(RtcEngineControl::DeliveredFrames("", 0), stalledAt + 1);
+    RtcEngineControl::StallLocalVideo(false);
+}
+
 TEST_F(YqRtcFramesTest, ScreenCaptureEventsSignalReportAndStopTheShare) {
     EnterRoom();
     YqBusinessManager *m = YqBusinessManager::GetInstance();
