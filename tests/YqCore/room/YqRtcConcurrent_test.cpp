@@ -68,6 +68,10 @@ TEST_F(YqRtcConcurrentTest, FramesTicksStatisticsAndReleaseTogether) {
         60000);
     EXPECT_TRUE(loaded);
 
+    // The program's own posts end before its release (the manager does not
+    // take posts while it goes); the engine's frames and the ticks do not.
+    stop = true;
+    switcher.join();
     // Released while frames and ticks keep coming: no event reaches the
     // router once the release has begun, the watchdogs go with it.
     YqBusinessManager::ReleaseInstance();
@@ -80,8 +84,6 @@ TEST_F(YqRtcConcurrentTest, FramesTicksStatisticsAndReleaseTogether) {
             return RtcEngineControl::DeliveredFrames("", 0) >= after + 10;
         },
         20000);
-    stop = true;
-    switcher.join();
     GetRtcInstance()->StopScreenCapture();
     GetRtcInstance()->ExitRoom();
     RtcEngineControl::WaitIdle();
