@@ -106,6 +106,8 @@ bool HostRoomMedia::Run() {
                               ", statistics " + std::to_string(m_nStatistics) + ", errors " +
                               std::to_string(m_nErrors) + ", recoveries " + std::to_string(m_nRecoveries));
 
+    // The program enables the camera watch again once its error view has been seen.
+    YqBusinessManager::GetInstance()->UpdateStreamStatisticsState(PUSH_STREAM_ERROR_CAMERA, 2, true);
     RtcEngineControl::RemoveRemoteUser(kRemoteTeacher, 0);
     RtcEngineControl::SetLocalStatistics({});
     RtcEngineControl::SetNetworkQualitySequence({});
