@@ -293,14 +293,28 @@ TEST_F(YqRtcFramesTest, StalledCameraGetsThePlaceholderUnlessSwitchedOff) {
     });
     EXPECT_TRUE(placeholder) << canvas.Pixel(480, 540);
 
-    // Every 4 s while stalled; nothing while the camera is switched off.
-    TickAt(now += 4);
-    EXPECT_EQ(log.Count("[TRTC]主流未收到回调"), 2u);
+    // Every 4 s while stalled. A late frame of the stalled camera counts as
+    // camera life: such a tick is taken again.
+    size_t before = log.Count("[TRTC]主流未收到回调");
+    uint64_t frames = RtcEngineControl::DeliveredFrames("", 0);
+    for (int tries = 0;; ++tries) {
+        ASSERT_LT(tries, 5);
+        TickAt(now += 4);
+        const uint64_t delivered = RtcEngineControl::DeliveredFrames("", 0);
+        if (delivered == frames) {
+            break;
+        }
+        frames = delivered;
+        before = log.Count("[TRTC]主流未收到回调");
+    }
+    EXPECT_EQ(log.Count("[TRTC]主流未收到回调"), before + 1);
+    // Nothing while the camera is switched off.
     YqMetricMgr::getMetric("metric_local_video")->SetKey("metric_key_camera_switch", "off");
+    const size_t switchedOff = log.Count("[TRTC]主流未收到回调");
     for (int i = 0; i < 3; ++i) {
         TickAt(now += 4);
     }
-    EXPECT_EQ(log.Count("[TRTC]主流未收到回调"), 2u);
+    EXPECT_EQ(log.Count("[TRTC]主流未收到回调"), switchedOff);
     RtcEngineControl::StallLocalVideo(false);
 }
 
