@@ -113,7 +113,7 @@ public:
     // waits until it has been delivered; false outside a room.
     static bool TickStatistics(int timeoutMs = 5000);
     // The camera stops (true) or starts again delivering frames while the
-    // preview stays on.
+    // preview stays on; a frame under way has been delivered on return.
     static void StallLocalVideo(bool stalled);
     // The system pauses or resumes the screen capture with a reason (1-3).
     static void PauseScreenCaptureBySystem(int reason);

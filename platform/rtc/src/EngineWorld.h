@@ -65,6 +65,9 @@ public:
         return fn(m_state);
     }
     void Reset();
+    // Held by the camera for a whole frame, so that a stall can wait for
+    // the frame under way.
+    std::mutex &CameraFrameMutex() { return m_cameraFrame; }
 
     void Record(std::string line);
     std::vector<std::string> Calls();
@@ -75,6 +78,7 @@ private:
     EngineWorld();
 
     std::mutex m_mutex;
+    std::mutex m_cameraFrame;
     WorldState m_state;
     std::mutex m_callMutex;
     std::condition_variable m_callAdded;

@@ -271,6 +271,8 @@ bool RtcEngineControl::TickStatistics(int timeoutMs) {
 
 void RtcEngineControl::StallLocalVideo(bool stalled) {
     EngineWorld::Get().With([stalled](WorldState &s) { s.localVideoStalled = stalled; });
+    // A frame under way is delivered before this returns.
+    std::lock_guard<std::mutex> frameLock(EngineWorld::Get().CameraFrameMutex());
 }
 
 void RtcEngineControl::PauseScreenCaptureBySystem(int reason) {

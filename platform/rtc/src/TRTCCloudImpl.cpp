@@ -885,6 +885,7 @@ std::pair<int, int> TRTCCloudImpl::ScreenSize() {
 }
 
 void TRTCCloudImpl::CameraFrame(uint64_t frameIndex) {
+    std::lock_guard<std::mutex> frameLock(EngineWorld::Get().CameraFrameMutex());
     if (EngineWorld::Get().With([](WorldState &s) { return s.localVideoStalled; })) {
         return; // a stalled camera: the preview is on, no frame comes
     }
