@@ -6,6 +6,7 @@
 #include "HostGoLive.h"
 #include "HostRoomEntry.h"
 #include "HostShare.h"
+#include "HostRoomMedia.h"
 #include "HostUpload.h"
 #include "YqBackend.h"
 #include "YqBusinessManager.h"
@@ -131,9 +132,10 @@ bool HostStartup::RunRooms() {
             HostGoLive goLive(m_roomView, m_pBackend->Server(), m_pBackend->Live());
             live = goLive.Run();
         }
+        const bool media = !entered || HostRoomMedia().Run();
         ok = ok && shared;
         entry.Leave();
-        ok = ok && entered && live;
+        ok = ok && entered && live && media;
     }
     return ok;
 }

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <ctime>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -42,6 +42,12 @@ bool WaitForCalls(Seen &seen, size_t count) {
     return yqtest::PumpUntil([&] { return seen.Count() >= count; }, 5000);
 }
 
+// The metrics' default clock: whole steady-clock seconds.
+int64_t SteadySeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 bool IsInitial(const Anchor &anchor) {
     return anchor.nTime == 0 && anchor.nValue == 0 && anchor.mapKeys.empty();
 }
@@ -67,13 +73,13 @@ TEST_F(YqMetricTest, SchedulesRunOnlyAfterInitOnTheMainLoop) {
     EXPECT_EQ(seen.Count(), 0u); // no timer without Init
 
     Start();
-    const int64_t before = static_cast<int64_t>(std::time(nullptr));
+    const int64_t before = SteadySeconds();
     ASSERT_TRUE(WaitForCalls(seen, 2));
     // A schedule that never reports sees the initial last anchor on every tick.
     EXPECT_TRUE(IsInitial(seen.calls.at(0).first));
     EXPECT_TRUE(IsInitial(seen.calls.at(1).first));
     EXPECT_GE(seen.Last().second.nTime, before);
-    EXPECT_LE(seen.Last().second.nTime, static_cast<int64_t>(std::time(nullptr)));
+    EXPECT_LE(seen.Last().second.nTime, SteadySeconds());
     EXPECT_TRUE(log.Contains("[YqMetric] 启用调度"));
     video->Reset();
     EXPECT_TRUE(log.Contains("[YqMetric] 重置调度"));

@@ -37,6 +37,14 @@ struct RtcEngineSpeedTestScript {
     int serverCount = 2;
 };
 
+// One stream's figures in a scripted statistics tick (userId: remote only).
+struct RtcEngineStreamFigures {
+    std::string userId;
+    uint32_t streamType = TRTCVideoStreamTypeBig;
+    uint32_t videoBitrate = 0;
+    uint32_t audioBitrate = 0;
+};
+
 class LITEAV_API RtcEngineControl {
 public:
     static void Reset();
@@ -93,6 +101,26 @@ public:
 
     // The capture volume the engine currently applies to the microphone.
     static int AudioCaptureVolume();
+
+    // Scripted health of the room, consumed one step per quality and
+    // statistics tick; after the last step the last one repeats. An empty
+    // script gives the engine's own figures again.
+    static void SetNetworkQualitySequence(const std::vector<int> &qualities);
+    static void SetLocalStatistics(const std::vector<std::vector<RtcEngineStreamFigures>> &ticks);
+    static void SetRemoteStatistics(const std::vector<std::vector<RtcEngineStreamFigures>> &ticks);
+    static void SetCpu(uint32_t appCpu, uint32_t systemCpu);
+    // Runs one quality and statistics tick now, whatever the interval, and
+    // waits until it has been delivered; false outside a room.
+    static bool TickStatistics(int timeoutMs = 5000);
+    // The camera stops (true) or starts again delivering frames while the
+    // preview stays on; a frame under way has been delivered on return.
+    static void StallLocalVideo(bool stalled);
+    // The system pauses or resumes the screen capture with a reason (1-3).
+    static void PauseScreenCaptureBySystem(int reason);
+    static void ResumeScreenCaptureBySystem(int reason);
+    // Frames handed to a render receiver so far for the user ("" local) and
+    // stream type; Reset starts again at 0.
+    static uint64_t DeliveredFrames(const std::string &userId, int streamType);
 };
 
 // The engine's test pattern: frame n of a stream with the given seed, in
@@ -100,5 +128,8 @@ public:
 // ((w+1)/2)*((h+1)/2) bytes). Returns the number of bytes written, 0 for
 // other formats.
 LITEAV_API uint32_t RtcEngineFrameSize(TRTCVideoPixelFormat format, int width, int height);
+// The seed of the test pattern of a remote user's stream (the local camera
+// uses 1, the local screen 2).
+LITEAV_API uint32_t RtcEngineStreamSeed(const std::string &userId, int streamType);
 LITEAV_API uint32_t RtcEngineFillTestPattern(TRTCVideoPixelFormat format, int width, int height, uint64_t frameIndex,
                                              uint32_t seed, uint8_t *dst);

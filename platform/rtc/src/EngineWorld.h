@@ -41,6 +41,17 @@ struct WorldState {
     int networkQuality = TRTCQuality_Good;
     int statisticsIntervalMs = 2000;
     RtcEngineSpeedTestScript speedTest;
+    // Scripted health: consumed one step per tick, the last step repeats.
+    std::vector<int> qualitySequence;
+    size_t qualityStep = 0;
+    std::vector<std::vector<RtcEngineStreamFigures>> localFigures;
+    size_t localStep = 0;
+    std::vector<std::vector<RtcEngineStreamFigures>> remoteFigures;
+    size_t remoteStep = 0;
+    uint32_t appCpu = 12;
+    uint32_t systemCpu = 35;
+    bool localVideoStalled = false;
+    std::map<std::pair<std::string, int>, uint64_t> deliveredFrames;
 
     RemoteUserScript *FindUser(const std::string &id);
 };
@@ -54,6 +65,9 @@ public:
         return fn(m_state);
     }
     void Reset();
+    // Held by the camera for a whole frame, so that a stall can wait for
+    // the frame under way.
+    std::mutex &CameraFrameMutex() { return m_cameraFrame; }
 
     void Record(std::string line);
     std::vector<std::string> Calls();
@@ -64,6 +78,7 @@ private:
     EngineWorld();
 
     std::mutex m_mutex;
+    std::mutex m_cameraFrame;
     WorldState m_state;
     std::mutex m_callMutex;
     std::condition_variable m_callAdded;

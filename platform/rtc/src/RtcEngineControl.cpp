@@ -234,3 +234,58 @@ int RtcEngineControl::AudioCaptureVolume() {
     EngineRegistry::WithEngine([&](TRTCCloudImpl &engine) { volume = engine.CaptureVolume(); });
     return volume;
 }
+
+void RtcEngineControl::SetNetworkQualitySequence(const std::vector<int> &qualities) {
+    EngineWorld::Get().With([&](WorldState &s) {
+        s.qualitySequence = qualities;
+        s.qualityStep = 0;
+    });
+}
+
+void RtcEngineControl::SetLocalStatistics(const std::vector<std::vector<RtcEngineStreamFigures>> &ticks) {
+    EngineWorld::Get().With([&](WorldState &s) {
+        s.localFigures = ticks;
+        s.localStep = 0;
+    });
+}
+
+void RtcEngineControl::SetRemoteStatistics(const std::vector<std::vector<RtcEngineStreamFigures>> &ticks) {
+    EngineWorld::Get().With([&](WorldState &s) {
+        s.remoteFigures = ticks;
+        s.remoteStep = 0;
+    });
+}
+
+void RtcEngineControl::SetCpu(uint32_t appCpu, uint32_t systemCpu) {
+    EngineWorld::Get().With([=](WorldState &s) {
+        s.appCpu = appCpu;
+        s.systemCpu = systemCpu;
+    });
+}
+
+bool RtcEngineControl::TickStatistics(int timeoutMs) {
+    bool posted = false;
+    EngineRegistry::WithEngine([&](TRTCCloudImpl &engine) { posted = engine.TickStatisticsNow(); });
+    return posted && WaitIdle(timeoutMs);
+}
+
+void RtcEngineControl::StallLocalVideo(bool stalled) {
+    EngineWorld::Get().With([stalled](WorldState &s) { s.localVideoStalled = stalled; });
+    // A frame under way is delivered before this returns.
+    std::lock_guard<std::mutex> frameLock(EngineWorld::Get().CameraFrameMutex());
+}
+
+void RtcEngineControl::PauseScreenCaptureBySystem(int reason) {
+    EngineRegistry::WithEngine([reason](TRTCCloudImpl &engine) { engine.SystemPauseScreenCapture(reason); });
+}
+
+void RtcEngineControl::ResumeScreenCaptureBySystem(int reason) {
+    EngineRegistry::WithEngine([reason](TRTCCloudImpl &engine) { engine.SystemResumeScreenCapture(reason); });
+}
+
+uint64_t RtcEngineControl::DeliveredFrames(const std::string &userId, int streamType) {
+    return EngineWorld::Get().With([&](WorldState &s) {
+        const auto it = s.deliveredFrames.find({userId, streamType});
+        return it == s.deliveredFrames.end() ? uint64_t(0) : it->second;
+    });
+}

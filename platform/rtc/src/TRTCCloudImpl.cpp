@@ -53,7 +53,50 @@ std::pair<int, int> ResolutionSize(const TRTCVideoEncParam &param) {
 }
 
 uint32_t StreamSeed(const std::string &userId, int streamType) {
-    return static_cast<uint32_t>(std::hash<std::string>()(userId)) + static_cast<uint32_t>(streamType) * 7919u;
+    return RtcEngineStreamSeed(userId, streamType);
+}
+
+// The step of a scripted sequence for this tick; the last step repeats.
+template <class T> const T *ScriptStep(const std::vector<T> &steps, size_t &position) {
+    if (steps.empty()) {
+        return nullptr;
+    }
+    const T *step = &steps[std::min(position, steps.size() - 1)];
+    ++position;
+    return step;
+}
+
+// What the test script says for one statistics tick.
+struct ScriptedTick {
+    bool hasQuality = false;
+    int quality = 0;
+    bool hasLocal = false;
+    std::vector<RtcEngineStreamFigures> local;
+    bool hasRemote = false;
+    std::vector<RtcEngineStreamFigures> remote;
+    uint32_t appCpu = 0;
+    uint32_t systemCpu = 0;
+};
+
+ScriptedTick TakeScriptedTick() {
+    return EngineWorld::Get().With([](WorldState &s) {
+        ScriptedTick tick;
+        if (const int *quality = ScriptStep(s.qualitySequence, s.qualityStep)) {
+            tick.hasQuality = true;
+            tick.quality = *quality;
+        }
+        if (const auto *local = ScriptStep(s.localFigures, s.localStep)) {
+            tick.hasLocal = true;
+            tick.local = *local;
+        }
+        if (const auto *remote = ScriptStep(s.remoteFigures, s.remoteStep)) {
+            tick.hasRemote = true;
+            tick.remote = *remote;
+        }
+        tick.appCpu = s.appCpu;
+        tick.systemCpu = s.systemCpu;
+        return tick;
+    });
 }
 
 // Small and sub streams are both fed from what the user publishes.
@@ -303,18 +346,41 @@ void TRTCCloudImpl::StatisticsTick() {
         statistics.sentBytes = m_sentBytes;
         statistics.receivedBytes = m_receivedBytes;
     }
+    const ScriptedTick script = TakeScriptedTick();
+    if (script.hasLocal) {
+        localStats.clear();
+        for (const auto &figures : script.local) {
+            TRTCLocalStatistics entry;
+            entry.streamType = figures.streamType;
+            entry.videoBitrate = figures.videoBitrate;
+            entry.audioBitrate = figures.audioBitrate;
+            localStats.push_back(entry);
+        }
+    }
+    if (script.hasRemote) {
+        remoteStats.clear();
+        for (const auto &figures : script.remote) {
+            TRTCRemoteStatistics entry;
+            entry.userId = figures.userId.c_str(); // lives in script until the dispatch below ends
+            entry.streamType = figures.streamType;
+            entry.videoBitrate = figures.videoBitrate;
+            entry.audioBitrate = figures.audioBitrate;
+            remoteStats.push_back(entry);
+        }
+    }
     statistics.upLoss = 0;
     statistics.downLoss = 1;
-    statistics.appCpu = 12;
-    statistics.systemCpu = 35;
+    statistics.appCpu = script.appCpu;
+    statistics.systemCpu = script.systemCpu;
     statistics.rtt = 40;
     statistics.gatewayRtt = 8;
-    statistics.localStatisticsArray = localStats.data();
+    statistics.localStatisticsArray = localStats.empty() ? nullptr : localStats.data();
     statistics.localStatisticsArraySize = static_cast<uint32_t>(localStats.size());
     statistics.remoteStatisticsArray = remoteStats.empty() ? nullptr : remoteStats.data();
     statistics.remoteStatisticsArraySize = static_cast<uint32_t>(remoteStats.size());
 
-    TRTCQualityInfo local{nullptr, static_cast<TRTCQuality>(std::get<0>(world))};
+    const int quality = script.hasQuality ? script.quality : std::get<0>(world);
+    TRTCQualityInfo local{nullptr, static_cast<TRTCQuality>(quality)};
     Dispatch([&](ITRTCCloudCallback &cb) {
         cb.onNetworkQuality(local, remoteQuality.empty() ? nullptr : remoteQuality.data(),
                             static_cast<uint32_t>(remoteQuality.size()));
@@ -819,6 +885,10 @@ std::pair<int, int> TRTCCloudImpl::ScreenSize() {
 }
 
 void TRTCCloudImpl::CameraFrame(uint64_t frameIndex) {
+    std::lock_guard<std::mutex> frameLock(EngineWorld::Get().CameraFrameMutex());
+    if (EngineWorld::Get().With([](WorldState &s) { return s.localVideoStalled; })) {
+        return; // a stalled camera: the preview is on, no frame comes
+    }
     const auto size = CameraSize();
     RenderTarget target;
     ProcessHook hook;
@@ -925,6 +995,8 @@ void TRTCCloudImpl::Deliver(const RenderTarget &target, const char *userId, TRTC
     frame.height = static_cast<uint32_t>(height);
     frame.timestamp = NowMs();
     target.callback->onRenderVideoFrame(userId, streamType, &frame);
+    const std::string id = OrEmpty(userId);
+    EngineWorld::Get().With([&](WorldState &s) { ++s.deliveredFrames[{id, static_cast<int>(streamType)}]; });
 }
 
 void TRTCCloudImpl::RefreshRemotePumps() {
@@ -975,4 +1047,50 @@ void TRTCCloudImpl::ReapRetired() {
     m_retired.erase(std::remove_if(m_retired.begin(), m_retired.end(),
                                    [](const std::unique_ptr<VideoPump> &pump) { return pump->IsFinished(); }),
                     m_retired.end());
+}
+
+bool TRTCCloudImpl::TickStatisticsNow() {
+    if (!IsInRoom()) {
+        return false;
+    }
+    m_loop->Post([this] { StatisticsTick(); });
+    return true;
+}
+
+void TRTCCloudImpl::SystemPauseScreenCapture(int reason) {
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        if (m_screenState != ScreenState::Running) {
+            return;
+        }
+        m_screenState = ScreenState::Paused;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_pumpMutex);
+        if (m_screenPump) {
+            m_screenPump->SetPaused(true);
+        }
+    }
+    Emit([reason](ITRTCCloudCallback &cb) { cb.onScreenCapturePaused(reason); });
+}
+
+void TRTCCloudImpl::SystemResumeScreenCapture(int reason) {
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        if (m_screenState != ScreenState::Paused) {
+            return;
+        }
+        m_screenState = ScreenState::Running;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_pumpMutex);
+        if (m_screenPump) {
+            m_screenPump->SetPaused(false);
+        }
+    }
+    Emit([reason](ITRTCCloudCallback &cb) { cb.onScreenCaptureResumed(reason); });
+}
+
+uint32_t RtcEngineStreamSeed(const std::string &userId, int streamType) {
+    return static_cast<uint32_t>(std::hash<std::string>()(userId)) + static_cast<uint32_t>(streamType) * 7919u;
 }

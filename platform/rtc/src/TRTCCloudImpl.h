@@ -98,6 +98,11 @@ public:
     void EndScreenCapture(int reason);
     bool IsInRoom();
     int CaptureVolume();
+    // Test side: one statistics tick now; a system pause or resume of the
+    // screen capture.
+    bool TickStatisticsNow();
+    void SystemPauseScreenCapture(int reason);
+    void SystemResumeScreenCapture(int reason);
 
 private:
     struct RenderTarget {

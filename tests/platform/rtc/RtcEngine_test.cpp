@@ -102,6 +102,19 @@ public:
     void onStatistics(const TRTCStatistics &s) override {
         Add("onStatistics(" + std::to_string(s.localStatisticsArraySize) + ", " +
             std::to_string(s.remoteStatisticsArraySize) + ")");
+        // The figures as "figures(app/system local... | remote...)".
+        std::string text = "figures(" + std::to_string(s.appCpu) + "/" + std::to_string(s.systemCpu);
+        for (uint32_t i = 0; i < s.localStatisticsArraySize; ++i) {
+            const TRTCLocalStatistics &e = s.localStatisticsArray[i];
+            text += " " + std::to_string(e.streamType) + ":" + std::to_string(e.videoBitrate) + "/" +
+                    std::to_string(e.audioBitrate);
+        }
+        text += " |";
+        for (uint32_t i = 0; i < s.remoteStatisticsArraySize; ++i) {
+            const TRTCRemoteStatistics &e = s.remoteStatisticsArray[i];
+            text += " " + std::string(e.userId) + ":" + std::to_string(e.videoBitrate);
+        }
+        Add(text + ")");
     }
     void onSpeedTest(const TRTCSpeedTestResult &, uint32_t, uint32_t) override {}
     void onSpeedTestResult(const TRTCSpeedTestResult &) override {}
@@ -126,10 +139,10 @@ public:
     void onAudioDevicePlayoutVolumeChanged(uint32_t, bool) override {}
     void onTestMicVolume(uint32_t) override {}
     void onTestSpeakerVolume(uint32_t) override {}
-    void onScreenCaptureStarted() override {}
-    void onScreenCapturePaused(int) override {}
-    void onScreenCaptureResumed(int) override {}
-    void onScreenCaptureStopped(int) override {}
+    void onScreenCaptureStarted() override { Add("onScreenCaptureStarted()"); }
+    void onScreenCapturePaused(int reason) override { Add("onScreenCapturePaused(" + std::to_string(reason) + ")"); }
+    void onScreenCaptureResumed(int reason) override { Add("onScreenCaptureResumed(" + std::to_string(reason) + ")"); }
+    void onScreenCaptureStopped(int reason) override { Add("onScreenCaptureStopped(" + std::to_string(reason) + ")"); }
 
     void onRenderVideoFrame(const char *userId, TRTCVideoStreamType type, TRTCVideoFrame *frame) override {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -319,6 +332,71 @@ TEST_F(RtcEngineTest, QualityStatisticsAndVoiceVolumesTickInTheRoom) {
     cloud->setAudioCaptureVolume(50);
     ASSERT_TRUE(receiver.WaitFor("onUserVoiceVolume(=20 total=20)"));
     EXPECT_EQ(RtcEngineControl::AudioCaptureVolume(), 50);
+}
+
+TEST_F(RtcEngineTest, ScriptedQualityAndStatisticsAreStepsWhoseLastRepeats) {
+    RtcEngineControl::SetStatisticsInterval(600000); // only the ticks asked for
+    RtcEngineControl::SetNetworkQualitySequence({2, 6});
+    RtcEngineControl::SetLocalStatistics({{{"", 0, 0, 15}, {"", 2, 800, 0}}, {{"", 0, 550, 48}}});
+    RtcEngineControl::SetRemoteStatistics({{{"t9", 0, 300, 0}}});
+    RtcEngineControl::SetCpu(7, 130);
+    EXPECT_FALSE(RtcEngineControl::TickStatistics()) << "no ticks outside a room";
+    Enter();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(RtcEngineControl::TickStatistics());
+    }
+    std::vector<std::string> seen;
+    for (const std::string &event : receiver.Events()) {
+        if (event.rfind("onNetworkQuality", 0) == 0 || event.rfind("figures", 0) == 0) {
+            seen.push_back(event);
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"onNetworkQuality(null, 2, 0)", "figures(7/130 0:0/15 2:800/0 | t9:300)",
+                                              "onNetworkQuality(null, 6, 0)", "figures(7/130 0:550/48 | t9:300)",
+                                              "onNetworkQuality(null, 6, 0)", "figures(7/130 0:550/48 | t9:300)"}));
+}
+
+TEST_F(RtcEngineTest, StalledCameraAndSystemScreenPausesAndRemoteSizeChanges) {
+    Enter();
+    cloud->setLocalVideoRenderCallback(TRTCVideoPixelFormat_BGRA32, TRTCVideoBufferType_Buffer, &receiver);
+    cloud->startLocalPreview(nullptr);
+    ASSERT_TRUE(receiver.WaitForFrames("", 2));
+    RtcEngineControl::StallLocalVideo(true);
+    // The remote stream is the clock: while it runs, the camera stays quiet.
+    RtcEngineControl::AddRemoteUser("t3");
+    RtcEngineControl::SetRemoteVideo("t3", 0, true, 6, 4);
+    cloud->setRemoteVideoRenderCallback("t3", TRTCVideoPixelFormat_BGRA32, TRTCVideoBufferType_Buffer, &receiver);
+    cloud->startRemoteView("t3", TRTCVideoStreamTypeBig, nullptr);
+    ASSERT_TRUE(receiver.WaitForFrames("t3", 2));
+    const size_t stalledAt = receiver.FrameCount("");
+    ASSERT_TRUE(receiver.WaitForFrames("t3", 8));
+    EXPECT_LE(receiver.FrameCount(""), stalledAt + 1);
+    RtcEngineControl::StallLocalVideo(false);
+    ASSERT_TRUE(receiver.WaitForFrames("", stalledAt + 3));
+
+    // A new size reaches the running remote stream from a later frame on.
+    RtcEngineControl::SetRemoteVideo("t3", 0, true, 10, 2);
+    ASSERT_TRUE(receiver.WaitForFrames("t3", receiver.FrameCount("t3") + 3));
+    bool resized = false;
+    for (const auto &frame : receiver.Frames()) {
+        resized = resized || (frame.userId == "t3" && frame.width == 10 && frame.height == 2 &&
+                              frame.data.size() == 10u * 2u * 4u);
+    }
+    EXPECT_TRUE(resized);
+
+    cloud->startScreenCapture(nullptr, TRTCVideoStreamTypeSub, nullptr);
+    ASSERT_TRUE(receiver.WaitFor("onScreenCaptureStarted()"));
+    RtcEngineControl::ResumeScreenCaptureBySystem(2); // not paused: nothing
+    RtcEngineControl::PauseScreenCaptureBySystem(3);
+    ASSERT_TRUE(receiver.WaitFor("onScreenCapturePaused(3)"));
+    RtcEngineControl::ResumeScreenCaptureBySystem(2);
+    ASSERT_TRUE(receiver.WaitFor("onScreenCaptureResumed(2)"));
+    EXPECT_TRUE(RtcEngineControl::WaitIdle());
+    const auto events = receiver.Events();
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const std::string &e) { return e.rfind("onScreenCaptureResumed", 0) == 0; }),
+              1);
+    cloud->stopScreenCapture();
 }
 
 TEST_F(RtcEngineTest, DevicesChangeAndReportEvents) {

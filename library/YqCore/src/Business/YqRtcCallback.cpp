@@ -118,7 +118,9 @@ void YqRtcCallback::CallBackEnterRoom(int result) {
     }
     manager->AddRtcExecuteTask([this, result] { EnterRoomResult(result); }, "CallBackEnterRoom",
                                YqCommonDef::TASK_EXEC_ALWAYS);
-    // The camera capture watchdog follows with the local capture watch.
+    // The camera watchdog; the first local camera frame arms it.
+    YqMetricMgr::getMetric("metric_local_video")->SetSchedule(&YqRtcCallback::LocalVideoSchedule);
+    m_bCameraArmPending = true;
 }
 
 void YqRtcCallback::EnterRoomResult(int result) {
@@ -259,11 +261,6 @@ void YqRtcCallback::CallBackTestSpeakerVolume(unsigned volume) {
     }
 }
 
-void YqRtcCallback::CallBackNetworkQuality(int) {}
-
-void YqRtcCallback::CallBackStatistics(unsigned, unsigned, const YqRtcNetworkStatistics *, unsigned, unsigned,
-                                       const YqLocalStatistics *, unsigned, const YqRemoteStatistics *) {}
-
 void YqRtcCallback::CallBackSpeedTest(const YqTRTCSpeedTestResult &result) {
     if (YqBusinessManager *manager = Manager()) {
         manager->AddRtcExecuteTask(
@@ -302,19 +299,3 @@ void YqRtcCallback::CallBackConnectionLost() {
             "", YqCommonDef::TASK_EXEC_ROOM_ENTERED);
     }
 }
-
-void YqRtcCallback::CallBackRenderVideoFrame(const std::string &, int, TRTCVideoFrame *) {}
-
-void YqRtcCallback::onFirstVideoFrame(const char *, int, unsigned, unsigned) {}
-
-int YqRtcCallback::CallBackProcessVideoFrame(unsigned, unsigned, const unsigned char *, unsigned char *) {
-    return 0;
-}
-
-void YqRtcCallback::CallBackScreenCaptureStopped(int) {}
-
-void YqRtcCallback::CallBackScreenCapturePaused(int) {}
-
-void YqRtcCallback::CallBackScreenCaptureResumed(int) {}
-
-void YqRtcCallback::CallBackScreenCaptureStarted() {}

@@ -1,7 +1,13 @@
 #pragma once
 
 #include "IYqRtc.h"
+#include "YqMetric.h"
 #include "YqStreamStatistics.h"
+
+#include <QVector>
+
+#include <atomic>
+#include <deque>
 
 // The core library's sink for the RTC wrapper's events. Registered with the
 // wrapper from construction until Unregister or destruction; the wrapper
@@ -53,12 +59,41 @@ public:
     void CallBackScreenCaptureResumed(int reason) override;
     void CallBackScreenCaptureStarted() override;
 
+    // Capture watchdogs, run by the metric manager's tick on (last, current).
+    static bool LocalVideoSchedule(const YqMetric::Anchor &last, const YqMetric::Anchor &current);
+    static bool LocalScreenCaptureSchedule(const YqMetric::Anchor &last, const YqMetric::Anchor &current);
+
+    // One statistics report as the RTC queue's task gets it: copies only.
+    struct StatisticsReport {
+        unsigned appCpu = 0;
+        unsigned systemCpu = 0;
+        YqRtcNetworkStatistics network;
+        QVector<YqLocalStatistics> local;
+        QVector<YqRemoteStatistics> remote;
+    };
+
 private:
     // The enter-room result on the RTC queue: stream output, reports, signal.
     void EnterRoomResult(int result);
 
+    // Frames, quality and health (RTC queue tasks and their helpers).
+    void NetworkQualityTask(int quality);
+    void StatisticsTask(const StatisticsReport &report);
+    void CheckAudioWatch(const StatisticsReport &report);
+    void CheckVideoWatch(const StatisticsReport &report, int kind);
+    bool NetworkFlaggedWeak() const { return m_bLongWeak || m_bShortWeak; }
+    // Arms the camera watchdog at the first local camera frame after an
+    // enter-room event.
+    void ArmCameraWatchdogOnce();
+
     IYqRtc *m_pRtcInstance = nullptr; // the wrapper, not owned
+    std::deque<int> m_qualityWindow;
     YqStreamStatistics m_audioStatistics;
     YqStreamStatistics m_cameraStatistics;
     YqStreamStatistics m_screenStatistics;
+    int m_nWeakScore = 0;
+    int m_nWindowCount = 0;
+    bool m_bLongWeak = false;
+    bool m_bShortWeak = false;
+    std::atomic<bool> m_bCameraArmPending{false};
 };

@@ -344,6 +344,7 @@ void YqPreviewLogic::UpdateCourseRenderRect(QSize size) {
 }
 
 void YqPreviewLogic::ShowInfoMsgBox() {
+    YQ_LOG_INFO("<<< [Shared] [Preview] ShowInfoMsgBox");
     YqRoomLogic *room = RoomLogic();
     if (room == nullptr) {
         return;

@@ -2,13 +2,7 @@
 
 #include "YqLogDef.h"
 
-#include <ctime>
-
-namespace {
-int64_t Now() {
-    return static_cast<int64_t>(std::time(nullptr));
-}
-} // namespace
+#include <chrono>
 
 YqMetric::YqMetric(const std::string &) {}
 
@@ -17,6 +11,20 @@ YqMetric::~YqMetric() = default;
 std::mutex &YqMetric::Mutex() {
     static std::mutex mutex;
     return mutex;
+}
+
+std::function<int64_t()> &YqMetric::Clock() {
+    // Steady seconds: a wall-clock jump would fire or mute the 4 s watchdogs.
+    static std::function<int64_t()> clock = [] {
+        return static_cast<int64_t>(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+    };
+    return clock;
+}
+
+int64_t YqMetric::Now() {
+    return Clock()();
 }
 
 void YqMetric::Inc() {
@@ -58,19 +66,5 @@ void YqMetric::Reset() {
     m_lastAnchor = Anchor();
     m_currentAnchor = Anchor();
     m_schedule = nullptr;
-}
-
-void YqMetric::process() {
-    std::lock_guard<std::mutex> lock(Mutex());
-    Evaluate();
-}
-
-void YqMetric::Evaluate() {
-    m_currentAnchor.nTime = Now();
-    if (!m_schedule) {
-        return;
-    }
-    if (m_schedule(m_lastAnchor, m_currentAnchor)) {
-        m_lastAnchor = m_currentAnchor; // keys replaced, not merged
-    }
+    ++m_nGeneration;
 }

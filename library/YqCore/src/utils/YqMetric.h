@@ -17,7 +17,7 @@
 class YQCORE_API YqMetric {
 public:
     struct Anchor {
-        int64_t nTime = 0; // seconds since 1970 of the last change or evaluation
+        int64_t nTime = 0; // whole seconds of the metric clock at the last change or evaluation
         std::map<std::string, std::string> mapKeys;
         int32_t nValue = 0;
     };
@@ -40,10 +40,10 @@ public:
 private:
     friend class YqMetricMgr;
 
-    // One evaluation, taking the lock.
-    void process();
-    // One evaluation; the caller holds Mutex().
-    void Evaluate();
+    // Seconds of the metric clock; the caller holds Mutex().
+    static int64_t Now();
+    // The clock that Now reads; guarded by Mutex().
+    static std::function<int64_t()> &Clock();
     // Serialises every metric's anchors and schedule with the manager's map:
     // owners change metrics on SDK and worker threads while the manager's
     // timer evaluates them on the main thread.
@@ -52,4 +52,7 @@ private:
     Anchor m_lastAnchor;
     Anchor m_currentAnchor;
     Schedule m_schedule;
+    // Counts resets, so that an evaluation that ran outside the lock does
+    // not write its result into anchors cleared meanwhile.
+    uint64_t m_nGeneration = 0;
 };

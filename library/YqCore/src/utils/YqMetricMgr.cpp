@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <vector>
+
 std::atomic<YqMetricMgr *> YqMetricMgr::sm_pInstance{nullptr};
 std::mutex YqMetricMgr::sm_createMutex;
 
@@ -55,11 +57,49 @@ YqMetric *YqMetricMgr::get(const std::string &name) {
     return metric.get();
 }
 
-void YqMetricMgr::process() {
-    // Held for the whole pass: the schedules in use only read their anchors
-    // and send a report, and never call back into a metric or the manager.
+void YqMetricMgr::SetClock(std::function<int64_t()> clock) {
+    if (!clock) {
+        return;
+    }
     std::lock_guard<std::mutex> lock(YqMetric::Mutex());
-    for (auto &entry : m_mapMetrics) {
-        entry.second->Evaluate();
+    YqMetric::Clock() = std::move(clock);
+}
+
+void YqMetricMgr::Tick() {
+    process();
+}
+
+void YqMetricMgr::process() {
+    // Schedules run on copies, outside the lock: a watchdog looks up engine
+    // sources and sends reports, while frame threads keep counting.
+    struct Pending {
+        YqMetric *metric;
+        YqMetric::Schedule schedule;
+        YqMetric::Anchor last;
+        YqMetric::Anchor current;
+        uint64_t generation;
+    };
+    std::vector<Pending> pending;
+    {
+        std::lock_guard<std::mutex> lock(YqMetric::Mutex());
+        const int64_t now = YqMetric::Now();
+        for (auto &entry : m_mapMetrics) {
+            YqMetric &metric = *entry.second;
+            metric.m_currentAnchor.nTime = now;
+            if (metric.m_schedule) {
+                pending.push_back(
+                    {&metric, metric.m_schedule, metric.m_lastAnchor, metric.m_currentAnchor, metric.m_nGeneration});
+            }
+        }
+    }
+    for (Pending &item : pending) {
+        if (!item.schedule(item.last, item.current)) {
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(YqMetric::Mutex());
+        // A reset meanwhile wins; keys are replaced, not merged.
+        if (item.metric->m_nGeneration == item.generation) {
+            item.metric->m_lastAnchor = item.current;
+        }
     }
 }

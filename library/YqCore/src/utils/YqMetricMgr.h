@@ -6,6 +6,8 @@
 #include <QObject>
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,8 +28,13 @@ public:
     // Starts the one-second timer; call on the main thread, which runs a Qt
     // event loop.
     void Init();
-    // Deletes every metric.
+    // Deletes every metric. Call on the thread that ticks.
     void Reset();
+    // One pass of the timer: every schedule with copies of its anchors.
+    void Tick();
+    // The clock of every metric, in whole seconds (default: steady-clock
+    // seconds); tests set their own and call Tick instead of waiting.
+    static void SetClock(std::function<int64_t()> clock);
 
     ~YqMetricMgr() override;
 

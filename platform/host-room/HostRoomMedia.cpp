@@ -1,0 +1,117 @@
+#include "HostRoomMedia.h"
+
+#include "HostRoomEntry.h"
+#include "IYqRtc.h"
+#include "RtcEngineControl.h"
+#include "YqBusinessManager.h"
+#include "YqLiveRoomCache.h"
+#include "YqPreviewLogic.h"
+
+#include <QObject>
+
+#include <obs.hpp>
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char *kLocalCamera = "RoomSharedCameraSource";
+
+void Step(const char *name, const std::string &result) {
+    std::printf("[step] %s: %s\n", name, result.c_str());
+    std::fflush(stdout);
+}
+
+// The frame size a stream source last reported to the router.
+std::string SourceSize(const std::string &name) {
+    OBSSourceAutoRelease source = obs_get_source_by_name(name.c_str());
+    if (!source) {
+        return "no source";
+    }
+    OBSDataAutoRelease settings = obs_source_get_settings(source);
+    return std::to_string(obs_data_get_int(settings, "nSrcWidth")) + "x" +
+           std::to_string(obs_data_get_int(settings, "nSrcHeight"));
+}
+
+} // namespace
+
+HostRoomMedia::HostRoomMedia() = default;
+
+HostRoomMedia::~HostRoomMedia() = default;
+
+void HostRoomMedia::Wire() {
+    m_pContext = std::make_unique<QObject>();
+    YqBusinessManager *m = YqBusinessManager::GetInstance();
+    QObject *ctx = m_pContext.get();
+    QObject::connect(m, &YqBusinessManager::sigRtcUpdateNetworkQuality, ctx, [this](int) { ++m_nQuality; });
+    QObject::connect(m, &YqBusinessManager::sigRtcNetworkQualityNotGood, ctx, [this](int) { ++m_nNotGood; });
+    QObject::connect(m, &YqBusinessManager::sigUpdateStatistics, ctx,
+                     [this](uint, uint, const YqRtcNetworkStatistics &) { ++m_nStatistics; });
+    QObject::connect(m, &YqBusinessManager::sigShowPushStreamErrorView, ctx, [this](PUSH_STREAM_ERROR_TYPE type) {
+        ++m_nErrors;
+        Step("PushStreamError", std::to_string(int(type)));
+    });
+    QObject::connect(m, &YqBusinessManager::sigPushStreamRecovery, ctx, [this](PUSH_STREAM_TYPE type) {
+        ++m_nRecoveries;
+        Step("PushStreamRecovery", std::to_string(int(type)));
+    });
+}
+
+bool HostRoomMedia::Run() {
+    IYqRtc *rtc = GetRtcInstance();
+    if (rtc == nullptr || YqBusinessManager::GetInstance() == nullptr) {
+        Step("RoomMedia", "skipped, no RTC or business manager");
+        return false;
+    }
+    Wire();
+    // One window of quality samples, and a camera main stream that stops
+    // carrying data for a while and then comes back.
+    RtcEngineControl::SetNetworkQualitySequence({2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1});
+    std::vector<std::vector<RtcEngineStreamFigures>> figures(5, {{"", 0, 0, 48}});
+    figures.push_back({{"", 0, 550, 48}});
+    RtcEngineControl::SetLocalStatistics(figures);
+    YqCommonDef::_ROOM_SHARED_CACHE shared = YqPreviewLogic::GetInstance()->GetRoomSharedState();
+    shared.bVideoMainStreamPush = true;
+    YqPreviewLogic::GetInstance()->SetRoomSharedState(shared);
+
+    rtc->StartLocalPreview();
+    YqPreviewLogic::GetInstance()->AddCameraSourceToSharedScene("self", true);
+    YqConnectMicUser onStage;
+    onStage.nOnStage = 1;
+    YqLiveRoomCache::GetInstance()->SetConnectMicUserListCache({{kRemoteTeacher, onStage}});
+    YqPreviewLogic::GetInstance()->AddCameraSourceToSharedScene(kRemoteTeacher, false);
+    rtc->SetRemoteVideoRenderCallback(kRemoteTeacher, TRTCVideoPixelFormat_BGRA32, TRTCVideoBufferType_Buffer);
+    RtcEngineControl::AddRemoteUser(kRemoteTeacher);
+    RtcEngineControl::SetRemoteVideo(kRemoteTeacher, 0, true, 960, 540);
+    Step("RemoteTeacher", std::string(kRemoteTeacher) + " with a 960x540 camera");
+
+    const bool frames = HostRoomEntry::WaitFor(
+        [] {
+            return RtcEngineControl::DeliveredFrames("", 0) >= 5 &&
+                   RtcEngineControl::DeliveredFrames(kRemoteTeacher, 0) >= 5;
+        },
+        kWaitMs);
+    Step("LocalCameraFrames",
+         SourceSize(kLocalCamera) + ", " + std::to_string(RtcEngineControl::DeliveredFrames("", 0)) + " frames");
+    Step("RemoteTeacherFrames", SourceSize(kRemoteTeacher) + ", " +
+                                    std::to_string(RtcEngineControl::DeliveredFrames(kRemoteTeacher, 0)) + " frames");
+
+    // The engine's ticks, faster than its own period.
+    for (int i = 0; i < 12; ++i) {
+        RtcEngineControl::TickStatistics();
+    }
+    const bool health = HostRoomEntry::WaitFor(
+        [this] { return m_nNotGood >= 1 && m_nErrors >= 1 && m_nRecoveries >= 1 && m_nStatistics >= 6; }, kWaitMs);
+    Step("HealthSignals", "quality " + std::to_string(m_nQuality) + ", not-good windows " + std::to_string(m_nNotGood) +
+                              ", statistics " + std::to_string(m_nStatistics) + ", errors " +
+                              std::to_string(m_nErrors) + ", recoveries " + std::to_string(m_nRecoveries));
+
+    // The program enables the camera watch again once its error view has been seen.
+    YqBusinessManager::GetInstance()->UpdateStreamStatisticsState(PUSH_STREAM_ERROR_CAMERA, 2, true);
+    RtcEngineControl::RemoveRemoteUser(kRemoteTeacher, 0);
+    RtcEngineControl::SetLocalStatistics({});
+    RtcEngineControl::SetNetworkQualitySequence({});
+    YqLiveRoomCache::GetInstance()->SetConnectMicUserListCache({});
+    m_pContext.reset();
+    return frames && health;
+}
