@@ -120,6 +120,27 @@ public:
     int GetCurrentFrameRate();
     YqQuality GetLastQuality();
 
+    // ---- Toolbox icons, permissions, devices and the room's task bodies ----
+    // A tool tag names the icon file in the cache folder: false for names
+    // that could leave it (empty, ".", "..", separators, NUL, over 200 bytes).
+    static bool IsSafeToolTag(const std::string &tag);
+    // The icon download task: the icon and its disabled form ("_disable"),
+    // each kept only when a picture arrived. Runs on the Logic queue.
+    static void DownloadToolIcon(const std::string &iconUrl, const std::string &path, const std::string &disabledUrl);
+    // Derives the record from the room caches and stores it without a view call.
+    void InitPermission(YqPermission &permission);
+    // The room page's main button: start or stop the live, request, cancel or leave the stage.
+    void OnPermissionBtnClick();
+    void EnableSystemAudioLoopback(bool enable);
+    // -1 without an RTC instance.
+    int GetMicrophoneCount();
+    void NotifyCloseRegionalScreenWidget();
+    // Mutes the own voice on the camera overlay (OBS queue).
+    void SetUserVoiceMute(bool mute);
+
+    // ---- Placeholder until going live lands (body in YqRoomLogicPlaceholders.cpp) ----
+    bool StartLive();
+
 signals:
     void sigUpdateToolInfo();
 
@@ -138,6 +159,11 @@ public slots:
     void onStopLive(int ret);
     void onLeaveLiveRoom(int ret);
     void onManualStop(int ret);
+
+private slots:
+    // Access prompts of the camera and the microphone (boxes 20 and 25).
+    void CameraOpenAccess();
+    void MicOpenAccess();
 
 protected:
     void RtcEnterRoom();

@@ -135,15 +135,6 @@ void YqRoomLogic::StopScreenCapture() {
     }
 }
 
-void YqRoomLogic::MuteRemoteAudio(const std::string &userId, bool mute) {
-    IYqRtc *rtc = m_pRtcInstance;
-    if (rtc == nullptr) {
-        YQ_LOG_WARN("m_pRtcInstance is null...");
-        return;
-    }
-    rtc->MuteRemoteAudio(userId.c_str(), mute);
-}
-
 void YqRoomLogic::RoomError(int code, const std::string &text) {
     // The error handling of the room page follows with the room's error table.
     YQ_LOG_ERROR("<<< [TRTC] Error code = %d, msg = %s", code, text.c_str());
@@ -151,10 +142,4 @@ void YqRoomLogic::RoomError(int code, const std::string &text) {
 
 void YqRoomLogic::RoomWarning(int code, const std::string &text) {
     YQ_LOG_WARN("<<< [TRTC] Warning code = %d, msg = %s", code, text.c_str());
-}
-
-void YqRoomLogic::LocalDeviceChange(const std::string &deviceId, int deviceType, int deviceState) {
-    // The device lists of the room page follow with the device logic.
-    YQ_LOG_INFO("<<< [直播间业务] device change id = %s, type = %d, state = %d", deviceId.c_str(), deviceType,
-                deviceState);
 }
