@@ -9,6 +9,8 @@
 
 #include <QMetaObject>
 
+#include <set>
+
 #include <thread>
 
 namespace {
@@ -335,8 +337,16 @@ TEST_F(YqRoomPermission, RemoteMuteLoopbackAndRegionalWidget) {
     Room()->MuteRemoteAudio("u_peer", true);
     Room()->MuteRemoteAudio("u_peer", false);
     ASSERT_TRUE(WaitReport("mic_error_report/remote_mute_audio_status", 2));
-    EXPECT_EQ(LastReport("mic_error_report/remote_mute_audio_status")["params"]["custom_params"].string_value(),
-              R"({"Mute": false, "User": "u_peer"})");
+    // Reports travel on their own threads: the order of arrival is free.
+    std::set<std::string> extras;
+    for (const auto &request : m_server.RequestsFor(yqtest::kReportPath)) {
+        const json11::Json body = ParseBody(request);
+        if (body["kpi_key"].string_value() == "remote_mute_audio_status") {
+            extras.insert(body["params"]["custom_params"].string_value());
+        }
+    }
+    EXPECT_EQ(extras,
+              (std::set<std::string>{R"({"Mute": false, "User": "u_peer"})", R"({"Mute": true, "User": "u_peer"})"}));
     EXPECT_EQ(RtcEngineControl::CallsStartingWith("muteRemoteAudio(").size(), 2u);
 
     Room()->EnableSystemAudioLoopback(true);
