@@ -3,6 +3,7 @@
 #include "Cache.h"
 #include "HostEngine.h"
 #include "HostRoomEntry.h"
+#include "HostToolbox.h"
 #include "HostUpload.h"
 #include "YqBackend.h"
 #include "YqBusinessManager.h"
@@ -113,6 +114,10 @@ bool HostStartup::RunRooms() {
         std::printf("[step] Room: entry %d of %d\n", i + 1, m_nRooms);
         const bool entered = entry.Enter();
         Step("EnterRoom", entered ? "entered" : "failed");
+        if (entered) {
+            HostToolbox toolbox(m_roomView);
+            ok = toolbox.Run() && ok;
+        }
         entry.Leave();
         ok = ok && entered;
     }
