@@ -29,49 +29,72 @@ void Step(const char *name, const std::string &result) {
 }
 
 // Keeps the log lines that hold one of the texts while it lives, passing
-// every line on to the handler that was there before.
+// every line on to the handler that was there before. The handler's state
+// is static: a line being logged on another thread while the watch ends
+// still finds it.
 class LinesWatch {
 public:
-    explicit LinesWatch(std::vector<std::string> texts) : m_texts(std::move(texts)) {
-        base_get_log_handler(&m_oldHandler, &m_oldParam);
-        base_set_log_handler(&LinesWatch::Handler, this);
+    explicit LinesWatch(std::vector<std::string> texts) {
+        State &state = Shared();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.texts = std::move(texts);
+        state.lines.clear();
+        base_get_log_handler(&state.oldHandler, &state.oldParam);
+        base_set_log_handler(&LinesWatch::Handler, &state);
     }
-    ~LinesWatch() { base_set_log_handler(m_oldHandler, m_oldParam); }
+    ~LinesWatch() {
+        State &state = Shared();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        base_set_log_handler(state.oldHandler, state.oldParam);
+        state.texts.clear();
+    }
     LinesWatch(const LinesWatch &) = delete;
     LinesWatch &operator=(const LinesWatch &) = delete;
 
     std::vector<std::string> Lines() const {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lines;
+        State &state = Shared();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        return state.lines;
     }
 
 private:
+    struct State {
+        std::mutex mutex;
+        std::vector<std::string> texts;
+        std::vector<std::string> lines;
+        log_handler_t oldHandler = nullptr;
+        void *oldParam = nullptr;
+    };
+
+    static State &Shared() {
+        static State state;
+        return state;
+    }
+
     static void Handler(int level, const char *format, va_list args, void *param) {
-        auto *self = static_cast<LinesWatch *>(param);
+        auto *state = static_cast<State *>(param);
         va_list copy;
         va_copy(copy, args);
         char line[2048];
         std::vsnprintf(line, sizeof(line), format, copy);
         va_end(copy);
+        log_handler_t old = nullptr;
+        void *oldParam = nullptr;
         {
-            std::lock_guard<std::mutex> lock(self->m_mutex);
-            for (const std::string &text : self->m_texts) {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            for (const std::string &text : state->texts) {
                 if (std::strstr(line, text.c_str()) != nullptr) {
-                    self->m_lines.push_back(line);
+                    state->lines.push_back(line);
                     break;
                 }
             }
+            old = state->oldHandler;
+            oldParam = state->oldParam;
         }
-        if (self->m_oldHandler != nullptr) {
-            self->m_oldHandler(level, format, args, self->m_oldParam);
+        if (old != nullptr) {
+            old(level, format, args, oldParam);
         }
     }
-
-    const std::vector<std::string> m_texts;
-    log_handler_t m_oldHandler = nullptr;
-    void *m_oldParam = nullptr;
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_lines;
 };
 
 std::string CacheFolder() {

@@ -170,6 +170,16 @@ TEST_F(YqRoomToolIcons, BadDownloadsLeaveNoFileAndKeepAnEarlierOne) {
     EXPECT_EQ(ReadFile(m_cache / "good"), yqbackend::ToolboxIconPng());
 }
 
+TEST_F(YqRoomToolIcons, HostWithoutACachedAddressIsFetchedUnpinnedUnderItsName) {
+    m_env.Dns().SetA("nodns.yq.localhost", {}); // the look-up finds no address
+    const std::string icon = "https://" + m_server.HttpsHost("nodns.yq.localhost") + "/toolbox/icon/TOOL.png";
+    Download(icon, (m_cache / "TOOL").string(), "");
+    EXPECT_EQ(ReadFile(m_cache / "TOOL"), yqbackend::ToolboxIconPng());
+    const auto requests = m_server.RequestsFor("/toolbox/icon/TOOL.png");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Header("Host"), m_server.HttpsHost("nodns.yq.localhost"));
+}
+
 TEST_F(YqRoomToolIcons, HangingIconEndsTheTaskWithinItsBound) {
     const auto start = std::chrono::steady_clock::now();
     Download(Icon("/toolbox/fault/hang"), (m_cache / "hang").string(), "", 40000);
