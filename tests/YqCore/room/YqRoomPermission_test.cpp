@@ -166,6 +166,8 @@ TEST_F(YqRoomPermission, ButtonActsByTheRecord) {
         m_view.Clear();
         LogCapture log;
         Room()->OnPermissionBtnClick();
+        // What the press posted runs out before the next row sets the record again.
+        ASSERT_TRUE(DrainQueues()) << name;
         EXPECT_EQ(ViewCallsOf({"ShowStopLiveView", "NotifyApplyConnectState", "SetParfaitScene"}), row.calls) << name;
         for (const char *task : {"RequestConnectMic", "CancelRequestConnectMic", "EndConnectMic"}) {
             const size_t expected = std::string(row.task) == task ? 1 : 0;
