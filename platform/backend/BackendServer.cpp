@@ -101,7 +101,11 @@ public:
         for (const auto &header : answer.headers) {
             response.set(header.first, header.second);
         }
-        response.setContentLength(static_cast<std::streamsize>(answer.strBody.size()));
+        if (answer.bChunked) {
+            response.setChunkedTransferEncoding(true);
+        } else {
+            response.setContentLength(static_cast<std::streamsize>(answer.strBody.size()));
+        }
         std::ostream &out = response.send();
         out.write(answer.strBody.data(), static_cast<std::streamsize>(answer.strBody.size()));
     }

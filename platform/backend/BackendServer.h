@@ -67,6 +67,7 @@ struct BackendResponse {
     int nDelayMs = 0;
     bool bHang = false;
     bool bCloseWithoutAnswer = false;
+    bool bChunked = false; // no length announced: the body goes in chunks
 
     static BackendResponse Json(const std::string &body, int status = 200);
     // {"code": 0, "msg": "ok", "data": <data>, "requestId": "test-request"}

@@ -93,6 +93,10 @@ void HostRoomView::ShowToast(YqToastType type, const std::string &text, bool bSt
     Record(Line("ShowToast", {N(type), text, B(bStrong)}));
 }
 void HostRoomView::ShowMessageBox(const YqMessageboxModel::YqCommonMessageBoxParams &params) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lastMessageBox = params;
+    }
     Record(Line("ShowMessageBox", {params.strTitle}));
 }
 void HostRoomView::ShowToastStrongMsg(int level, const std::string &text, bool bClose, int durationMs,
@@ -247,4 +251,9 @@ void HostRoomView::CloseRegionalScreenWidget() {
 }
 void HostRoomView::ShowTeacherWarning(const std::string &contentZh, const std::string &contentEn) {
     Record(Line("ShowTeacherWarning", {contentZh, contentEn}));
+}
+
+YqMessageboxModel::YqCommonMessageBoxParams HostRoomView::LastMessageBoxParams() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastMessageBox;
 }

@@ -22,6 +22,8 @@ public:
 
     void SetCameraOn(bool on);
     void SetMicMuted(bool muted);
+    // The last message box shown, callbacks included (a default record before any).
+    YqMessageboxModel::YqCommonMessageBoxParams LastMessageBoxParams() const;
 
     void Show() override;
     void Reserved3() override;
@@ -86,4 +88,5 @@ private:
     std::vector<std::string> m_calls;
     bool m_bCameraOn = true;
     bool m_bMicMuted = false;
+    YqMessageboxModel::YqCommonMessageBoxParams m_lastMessageBox;
 };

@@ -7,6 +7,7 @@
 #include "HostRoomEntry.h"
 #include "HostShare.h"
 #include "HostRoomMedia.h"
+#include "HostToolbox.h"
 #include "HostUpload.h"
 #include "YqBackend.h"
 #include "YqBusinessManager.h"
@@ -124,6 +125,8 @@ bool HostStartup::RunRooms() {
         Step("EnterRoom", entered ? "entered" : "failed");
         if (entered) {
             RunHostMixTemplate(m_pBackend->Server());
+            HostToolbox toolbox(m_roomView);
+            ok = toolbox.Run() && ok;
         }
         // Sharing in the first room: background, a local image, its stop.
         const bool shared = !entered || i > 0 || HostShare(m_pBackend->Server()).Run();

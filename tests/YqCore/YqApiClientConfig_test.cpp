@@ -297,7 +297,7 @@ TEST_F(ClientConfigApi, SynchronousWelcomeAboutAndTools) {
     const json11::Json whole = Parse(tools);
     EXPECT_EQ(whole["code"].int_value(), 0);
     EXPECT_EQ(whole["msg"].string_value(), "ok");
-    EXPECT_TRUE(whole["data"]["tools"].is_array());
+    EXPECT_TRUE(whole["data"].is_array()) << "the layout is an array of groups";
     EXPECT_EQ(LastBody(kToolsPath), R"({"alive_id": "alive-9", "app_id": "app-9", "token": "TOOLS-TOKEN"})");
     for (const char *answer : {R"({"code": 3, "msg": "no", "data": {}})", R"({"msg": "no code"})", "<html/>"}) {
         m_server.Answer(kToolsPath, BackendResponse::Json(answer));

@@ -1,6 +1,7 @@
 #include "YqClientConfigRoutes.h"
 
 #include "BackendServer.h"
+#include "YqToolboxRoutes.h"
 
 namespace yqbackend {
 
@@ -29,8 +30,7 @@ void AddClientConfigRoutes(BackendServer &server) {
     server.Answer("/_qt_client/yq.config.screen_share_config_list/1.0.0",
                   BackendResponse::Envelope(R"([{"name": "QQMusic", "process": "QQMusic.exe"},
                                                {"name": "CloudMusic", "process": "cloudmusic.exe"}])"));
-    server.Answer("/_qt_client/yq.toolbox.get_layout/1.0.0", BackendResponse::Envelope(R"({"tools": [
-        {"id": 1, "name": "答题器", "show": true}, {"id": 2, "name": "抽奖", "show": false}]})"));
+    AddToolboxRoutes(server);
     server.Answer("/_qt_client/get_nation_code_by_ip", BackendResponse::Envelope(R"({"nation_code": "CN"})"));
 }
 

@@ -99,7 +99,7 @@ TEST_F(YqRtcCallbackTest, DeviceChangeSignalsOnlyOutsideTheRtcRoom) {
     ASSERT_TRUE(yqtest::PumpUntil([] { return RtcEngineControl::IsInRoom(); }, 10000));
     Room()->SetInitFlag(INIT_ROOM_RTC, true);
     Post([](ITRTCCloudCallback &cb) { cb.onDeviceChange("cam-in", TXMediaDeviceTypeCamera, TXMediaDeviceStateAdd); });
-    ASSERT_TRUE(WaitLog(log, "device change id = cam-in")) << log.All();
+    ASSERT_TRUE(WaitLog(log, "[Device] strDeviceId = cam-in")) << log.All();
     yqtest::PumpFor(100);
     EXPECT_EQ(changes.Size(), 1u) << "no signal while the wrapper is in a room";
 }

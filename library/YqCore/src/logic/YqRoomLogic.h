@@ -158,10 +158,22 @@ public:
     static constexpr int kPushStatePollMs = 500;
     static constexpr int kPushStateMaxPolls = 10;
 
-    // ---- Sharing placeholders: least forms of room operations the share
-    // paths call (YqRoomLogicSharePending.cpp) ----
+    // ---- Toolbox icons, permissions, devices and the room's task bodies ----
+    // A tool tag names the icon file in the cache folder: false for names
+    // that could leave it (empty, ".", "..", separators, NUL, over 200 bytes).
+    static bool IsSafeToolTag(const std::string &tag);
+    // The icon download task: the icon and its disabled form ("_disable"),
+    // each kept only when a picture arrived. Runs on the Logic queue.
+    static void DownloadToolIcon(const std::string &iconUrl, const std::string &path, const std::string &disabledUrl);
+    // Derives the record from the room caches and stores it without a view call.
+    void InitPermission(YqPermission &permission);
+    // The room page's main button: start or stop the live, request, cancel or leave the stage.
+    void OnPermissionBtnClick();
     void EnableSystemAudioLoopback(bool enable);
+    // -1 without an RTC instance.
+    int GetMicrophoneCount();
     void NotifyCloseRegionalScreenWidget();
+
 
 signals:
     void sigUpdateToolInfo();
@@ -182,6 +194,11 @@ public slots:
     void onStopLive(int ret);
     void onLeaveLiveRoom(int ret);
     void onManualStop(int ret);
+
+private slots:
+    // Access prompts of the camera and the microphone (boxes 20 and 25).
+    void CameraOpenAccess();
+    void MicOpenAccess();
 
 protected:
     void RtcEnterRoom();
@@ -204,10 +221,6 @@ private:
     void HandleRtcWarning(int code, const std::string &msg);
     void HandleYqCodeError(const std::string &msg, YqErrorCode code);
     void ShowDeviceBox(int boxId, const char *knowKey);
-    // Access prompts of the permission logic (least form until it lands:
-    // YqPendingPlaceholders.cpp).
-    void CameraOpenAccess();
-    void MicOpenAccess();
     bool m_bCameraHigh = false;  // under m_encoderMutex, with the encoder
     std::mutex m_pushTimerMutex; // the poll timer's pointer
 

@@ -60,85 +60,6 @@ void ReadRoomInfo(const json11::Json &data, YqRoomCache &room, YqCurrentBackgrou
     }
 }
 
-bool IsCommercialTag(const std::string &tag) {
-    return tag == "LUCKY_DRAW" || tag == "TAKE_THE_GOODS" || tag == "COUPONS" || tag == "RECOMMEND_CARD";
-}
-
-YqToolItem ReadTool(const json11::Json &item, bool personal) {
-    YqToolItem tool;
-    tool.bIsEnable = item["is_enable"].bool_value();
-    tool.nState = item["state"].int_value();
-    tool.nWebWidth = item["web_width"].int_value();
-    tool.nWebHeight = item["web_height"].int_value();
-    tool.nGuideType = item["guide_type"].int_value();
-    tool.nUrlType = item["url_type"].int_value();
-    tool.strToolTag = item["tool_tag"].string_value();
-    tool.strToolName = item["tool_name"].string_value();
-    tool.strToolNameEn = item["tool_name_en"].string_value();
-    tool.strToolTitle = item["tool_title"].string_value();
-    tool.strToolTitleEn = item["tool_title_en"].string_value();
-    tool.strUrl = tool.strToolTag == "IN_TRAY"
-                      ? YqUtils::GetFrontendUrl(YqFrontendModel::URL_FILE_DISK) + "&scene=discuss&type=all"
-                      : item["url"].string_value();
-    tool.strHelpUrl = item["help_url"].string_value();
-    tool.strImgUrl2x = item["img_url_2x"].string_value();
-    tool.strImgUrl1x = item["img_url_1x"].string_value();
-    tool.strImgUrl2xDisable = item["img_url_2x_disable"].string_value();
-    tool.strImgUrl1xDisable = item["img_url_1x_disable"].string_value();
-    tool.strAdminDetailUrl = item["admin_detail_url"].string_value();
-    tool.strServiceBuyUrl = item["service_buy_url"].string_value();
-    tool.strDialogMsgChinese = item["dialog_msg"]["chinese"].string_value();
-    tool.strDialogMsgEnglish = item["dialog_msg"]["english"].string_value();
-    if (personal && IsCommercialTag(tool.strToolTag)) {
-        tool.bIsEnable = false;
-        tool.nGuideType = 1;
-    }
-    return tool;
-}
-
-// True when the tool's icon is already in the cache folder and readable.
-bool IconCached(const std::string &path) {
-    if (!os_file_exists(path.c_str())) {
-        return false;
-    }
-    char *text = os_quick_read_utf8_file(path.c_str());
-    const bool readable = text != nullptr;
-    bfree(text);
-    return readable;
-}
-
-void MergeToolGroup(YqInteractiveToolCache &table, int index, const json11::Json &group, bool personal) {
-    YqToolGroup key;
-    key.nIndex = index;
-    key.strName = group["name"].string_value();
-    key.strNameEn = group["name_en"].string_value();
-    key.bIsShowName = group["is_show_name"].bool_value();
-    const auto found = table.mapToolGroups.find(key);
-    std::map<int, YqToolItem> tools = found != table.mapToolGroups.end() ? found->second : std::map<int, YqToolItem>();
-    std::string cacheFolder;
-    YqUtils::GetCachePath(cacheFolder);
-    if (group["list"].is_array()) {
-        int j = 0;
-        for (const json11::Json &item : group["list"].array_items()) {
-            YqToolItem tool = ReadTool(item, personal);
-            const std::string path = cacheFolder + tool.strToolTag;
-            if (!IconCached(path)) {
-                // Icons are fetched by the room's download tasks; until then the page shows none.
-                YQ_LOG_INFO("<<< [直播间业务] tool icon not cached yet: %s", path.c_str());
-            } else {
-                YQ_LOG_INFO("<<< [AddLogTest][直播间业务] 文件:%s 已存在, Win url: %s, Mac url: %s", path.c_str(),
-                            tool.strImgUrl1x.c_str(), tool.strImgUrl2x.c_str());
-            }
-            tools[j++] = tool;
-        }
-    }
-    if (found != table.mapToolGroups.end()) {
-        found->second = tools; // a known group keeps its stored names
-    } else {
-        table.mapToolGroups.emplace(key, tools);
-    }
-}
-
 } // namespace
 
 // ---- Room information ----
@@ -183,9 +104,16 @@ void YqRoomLogic::ConnectSignals() {
     connect(network, &YqNetworkManager::sigLeaveLiveRoom, this, &YqRoomLogic::onLeaveLiveRoom, unique);
     connect(network, &YqNetworkManager::sigManualStop, this, &YqRoomLogic::onManualStop, unique);
     // The invite answer is taken once; armed again only when the last one was used.
+    // An answer already queued is still delivered after the disconnect: the
+    // shared flag lets only the first through.
     if (!m_inviteConnection) {
-        m_inviteConnection =
-            connect(network, &YqNetworkManager::sigGetInviteTeacherUrl, this, &YqRoomLogic::OnInviteTeacherUrl);
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_inviteConnection = connect(network, &YqNetworkManager::sigGetInviteTeacherUrl, this,
+                                     [this, done](int ret, const std::string &url, const std::string &wxUrl) {
+                                         if (!done->exchange(true)) {
+                                             OnInviteTeacherUrl(ret, url, wxUrl);
+                                         }
+                                     });
     }
 }
 
@@ -197,13 +125,6 @@ void YqRoomLogic::OnInviteTeacherUrl(int ret, const std::string &strInviteUrl, c
     invite.strInviteUrl = strInviteUrl;
     invite.strWxCodeUrl = strwxCodeUrl;
     YqLiveRoomCache::GetInstance()->SetInviteTeacherCache(invite);
-}
-
-bool YqRoomLogic::ParseToolData() {
-    YQ_LOG_INFO("<<< [直播间业务] 解析工具箱数据开始");
-    YqNetworkManager::GetInstance()->GetToolsInfo();
-    YQ_LOG_INFO("<<< [AddLogTest][直播间业务] 解析工具箱数据结束");
-    return true;
 }
 
 void YqRoomLogic::LocalFilesToCacheData() {
@@ -272,28 +193,6 @@ YqQuality YqRoomLogic::GetLastQuality() {
 }
 
 // ---- Answers of the room entry ----
-
-void YqRoomLogic::onGetToolsInfoRequest(int ret, std::string strToolsInfo) {
-    YqInteractiveToolCache table = YqLiveRoomCache::GetInstance()->GetInteractiveToolCache();
-    if (ret != 0) {
-        return;
-    }
-    std::string err;
-    const json11::Json root = json11::Json::parse(strToolsInfo, err);
-    if (!err.empty()) {
-        YQ_LOG_INFO("<<< [直播间业务] 解析工具箱json数据失败");
-        return;
-    }
-    const bool personal = Cache::GetInstance()->GetInt("YqRoomConfigCache.nIsPersonal") == 1;
-    if (root.is_array()) {
-        int index = 0;
-        for (const json11::Json &group : root.array_items()) {
-            MergeToolGroup(table, index++, group, personal);
-        }
-    }
-    YqLiveRoomCache::GetInstance()->SetInteractiveToolCache(table);
-    emit sigUpdateToolInfo();
-}
 
 void YqRoomLogic::onStartLiveRequest(int, int) {}
 

@@ -135,17 +135,3 @@ void YqRoomLogic::StopScreenCapture() {
     }
 }
 
-void YqRoomLogic::MuteRemoteAudio(const std::string &userId, bool mute) {
-    IYqRtc *rtc = m_pRtcInstance;
-    if (rtc == nullptr) {
-        YQ_LOG_WARN("m_pRtcInstance is null...");
-        return;
-    }
-    rtc->MuteRemoteAudio(userId.c_str(), mute);
-}
-
-void YqRoomLogic::LocalDeviceChange(const std::string &deviceId, int deviceType, int deviceState) {
-    // The device lists of the room page follow with the device logic.
-    YQ_LOG_INFO("<<< [直播间业务] device change id = %s, type = %d, state = %d", deviceId.c_str(), deviceType,
-                deviceState);
-}

@@ -6,21 +6,6 @@
 #include "YqNetworkManager.h"
 #include "YqRoomLogic.h"
 
-void YqRoomLogic::EnableSystemAudioLoopback(bool enable) {
-    YQ_LOG_INFO("placeholder: EnableSystemAudioLoopback(%d)", enable ? 1 : 0);
-    if (IYqRtc *rtc = m_pRtcInstance.load()) {
-        if (enable) {
-            rtc->StartSystemAudioLoopback();
-        } else {
-            rtc->StopSystemAudioLoopback();
-        }
-    }
-}
-
-void YqRoomLogic::NotifyCloseRegionalScreenWidget() {
-    YQ_LOG_INFO("placeholder: NotifyCloseRegionalScreenWidget");
-}
-
 bool YqImLogic::SendSyncOperationImMsg(IM_SEND_MSG_TYPE type, const YqIMCustomMsgData_t &data, IMConvType convType) {
     YQ_LOG_INFO("placeholder: SendSyncOperationImMsg(%d, %f, %d)", int(type), data.dTimeStamp, int(convType));
     return true;

@@ -142,6 +142,7 @@ bool YqHttp::Download(const char *szUrl, const char *szPath, bool bProgress, boo
         return false;
     }
     m_nMode = MODE_FILE;
+    m_nWritten = 0;
     curl_easy_setopt(m_pCurl, CURLOPT_HTTPGET, 1L);
     if (bProgress) {
         curl_easy_setopt(m_pCurl, CURLOPT_NOPROGRESS, 0L);
@@ -261,6 +262,24 @@ bool YqHttp::SetResumeFromLarge(int64_t nOffset) {
     return SetOptionRecorded(CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(nOffset));
 }
 
+bool YqHttp::SetMaxDownloadBytes(int64_t nBytes) {
+    if (nBytes < 0) {
+        return false;
+    }
+    m_nMaxBytes = nBytes;
+    // An announced length over the bound is refused before the body; the
+    // write callback stops chunked and unannounced bodies.
+    return SetOptionRecorded(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(nBytes));
+}
+
+bool YqHttp::SetAllowedProtocols(const std::string &strProtocols) {
+    if (strProtocols.empty()) {
+        return false;
+    }
+    return SetOptionRecorded(CURLOPT_PROTOCOLS_STR, strProtocols.c_str()) &&
+           SetOptionRecorded(CURLOPT_REDIR_PROTOCOLS_STR, strProtocols.c_str());
+}
+
 void YqHttp::SetCallback(YqHttpCallback *pCallback, void *pUserData) {
     m_pCallback = pCallback;
     m_pUserData = pUserData;
@@ -353,6 +372,10 @@ size_t YqHttp::WriteCallback(char *pData, size_t nSize, size_t nCount, void *pOb
         if (!self->m_outFile.is_open() || self->m_bPause) {
             return 0; // makes libcurl abort with CURLE_WRITE_ERROR
         }
+        if (self->m_nMaxBytes > 0 && self->m_nWritten + static_cast<int64_t>(bytes) > self->m_nMaxBytes) {
+            return 0;
+        }
+        self->m_nWritten += static_cast<int64_t>(bytes);
         self->m_outFile.write(pData, static_cast<std::streamsize>(bytes));
         return self->m_outFile.good() ? bytes : 0;
     case MODE_POST:

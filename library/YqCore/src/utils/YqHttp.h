@@ -45,6 +45,11 @@ public:
     bool SetPortW(long nPort);
     bool SetResumeFrom(long nOffset);
     bool SetResumeFromLarge(int64_t nOffset);
+    // Stops a file transfer once more than nBytes arrived (announced or
+    // chunked); 0 = no limit.
+    bool SetMaxDownloadBytes(int64_t nBytes);
+    // The schemes a transfer and its redirects may use, e.g. "http,https".
+    bool SetAllowedProtocols(const std::string &strProtocols);
     void SetCallback(YqHttpCallback *pCallback, void *pUserData);
     void PauseDownload();
 
@@ -93,6 +98,8 @@ private:
     void *m_pUserData = nullptr;
     YqHttpCallback *m_pCallback = nullptr;
     std::ofstream m_outFile;
+    int64_t m_nMaxBytes = 0;
+    int64_t m_nWritten = 0;
     std::atomic<bool> m_bPause{false};
     curl_slist *m_pResolve = nullptr;
 };

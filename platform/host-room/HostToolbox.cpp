@@ -1,0 +1,212 @@
+#include "HostToolbox.h"
+
+#include "HostRoomEntry.h"
+#include "RtcEngineControl.h"
+#include "YqLiveRoomCache.h"
+#include "YqRoomLogic.h"
+#include "YqUtils.h"
+
+#include <util/base.h>
+
+#include <QObject>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Step(const char *name, const std::string &result) {
+    std::printf("[step] %s: %s\n", name, result.c_str());
+    std::fflush(stdout);
+}
+
+// Keeps the log lines that hold one of the texts while it lives, passing
+// every line on to the handler that was there before. The handler's state
+// is static: a line being logged on another thread while the watch ends
+// still finds it.
+class LinesWatch {
+public:
+    explicit LinesWatch(std::vector<std::string> texts) {
+        State &state = Shared();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.texts = std::move(texts);
+        state.lines.clear();
+        base_get_log_handler(&state.oldHandler, &state.oldParam);
+        base_set_log_handler(&LinesWatch::Handler, &state);
+    }
+    ~LinesWatch() {
+        State &state = Shared();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        base_set_log_handler(state.oldHandler, state.oldParam);
+        state.texts.clear();
+    }
+    LinesWatch(const LinesWatch &) = delete;
+    LinesWatch &operator=(const LinesWatch &) = delete;
+
+    std::vector<std::string> Lines() const {
+        State &state = Shared();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        return state.lines;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::vector<std::string> texts;
+        std::vector<std::string> lines;
+        log_handler_t oldHandler = nullptr;
+        void *oldParam = nullptr;
+    };
+
+    static State &Shared() {
+        static State state;
+        return state;
+    }
+
+    static void Handler(int level, const char *format, va_list args, void *param) {
+        auto *state = static_cast<State *>(param);
+        va_list copy;
+        va_copy(copy, args);
+        char line[2048];
+        std::vsnprintf(line, sizeof(line), format, copy);
+        va_end(copy);
+        log_handler_t old = nullptr;
+        void *oldParam = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            for (const std::string &text : state->texts) {
+                if (std::strstr(line, text.c_str()) != nullptr) {
+                    state->lines.push_back(line);
+                    break;
+                }
+            }
+            old = state->oldHandler;
+            oldParam = state->oldParam;
+        }
+        if (old != nullptr) {
+            old(level, format, args, oldParam);
+        }
+    }
+};
+
+std::string CacheFolder() {
+    std::string folder;
+    YqUtils::GetCachePath(folder);
+    return folder;
+}
+
+bool IsFile(const std::string &path) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::u8path(path), ec);
+}
+
+// Every tool with a usable tag has both icon files.
+bool IconsPresent(const YqInteractiveToolCache &table, const std::string &folder) {
+    for (const auto &group : table.mapToolGroups) {
+        for (const auto &tool : group.second) {
+            const std::string &tag = tool.second.strToolTag;
+            if (YqRoomLogic::IsSafeToolTag(tag) && !tool.second.strImgUrl1x.empty() &&
+                (!IsFile(folder + tag) || !IsFile(folder + tag + "_disable"))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void PrintTable(const YqInteractiveToolCache &table, const std::string &folder) {
+    for (const auto &group : table.mapToolGroups) {
+        std::printf("[toolbox] group %d %s (%s), %zu tools\n", group.first.nIndex, group.first.strName.c_str(),
+                    group.first.strNameEn.c_str(), group.second.size());
+        for (const auto &tool : group.second) {
+            const YqToolItem &item = tool.second;
+            const bool safe = YqRoomLogic::IsSafeToolTag(item.strToolTag);
+            std::printf("[toolbox]   tool %d %s %s enabled=%d guide=%d icon=%s disabled=%s\n", tool.first,
+                        item.strToolTag.c_str(), item.strToolName.c_str(), item.bIsEnable ? 1 : 0, item.nGuideType,
+                        safe && IsFile(folder + item.strToolTag) ? "cached" : "missing",
+                        safe && IsFile(folder + item.strToolTag + "_disable") ? "cached" : "missing");
+        }
+    }
+    std::fflush(stdout);
+}
+
+} // namespace
+
+bool HostToolbox::Run() {
+    const bool toolbox = Toolbox();
+    PrintPermission();
+    const bool microphone = PlugMicrophone();
+    const bool live = PressLiveButton();
+    return toolbox && microphone && live;
+}
+
+bool HostToolbox::Toolbox() {
+    YqRoomLogic *room = YqRoomLogic::GetInstance();
+    int updates = 0;
+    QObject context;
+    QObject::connect(room, &YqRoomLogic::sigUpdateToolInfo, &context, [&updates] { ++updates; });
+    room->ParseToolData();
+    const bool updated = HostRoomEntry::WaitFor([&updates] { return updates > 0; }, kWaitMs);
+    const std::string folder = CacheFolder();
+    const bool icons =
+        updated &&
+        HostRoomEntry::WaitFor(
+            [&folder] { return IconsPresent(YqLiveRoomCache::GetInstance()->GetInteractiveToolCache(), folder); },
+            kWaitMs);
+    const YqInteractiveToolCache table = YqLiveRoomCache::GetInstance()->GetInteractiveToolCache();
+    size_t tools = 0;
+    for (const auto &group : table.mapToolGroups) {
+        tools += group.second.size();
+    }
+    Step("Toolbox", std::string(updated ? "sigUpdateToolInfo" : "no sigUpdateToolInfo") + ", " +
+                        std::to_string(table.mapToolGroups.size()) + " groups, " + std::to_string(tools) +
+                        " tools, icons " + (icons ? "cached" : "missing"));
+    PrintTable(table, folder);
+    return updated && icons;
+}
+
+void HostToolbox::PrintPermission() {
+    YqPermission permission = YqRoomLogic::GetInstance()->GetPermission();
+    YqRoomLogic::GetInstance()->InitPermission(permission);
+    Step("InitPermission",
+         "eRole=" + std::to_string(permission.eRole) + " liveType=" + std::to_string(permission.liveType) +
+             " eMic=" + std::to_string(permission.eMic) + " eStream=" + std::to_string(permission.eStream) +
+             " eStage=" + std::to_string(permission.eStage) + " bExtra=" + std::to_string(permission.bExtra ? 1 : 0));
+}
+
+bool HostToolbox::PlugMicrophone() {
+    const std::string expected = "NotifyDeviceAdded(0, host-usb-mic, Host USB Mic)";
+    const size_t before = m_view.CountOf(expected);
+    RtcEngineControl::AddDevice(TXMediaDeviceTypeMic, {"Host USB Mic", "host-usb-mic", ""});
+    const bool seen = m_view.WaitFor(expected, before + 1, kWaitMs);
+    Step("PlugMicrophone",
+         seen ? expected + ", " + std::to_string(YqRoomLogic::GetInstance()->GetMicrophoneCount()) + " microphones"
+              : std::string("the view heard nothing"));
+    return seen;
+}
+
+bool HostToolbox::PressLiveButton() {
+    // What the press posts: the business tasks it adds and the start of the live.
+    LinesWatch watch({"Business Task：", "StartLive (placeholder"});
+    const size_t calls = m_view.Calls().size();
+    YqRoomLogic::GetInstance()->OnPermissionBtnClick();
+    const std::vector<std::string> lines = watch.Lines();
+    for (const std::string &line : lines) {
+        std::printf("[live-button] %s\n", line.c_str());
+    }
+    const std::vector<std::string> after = m_view.Calls();
+    for (size_t i = calls; i < after.size(); ++i) {
+        std::printf("[live-button] view %s\n", after[i].c_str());
+    }
+    Step("LiveButton",
+         std::to_string(lines.size()) + " posted or started, " + std::to_string(after.size() - calls) + " view calls");
+    return !lines.empty() || after.size() > calls;
+}
