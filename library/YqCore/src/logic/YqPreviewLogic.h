@@ -4,14 +4,18 @@
 #include "IYqScenePreview.h"
 #include "YqCommonDef.h"
 #include "YqCoreExport.h"
+#include "YqLiveRoomCache.h"
 #include "YqSingleton.h"
 
 #include <QSize>
 
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 class YqSceneManager;
 
@@ -52,6 +56,21 @@ public:
     void NotifyUpdateDisplayOperateEnable(YqCommonDef::_DISPLAY_ENABLE_TYPE type, bool enable);
 
     static YqPreviewLogic *sm_pInstance;
+
+    // ---- Connect-mic cameras, device switches and sharing hand-over used by the stage flow ----
+    void RemoveCameraSourceFromSharedScene(const std::string &strUserId, bool isLocalCamera);
+    void ReorderLinkMicItem(const std::list<std::pair<std::string, _ConnectMicUserParam>> &items);
+    void ReorderLinkMicItem(const std::vector<YqConnectMicUser> &users);
+    std::list<std::pair<std::string, _ConnectMicUserParam>> GetLinkMicLayoutList();
+    void SwitchLocalCameraState(bool on, const std::string &userId);
+    void SwitchLocalMicState(bool on, const std::string &userId);
+    void SwitchRemoteCameraState(bool on, const std::string &userId);
+    void SwitchRemoteMicState(bool on, const std::string &userId);
+    void UpdateRemoteSharedStateLayout(bool bOperateScene, bool bIsCheck);
+    void FinishRoomShared(bool bStopLocalShared);
+    void KickRoomSharedSubStream(double timeStamp, const std::string &fromUserId);
+    bool NoRoundTableTeacherQuiltLive();
+    void UpdateBackgroundSource();
 
 protected:
     YqPreviewLogic();

@@ -108,6 +108,15 @@ public:
     void RoomWarning(int code, const std::string &text);
     void LocalDeviceChange(const std::string &deviceId, int deviceType, int deviceState);
 
+    // ---- Connect-mic display and the stage hand-over ----
+    void InitConnectMicDisplay();
+    bool CheckIsRequestingConnectMic();
+    bool NoRoundTableTickTeacher();
+    bool CheckSideBarInitialization();
+    bool TakeTeacherJoinLive(int callSource);
+    void UpdateNoRoundTableTeacherLiving();
+    bool CheckNetWork();
+
     // ---- Room information and tools ----
     void GetAdditionalLiveRoomInfoV3(int ret, const std::string &data);
     void ConnectSignals();
