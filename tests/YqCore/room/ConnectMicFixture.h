@@ -12,6 +12,7 @@
 #include "YqConnectMic.h"
 #include "YqLiveRoomCache.h"
 #include "YqNetworkManager.h"
+#include "YqTextLookup.h"
 
 #include <algorithm>
 #include <memory>
@@ -53,6 +54,8 @@ protected:
         cache->Set("YqRoomConfigCache.nPushState", 0);
         cache->Set("YqDeviceInfoCache.bCameraActive", true);
         cache->Set("YqDeviceInfoCache.bMicphoneActive", true);
+        // The toasts carry the locale's texts.
+        YqTextLookup::GetInstance()->Init();
         ImSdkControl::CreateGroup(m_desc.strGroupId);
         ImSdkControl::CreateGroup(m_desc.strRoomId);
         ASSERT_TRUE(EnterRoom());

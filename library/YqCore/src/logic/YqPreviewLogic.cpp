@@ -164,7 +164,8 @@ int YqPreviewLogic::AddCameraSourceToSharedScene(const std::string &strUserId, b
     YQ_LOG_INFO("<<< [Shared] [Preview] Add camera to scene, userId = %s, isLocalCamera = %d", strUserId.c_str(),
                 isLocalCamera ? 1 : 0);
     YqObsHelperImpl *helper = Helper();
-    if (strUserId.empty() || helper == nullptr) {
+    // Without a started engine there is no scene to add to.
+    if (strUserId.empty() || helper == nullptr || !obs_initialized()) {
         YQ_LOG_WARN("<<< [Shared] [Preview] strUserId, m_pSharedManager or m_pRoomLogic is null");
         return -1;
     }
