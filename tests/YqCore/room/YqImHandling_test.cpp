@@ -53,6 +53,11 @@ protected:
     };
     void RunRows(const std::vector<Row> &rows) {
         for (const Row &row : rows) {
+            if (*row.expected == '\0') {
+                // What earlier rows started (stage entries, their pushes) has settled.
+                DrainQueues();
+                Settle();
+            }
             m_view.Clear();
             row.inject();
             Barrier();

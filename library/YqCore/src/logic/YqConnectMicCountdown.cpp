@@ -35,15 +35,15 @@ int TickMs() {
 thread_local const Poco::Util::Timer *t_tickingTimer = nullptr;
 
 // Cancels and destroys a countdown timer outside the lock; from its own
-// thread (the view or a cancellation called back from a tick) it is only
-// cancelled and its thread left to end with the process's next stop.
+// thread (the view or a cancellation called back from a tick) it is kept
+// until the process ends.
 void Dispose(std::unique_ptr<Poco::Util::Timer> timer) {
     if (!timer) {
         return;
     }
     if (timer.get() == t_tickingTimer) {
-        timer->cancel(false);
-        // Destroying it here would join the thread we run on.
+        // Destroying it here would join the thread we run on; its ticks are
+        // already stale and end their task.
         static std::mutex parkedMutex;
         static std::vector<std::unique_ptr<Poco::Util::Timer>> parked;
         std::lock_guard<std::mutex> lock(parkedMutex);

@@ -78,10 +78,7 @@ int YqImLogic::InitIm() {
     m_nLoginRetry = kLoginRetries;
     m_bStopAliveShown = false;
     m_bUpdateOnlineList = false;
-    {
-        std::lock_guard<std::mutex> lock(m_mtxTimer);
-        m_bOnlineListStopped = false;
-    }
+    m_bOnlineListStopped = false;
     im->AddRecvNewMsgCallback(&YqImLogic::ReceiveImMessage, this);
     im->SetNetworkStatusListenerCallback(&YqImLogic::NetworkStatusCallback, this);
     im->SetConvEventCallback(&YqImLogic::ConvEventCallback, this);
@@ -165,12 +162,10 @@ void YqImLogic::SetImLoginResultCallback(std::function<void(IMLoginStatus)> fn) 
 }
 
 void YqImLogic::StopUpdateConnectList() {
-    // The timer stays: no new one is made for the rest of the session.
-    std::lock_guard<std::mutex> lock(m_mtxTimer);
+    // The timer stays and its ticks do nothing from now on: no new timer is
+    // made for the rest of the session. (Cancelling through the timer's queue
+    // would race with its deletion: a cancel clears the queue, stop included.)
     m_bOnlineListStopped = true;
-    if (m_pOnlineListTimer) {
-        m_pOnlineListTimer->cancel(false);
-    }
 }
 
 void YqImLogic::DeleteOnlineListTimer() {
@@ -179,10 +174,8 @@ void YqImLogic::DeleteOnlineListTimer() {
         std::lock_guard<std::mutex> lock(m_mtxTimer);
         timer = std::move(m_pOnlineListTimer);
     }
-    if (timer) {
-        // Waits for a running tick, which only queues a message.
-        timer->cancel(true);
-    }
+    // Joins the timer's thread after a running tick, which only queues a message.
+    timer.reset();
 }
 
 void YqImLogic::StartOnlineListTimer() {

@@ -126,7 +126,7 @@ private:
     std::atomic<bool> m_bStopAliveShown{false};
     std::unique_ptr<Poco::Util::Timer> m_pOnlineListTimer;
     std::mutex m_mtxTimer; // the two group-join results race to start the timer
-    bool m_bOnlineListStopped = false; // under m_mtxTimer; a stop holds for the session
+    std::atomic<bool> m_bOnlineListStopped{false}; // a stop holds for the session
     std::atomic<bool> m_bUpdateOnlineList{false};
     std::atomic<int> m_nJoinGroupResults{0};
     std::atomic<int> m_nJoinGroupSuccess{0};

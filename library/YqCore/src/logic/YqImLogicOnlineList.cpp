@@ -14,7 +14,7 @@
 #include "YqTextLookup.h"
 #include "YqUtils.h"
 
-#include <Poco/Util/Timer.h>
+#include <Poco/Util/TimerTask.h>
 
 const char *const YqImLogic::kSimulatedOnlineListMsg =
     R"([{"message_elem_array":[{"custom_elem_data":"[]","custom_elem_desc":"updateOnlineListCycle","custom_elem_ext":"sync-operation"}]}])";
@@ -47,7 +47,11 @@ void RefreshCameraName(const std::string &userId, bool local) {
 
 } // namespace
 
-void YqImLogic::UpdateOnlineListTimeOut(Poco::Util::TimerTask &) {
+void YqImLogic::UpdateOnlineListTimeOut(Poco::Util::TimerTask &task) {
+    if (m_bOnlineListStopped) {
+        task.cancel();
+        return;
+    }
     bool real = true;
     if (m_bUpdateOnlineList.compare_exchange_strong(real, false)) {
         YQ_LOG_INFO(">>> 阻拦 - 模拟发送IM");
@@ -59,10 +63,7 @@ void YqImLogic::UpdateOnlineListTimeOut(Poco::Util::TimerTask &) {
 }
 
 void YqImLogic::CancelOnlineListTasks() {
-    std::lock_guard<std::mutex> lock(m_mtxTimer);
-    if (m_pOnlineListTimer) {
-        m_pOnlineListTimer->cancel(false);
-    }
+    StopUpdateConnectList();
 }
 
 bool YqImLogic::UpdateOnlineList() {
