@@ -21,7 +21,7 @@ HostBackend::HostBackend() : m_pLogin(std::make_shared<yqbackend::LoginService>(
     yqbackend::AddLiveRoutes(m_server);
     yqbackend::AddClientConfigRoutes(m_server);
     yqbackend::AddCommunityRoutes(m_server);
-    yqbackend::AddConnectMicRoutes(m_server);
+    m_pConnectMic = yqbackend::AddConnectMicRoutes(m_server, m_connectMicRoom);
     yqbackend::AddMaterialRoutes(m_server);
     m_server.Answer(kLinkReportPath, yqbackend::BackendResponse::Envelope("{}"));
 }

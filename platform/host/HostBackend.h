@@ -2,6 +2,7 @@
 
 #include "BackendServer.h"
 #include "FakeDnsServer.h"
+#include "YqConnectMicRoutes.h"
 #include "YqLoginRoutes.h"
 
 #include <memory>
@@ -28,6 +29,9 @@ public:
     const yqbackend::LoginService &Login() const { return *m_pLogin; }
     yqbackend::BackendServer &Server() { return m_server; }
     bool DnsRunning() const { return m_dns.IsRunning(); }
+    // The connect-mic room: a round table whose main teacher is this client's teacher.
+    std::shared_ptr<yqbackend::ConnectMicControl> ConnectMic() const { return m_pConnectMic; }
+    const yqbackend::ConnectMicRoomDesc &ConnectMicRoom() const { return m_connectMicRoom; }
 
     static constexpr const char *kGatewayName = "gw.yq.localhost";
     static constexpr const char *kReportName = "report.yq.localhost";
@@ -46,4 +50,10 @@ private:
     yqbackend::BackendServer m_server;
     yqbackend::FakeDnsServer m_dns;
     std::shared_ptr<yqbackend::LoginService> m_pLogin;
+    yqbackend::ConnectMicRoomDesc m_connectMicRoom = [] {
+        yqbackend::ConnectMicRoomDesc desc;
+        desc.bRoundTable = true;
+        return desc;
+    }();
+    std::shared_ptr<yqbackend::ConnectMicControl> m_pConnectMic;
 };

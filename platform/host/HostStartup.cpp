@@ -2,6 +2,7 @@
 
 #include "Cache.h"
 #include "HostEngine.h"
+#include "HostConnectMic.h"
 #include "HostRoomEntry.h"
 #include "HostUpload.h"
 #include "YqBackend.h"
@@ -113,6 +114,12 @@ bool HostStartup::RunRooms() {
         std::printf("[step] Room: entry %d of %d\n", i + 1, m_nRooms);
         const bool entered = entry.Enter();
         Step("EnterRoom", entered ? "entered" : "failed");
+        if (entered && i == 0) {
+            HostConnectMic connectMic(m_roomView, m_pBackend->ConnectMic(), m_pBackend->ConnectMicRoom());
+            const bool connected = connectMic.Run();
+            Step("ConnectMic", connected ? "ok" : "failed");
+            ok = ok && connected;
+        }
         entry.Leave();
         ok = ok && entered;
     }
