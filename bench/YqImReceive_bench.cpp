@@ -1,6 +1,7 @@
 // Room IM receive path: SDK callback -> message thread -> classification,
 // sender check and handling -> view, for 10,000 "showGiveLike" messages,
 // against bare json11 parsing of the same texts.
+#include "Cache.h"
 #include "HostRoomView.h"
 #include "ImSdkControl.h"
 #include "YqImLogic.h"
@@ -22,10 +23,10 @@ const std::vector<std::string> &Texts() {
         for (int i = 0; i < kMessages; ++i) {
             const json11::Json content = json11::Json::object{{"system_action", "showGiveLike"}, {"totalLike", i}};
             const json11::Json element = json11::Json::object{{"elem_type", 0}, {"text_elem_content", content.dump()}};
-            out.push_back(json11::Json(json11::Json::array{json11::Json::object{
-                                           {"message_elem_array", json11::Json::array{element}},
-                                           {"message_sender", "administrator"},
-                                           {"message_server_time", 1765700000 + i}}})
+            out.push_back(json11::Json(json11::Json::array{
+                                           json11::Json::object{{"message_elem_array", json11::Json::array{element}},
+                                                                {"message_sender", "administrator"},
+                                                                {"message_server_time", 1765700000 + i}}})
                               .dump());
         }
         return out;
@@ -38,6 +39,10 @@ void BM_ReceivePathToView(benchmark::State &state) {
     YqImLogic *im = YqImLogic::GetInstance();
     YqRoomLogic *room = YqRoomLogic::GetInstance();
     ImSdkControl::Reset();
+    Cache *cache = Cache::GetInstance();
+    cache->Set("YqRoomConfigCache.strTrtcPcSdkAppId", std::string("1400000001"));
+    cache->Set("YqRoomConfigCache.strUserId", std::string("u_bench"));
+    cache->Set("YqRoomConfigCache.strTrtcPcSign", std::string("SIG"));
     if (im->InitIm() != 0) {
         state.SkipWithError("IM session did not start");
         return;

@@ -50,9 +50,14 @@ bool HostConnectMic::Run() {
         ImSdkControl::InjectMessage(group, sender, message);
     });
     connectMic->Attach(&m_view, room);
+    // Who is the main teacher, as the room page derives it at entry.
+    Cache *cache = Cache::GetInstance();
+    const bool main =
+        cache->GetString("YqRoomConfigCache.strUserId") == cache->GetString("YqRoomConfigCache.strMainTeacherUserId");
+    cache->Set("YqRoomConfigCache.bIsMainTeacher", main);
     room->ModifyPermission(
-        [](YqPermission &p) {
-            p.eRole = Cache::GetInstance()->GetBool("YqRoomConfigCache.bIsMainTeacher") ? 2 : 1;
+        [main](YqPermission &p) {
+            p.eRole = main ? 2 : 1;
             p.eMic = 1;
         },
         false);
@@ -93,8 +98,8 @@ bool HostConnectMic::Run() {
     ScriptedTeacher peer(kPeerId, "同事", m_pRoom, m_desc);
     const bool joined = peer.Join();
     Step("PeerJoin", YesNo(joined));
-    const bool asked = peer.RequestStage() &&
-                       m_view.WaitFor(std::string("ShowConnectMicRequest(") + kPeerId + "->", 1, kWaitMs);
+    const bool asked =
+        peer.RequestStage() && m_view.WaitFor(std::string("ShowConnectMicRequest(") + kPeerId + "->", 1, kWaitMs);
     Step("PeerRequest", asked ? "listed on the room page" : "failed");
     const bool agreed = connectMic->AgreeConnectMicRequest(kPeerId, YqCommonDef::USER_ROLE_TEACHER) &&
                         waitPeer(peer, "agreeOthersJoinLive");

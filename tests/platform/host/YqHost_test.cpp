@@ -253,6 +253,22 @@ TEST_F(HostFixture, EntersTheRoomEndToEndLeavesAndEntersAgain) {
     EXPECT_EQ(run.output.find("[step] InitBusinessManager"), run.output.rfind("[step] InitBusinessManager"));
 }
 
+TEST_F(HostFixture, ConnectMicWithAScriptedTeacherAfterEntry) {
+    const HostRun run = RunHost({});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ExpectInOrder(run, {"[step] EnterRoom: entered", "[step] ConnectMicAttach: attached, stage laid out",
+                        "[step] PeerJoin: ok", "[step] PeerRequest: listed on the room page",
+                        "[step] AgreeConnectMicRequest: ok", "[step] PeerOnStage: ok, camera source in the canvas",
+                        "[step] MutePeer: ok", "[step] QuitLiveV2: ret 0 for u_peer",
+                        "[step] PeerLeaves: asked to quit, off stage", "[step] ConnectMicDetach: done",
+                        "[step] ConnectMic: ok", "[step] LeaveRoom: state 1"});
+    const HostRun alone = RunHost({"--no-peer"});
+    EXPECT_EQ(alone.exitCode, 0) << alone.output;
+    ExpectInOrder(alone, {"[step] ConnectMicAttach: attached, stage laid out",
+                          "[step] ConnectMicPeer: skipped (--no-peer)", "[step] ConnectMic: ok"});
+    EXPECT_EQ(alone.output.find("[step] PeerJoin"), std::string::npos) << alone.output;
+}
+
 TEST_F(HostFixture, SecondRunStartsAtTheListingViewFromTheSavedRecord) {
     const HostRun first = RunHost();
     ASSERT_EQ(first.exitCode, 0) << first.output;

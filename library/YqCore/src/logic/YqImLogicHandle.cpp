@@ -105,10 +105,10 @@ bool YqImLogic::HandleReceived(const json11::Json &message) {
 // Commands that change this client's stage, devices or room are taken only
 // from the teacher entitled to give them, as the IM server names the sender.
 bool YqImLogic::IsSenderAllowed(int type, const std::string &sender, const YqIMCustomMsgData_t &data) const {
-    const std::vector<std::string> platform = PlatformSenders();
-    const bool fromPlatform = Contains(platform, sender);
     // The teacher keys of a message must name its sender.
     const bool ownKeys = !sender.empty() && data.strFromUserId == sender;
+    // Read only for the classes that need it: most messages are room values.
+    const auto fromPlatform = [&sender] { return Contains(PlatformSenders(), sender); };
     switch (type) {
     case IM_RECV_MSG_TYPE_REQUEST_JOIN_LIVE:
     case IM_RECV_MSG_TYPE_APPLY_CANCELED:
@@ -121,14 +121,16 @@ bool YqImLogic::IsSenderAllowed(int type, const std::string &sender, const YqIMC
     case IM_RECV_MSG_TYPE_AUTO_CONNECT_MIC_STATE_CHANGE:
     case IM_RECV_MSG_TYPE_SWITCH_OTHERS_MIC:
     case IM_RECV_MSG_TYPE_SWITCH_OTHERS_CAMERA:
-        return fromPlatform || (ownKeys && sender == CacheText("YqRoomConfigCache.strMainTeacherUserId"));
+        return fromPlatform() || (ownKeys && sender == CacheText("YqRoomConfigCache.strMainTeacherUserId"));
     case IM_RECV_MSG_TYPE_REMOVE_USER:
-        return fromPlatform || (!sender.empty() && sender == OwnUserId());
+        return fromPlatform() || (!sender.empty() && sender == OwnUserId());
     case IM_RECV_MSG_TYPE_STOP_ALIVE:
-    case IM_RECV_MSG_TYPE_TEACHER_WARNING:
-        return platform.empty() || fromPlatform;
+    case IM_RECV_MSG_TYPE_TEACHER_WARNING: {
+        const std::vector<std::string> platform = PlatformSenders();
+        return platform.empty() || Contains(platform, sender);
+    }
     case IM_RECV_MSG_TYPE_TICK_TEACHER:
-        return fromPlatform || (ownKeys && IsRoomTeacher(sender));
+        return fromPlatform() || (ownKeys && IsRoomTeacher(sender));
     default:
         return true;
     }
