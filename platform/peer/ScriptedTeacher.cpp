@@ -9,7 +9,16 @@ ScriptedTeacher::ScriptedTeacher(std::string userId, std::string name,
                                  std::shared_ptr<yqbackend::ConnectMicControl> room, yqbackend::ConnectMicRoomDesc desc)
     : m_strUserId(std::move(userId)), m_strName(std::move(name)), m_pRoom(std::move(room)), m_desc(std::move(desc)) {}
 
+ScriptedTeacher::~ScriptedTeacher() {
+    if (m_bJoined) {
+        ImSdkControl::LeaveGroup(m_strUserId, m_desc.strRoomId);
+        ImSdkControl::LeaveGroup(m_strUserId, m_desc.strGroupId);
+        RtcEngineControl::RemoveRemoteUser(m_strUserId, 0);
+    }
+}
+
 bool ScriptedTeacher::Join() {
+    m_bJoined = true;
     ImSdkControl::AddPeer(m_strUserId);
     const bool groups = ImSdkControl::JoinGroup(m_strUserId, m_desc.strRoomId) &&
                         ImSdkControl::JoinGroup(m_strUserId, m_desc.strGroupId);

@@ -18,6 +18,10 @@ class ScriptedTeacher {
 public:
     ScriptedTeacher(std::string userId, std::string name, std::shared_ptr<yqbackend::ConnectMicControl> room,
                     yqbackend::ConnectMicRoomDesc desc);
+    // Leaves the room: the IM groups and the RTC room.
+    ~ScriptedTeacher();
+    ScriptedTeacher(const ScriptedTeacher &) = delete;
+    ScriptedTeacher &operator=(const ScriptedTeacher &) = delete;
 
     // IM peer in both groups, RTC remote user with video and audio, backend user off stage.
     bool Join();
@@ -49,4 +53,5 @@ private:
     size_t m_nSeen = 0;
     std::deque<json11::Json> m_pending; // elements not looked at yet
     bool m_bOnStage = false;
+    bool m_bJoined = false;
 };
