@@ -88,6 +88,17 @@ TEST_F(MainTeacherSide, PeerAsksIsAgreedGoesOnStageIsMutedAndLeaves) {
     EXPECT_EQ(Mic(), 1);
 }
 
+TEST_F(MainTeacherSide, OwnEntryDroppedOutShowsTheLeaveNoticeAndStopsTheList) {
+    // The backend lists this client with state 0; the platform says the list changed.
+    m_room->SetField("u_teacher", "state", 0);
+    m_room->PushUpdate();
+    ASSERT_TRUE(m_view.WaitFor("ShowSelfLeaveRoom", 1, kWaitMs));
+    EXPECT_TRUE(WaitReport("startLive:messagebox/message_box_net_failure"));
+    EXPECT_EQ(LastReport("startLive:messagebox/message_box_net_failure")["params"]["error"].string_value(),
+              "Network connection failed.");
+    EXPECT_FALSE(YqImLogic::GetInstance()->GetIsOnline());
+}
+
 // This client is a second teacher; the scripted teacher is the main teacher.
 class SecondTeacherSide : public TwoTeachersTest {
 protected:
