@@ -4,6 +4,7 @@
 #include "HostRoomEntry.h"
 #include "ImSdkControl.h"
 #include "ScriptedTeacher.h"
+#include "YqBusinessManager.h"
 #include "YqConfig.h"
 #include "YqConnectMic.h"
 #include "YqNetworkManager.h"
@@ -14,7 +15,9 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 
 bool HostConnectMic::s_bPeerEnabled = true;
 
@@ -130,6 +133,11 @@ bool HostConnectMic::Run() {
     Step("PeerLeaves", std::string(asked2 ? "asked to quit" : "not asked") + ", " + (left ? "off stage" : "still on"));
 
     connectMic->Detach();
+    // The stage tasks posted so far end before the room is left.
+    auto drained = std::make_shared<std::atomic<bool>>(false);
+    YqBusinessManager::GetInstance()->AddOBSExecuteTask([drained] { *drained = true; }, "ConnectMicDrain",
+                                                        YqCommonDef::TASK_EXEC_ALWAYS);
+    HostRoomEntry::WaitFor([drained] { return drained->load(); }, kWaitMs);
     Step("ConnectMicDetach", "done");
     return joined && asked && agreed && onStage && camera && muted && asked2 && left;
 }

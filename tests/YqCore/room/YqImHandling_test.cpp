@@ -95,10 +95,6 @@ TEST_F(YqImHandlingTest, EachClassActsOnTheView) {
         {"inviteJoinLive for another", [&] { InjectTeacherMsg(kMain, "inviteJoinLive", kMain, kOther); }, ""},
         {"cancelInvite for me", [&] { InjectTeacherMsg(kMain, "cancelInvite", kMain, kMe); },
          "CancelConnectMicInvite(u_main->u_me)"},
-        {"inviteQuitLive for me", [&] { InjectTeacherMsg(kMain, "inviteQuitLive", kMain, kMe); },
-         "SetParfaitScene(RoomPage)"},
-        {"agreeOthersJoinLive for me", [&] { InjectTeacherMsg(kMain, "agreeOthersJoinLive", kMain, kMe); },
-         "SetParfaitScene(ConnectMic)"},
         {"refuseOthersJoinLive for me", [&] { InjectTeacherMsg(kMain, "refuseOthersJoinLive", kMain, kMe); },
          "UpdatePermission(role=1 live=1 mic=1"},
         {"switchOthersMic off",
@@ -116,12 +112,6 @@ TEST_F(YqImHandlingTest, EachClassActsOnTheView) {
              InjectTeacherMsg(kMain, "switchOthersCamera", kMain, kMe, {{"cameraOn", false}});
          },
          "UpdateLocalDeviceSwitch(0, false)"},
-        {"connect_success",
-         [&] {
-             InjectCustom(kPlatform, "updateOnlineList",
-                          R"({"ext_desc":"connect_success","from_user_id":"u_other","from_user_name":"other"})");
-         },
-         "UpdateUserOnStage(u_other, other)"},
         {"apply_connect in a round table",
          [&] { InjectCustom(kStudent, "apply_connect", R"({"from_user_id":"u_stu","from_user_name":"s"})"); },
          "ShowConnectMicRequest(u_stu->, 2)"},
@@ -176,6 +166,16 @@ TEST_F(YqImHandlingTest, EachClassActsOnTheView) {
         {"teacher warning",
          [&] { InjectCustom(kPlatform, "super send alarm im", R"({"content_zh":"注意","content_en":"Mind"})"); },
          "ShowTeacherWarning(注意, Mind)"},
+        {"inviteQuitLive for me", [&] { InjectTeacherMsg(kMain, "inviteQuitLive", kMain, kMe); },
+         "SetParfaitScene(RoomPage)"},
+        {"agreeOthersJoinLive for me", [&] { InjectTeacherMsg(kMain, "agreeOthersJoinLive", kMain, kMe); },
+         "SetParfaitScene(ConnectMic)"},
+        {"connect_success",
+         [&] {
+             InjectCustom(kPlatform, "updateOnlineList",
+                          R"({"ext_desc":"connect_success","from_user_id":"u_other","from_user_name":"other"})");
+         },
+         "UpdateUserOnStage(u_other, other)"},
     };
     RunRows(rows);
 }
