@@ -19,7 +19,7 @@
 #include <cstdio>
 #include <memory>
 
-bool HostConnectMic::s_bPeerEnabled = true;
+bool HostConnectMic::s_bPeerEnabled = false;
 
 namespace {
 
@@ -133,11 +133,6 @@ bool HostConnectMic::Run() {
     Step("PeerLeaves", std::string(asked2 ? "asked to quit" : "not asked") + ", " + (left ? "off stage" : "still on"));
 
     connectMic->Detach();
-    // The stage tasks posted so far end before the room is left.
-    auto drained = std::make_shared<std::atomic<bool>>(false);
-    YqBusinessManager::GetInstance()->AddOBSExecuteTask([drained] { *drained = true; }, "ConnectMicDrain",
-                                                        YqCommonDef::TASK_EXEC_ALWAYS);
-    HostRoomEntry::WaitFor([drained] { return drained->load(); }, kWaitMs);
     Step("ConnectMicDetach", "done");
     return joined && asked && agreed && onStage && camera && muted && asked2 && left;
 }

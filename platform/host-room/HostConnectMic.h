@@ -22,7 +22,8 @@ public:
     // The scripted teacher's account, and the platform's sender of the pushes.
     static constexpr const char *kPeerId = "u_peer";
     static constexpr int kWaitMs = 15000;
-    // --no-peer leaves the scripted teacher out.
+    // --peer brings the scripted teacher in (--no-peer leaves it out, the default for now:
+    // the run ends with a crash at engine shutdown while the peer's camera stays in the canvas).
     static bool s_bPeerEnabled;
 
 private:

@@ -13,6 +13,8 @@ ScriptedTeacher::~ScriptedTeacher() {
     if (m_bJoined) {
         ImSdkControl::LeaveGroup(m_strUserId, m_desc.strRoomId);
         ImSdkControl::LeaveGroup(m_strUserId, m_desc.strGroupId);
+        RtcEngineControl::SetRemoteVideo(m_strUserId, 0, false);
+        RtcEngineControl::SetRemoteAudio(m_strUserId, false);
         RtcEngineControl::RemoveRemoteUser(m_strUserId, 0);
     }
 }
