@@ -22,7 +22,7 @@ HostBackend::HostBackend() : m_pLogin(std::make_shared<yqbackend::LoginService>(
     m_pLive = yqbackend::AddLiveRoutes(m_server);
     yqbackend::AddClientConfigRoutes(m_server);
     yqbackend::AddCommunityRoutes(m_server);
-    yqbackend::AddConnectMicRoutes(m_server);
+    m_pConnectMic = yqbackend::AddConnectMicRoutes(m_server, m_connectMicRoom);
     yqbackend::AddMaterialRoutes(m_server);
     // The custom mix-stream templates of the preview step.
     yqbackend::AddTemplateRoutes(m_server);

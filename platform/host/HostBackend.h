@@ -3,6 +3,7 @@
 #include "BackendServer.h"
 #include "FakeDnsServer.h"
 #include "YqLiveRoutes.h"
+#include "YqConnectMicRoutes.h"
 #include "YqLoginRoutes.h"
 
 #include <memory>
@@ -31,6 +32,9 @@ public:
     // The live routes' control: push-state script and start code.
     yqbackend::YqLiveRouteControl &Live() { return *m_pLive; }
     bool DnsRunning() const { return m_dns.IsRunning(); }
+    // The connect-mic room: a round table whose main teacher is this client's teacher.
+    std::shared_ptr<yqbackend::ConnectMicControl> ConnectMic() const { return m_pConnectMic; }
+    const yqbackend::ConnectMicRoomDesc &ConnectMicRoom() const { return m_connectMicRoom; }
 
     static constexpr const char *kGatewayName = "gw.yq.localhost";
     static constexpr const char *kReportName = "report.yq.localhost";
@@ -50,4 +54,10 @@ private:
     yqbackend::FakeDnsServer m_dns;
     std::shared_ptr<yqbackend::LoginService> m_pLogin;
     std::shared_ptr<yqbackend::YqLiveRouteControl> m_pLive;
+    yqbackend::ConnectMicRoomDesc m_connectMicRoom = [] {
+        yqbackend::ConnectMicRoomDesc desc;
+        desc.bRoundTable = true;
+        return desc;
+    }();
+    std::shared_ptr<yqbackend::ConnectMicControl> m_pConnectMic;
 };

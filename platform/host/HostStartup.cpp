@@ -4,6 +4,7 @@
 #include "HostEngine.h"
 #include "HostMixTemplate.h"
 #include "HostGoLive.h"
+#include "HostConnectMic.h"
 #include "HostRoomEntry.h"
 #include "HostShare.h"
 #include "HostRoomMedia.h"
@@ -130,6 +131,12 @@ bool HostStartup::RunRooms() {
         }
         // Sharing in the first room: background, a local image, its stop.
         const bool shared = !entered || i > 0 || HostShare(m_pBackend->Server()).Run();
+        if (entered && i == 0) {
+            HostConnectMic connectMic(m_roomView, m_pBackend->ConnectMic(), m_pBackend->ConnectMicRoom());
+            const bool connected = connectMic.Run();
+            Step("ConnectMic", connected ? "ok" : "failed");
+            ok = ok && connected;
+        }
         bool live = true;
         if (entered) {
             HostGoLive goLive(m_roomView, m_pBackend->Server(), m_pBackend->Live());

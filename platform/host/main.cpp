@@ -2,11 +2,12 @@
 // the core library through start-up the way the real program does, printing
 // each step and its result, and shuts it down cleanly.
 //
-//     YqHost [--login=password|sms] [--rooms=N] [--logout]
+//     YqHost [--login=password|sms] [--rooms=N] [--logout] [--peer|--no-peer]
 //
 // Without a saved login it logs in with the local backend's test account,
 // by password (the default) or by SMS code. --logout logs out at the end,
 // so that the next run starts at the login view again.
+#include "HostConnectMic.h"
 #include "HostStartup.h"
 
 #include <QCoreApplication>
@@ -24,11 +25,16 @@ int main(int argc, char **argv) {
             method = HostLogin::Method::SmsCode;
         } else if (std::strcmp(argv[i], "--logout") == 0) {
             logout = true;
+        } else if (std::strcmp(argv[i], "--no-peer") == 0) {
+            HostConnectMic::s_bPeerEnabled = false;
+        } else if (std::strcmp(argv[i], "--peer") == 0) {
+            HostConnectMic::s_bPeerEnabled = true;
         } else if (std::strncmp(argv[i], "--rooms=", 8) == 0 && std::strlen(argv[i]) == 9 && argv[i][8] >= '0' &&
                    argv[i][8] <= '9') {
             rooms = argv[i][8] - '0';
         } else if (std::strcmp(argv[i], "--login=password") != 0) {
-            std::fprintf(stderr, "usage: %s [--login=password|sms] [--rooms=N] [--logout]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--login=password|sms] [--rooms=N] [--logout] [--peer|--no-peer]\n",
+                         argv[0]);
             return 2;
         }
     }

@@ -15,7 +15,7 @@ namespace {
 
 // A clock that shows it is read twice, client time first.
 YqImMessage::Clock FixedClock() {
-    auto next = std::make_shared<int>(1700000000);
+    auto next = std::make_shared<int64_t>(1700000000);
     return [next] { return (*next)++; };
 }
 
@@ -107,13 +107,21 @@ TEST_F(YqImMessageTest, WebMessagesKeepTheirElementsAndNameThisUser) {
               Envelope(R"([{"elem_type": 0, "text_elem_content": "hi"}])", "t1"));
     EXPECT_EQ(YqImMessage::BuildWebMsg("not json", FixedClock()), Envelope("null", "t1"));
     // The real clock: both times are now.
-    const int before = YqImMessage::Now();
+    const int64_t before = YqImMessage::Now();
     std::string err;
     const Json message = Json::parse(YqImMessage::BuildWebMsg("[]"), err);
     ASSERT_TRUE(err.empty());
-    EXPECT_GE(message["message_client_time"].int_value(), before);
-    EXPECT_LE(message["message_client_time"].int_value(), message["message_server_time"].int_value());
-    EXPECT_LE(message["message_server_time"].int_value(), YqImMessage::Now());
+    EXPECT_GE(message["message_client_time"].number_value(), static_cast<double>(before));
+    EXPECT_LE(message["message_client_time"].number_value(), message["message_server_time"].number_value());
+    EXPECT_LE(message["message_server_time"].number_value(), static_cast<double>(YqImMessage::Now()));
+}
+
+// Times past 2038 keep their integer text on the wire.
+TEST_F(YqImMessageTest, TimesPast2038KeepTheirIntegerText) {
+    auto next = std::make_shared<int64_t>(2147483653LL);
+    const std::string text = YqImMessage::BuildWebMsg("[]", [next] { return (*next)++; });
+    EXPECT_NE(text.find("\"message_client_time\": 2147483653,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"message_server_time\": 2147483654}"), std::string::npos) << text;
 }
 
 // What was sent classifies back to the receiving class with the same fields.

@@ -359,7 +359,7 @@ json11::Json ImServer::DeliverLocked(const std::string &groupId, const std::stri
     stamped["message_conv_id"] = groupId;
     stamped["message_conv_type"] = static_cast<int>(kImSdkConvGroup);
     stamped["message_sender"] = senderId;
-    stamped["message_server_time"] = static_cast<int>(std::time(nullptr));
+    stamped["message_server_time"] = static_cast<double>(std::time(nullptr));
     json11::Json result(stamped);
     const std::string arrayText = json11::Json(json11::Json::array{result}).dump();
 

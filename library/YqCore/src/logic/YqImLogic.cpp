@@ -2,6 +2,7 @@
 
 #include "Cache.h"
 #include "IYqRoom.h"
+#include "YqConfig.h"
 #include "YqDecimal.h"
 #include "YqLogDef.h"
 #include "YqNetworkManager.h"
@@ -43,7 +44,7 @@ YqImLogic::YqImLogic() = default;
 YqImLogic::~YqImLogic() {
     // The IM wrapper may already be gone at exit: only the thread and the timer are stopped here.
     StopMessageThread();
-    StopUpdateConnectList();
+    DeleteOnlineListTimer();
 }
 
 void YqImLogic::Report(const char *key, const std::vector<std::pair<std::string, std::string>> &params) {
@@ -73,8 +74,11 @@ int YqImLogic::InitIm() {
         Report("tim_init_failure");
         return code;
     }
-    // Every room gets its own login retries.
+    // Every room gets its own login retries and notices.
     m_nLoginRetry = kLoginRetries;
+    m_bStopAliveShown = false;
+    m_bUpdateOnlineList = false;
+    m_bOnlineListStopped = false;
     im->AddRecvNewMsgCallback(&YqImLogic::ReceiveImMessage, this);
     im->SetNetworkStatusListenerCallback(&YqImLogic::NetworkStatusCallback, this);
     im->SetConvEventCallback(&YqImLogic::ConvEventCallback, this);
@@ -133,8 +137,9 @@ void YqImLogic::UninitIm() {
         YQ_LOG_INFO("[TIM] SDK卸载成功");
     }
     StopMessageThread();
-    StopUpdateConnectList();
+    DeleteOnlineListTimer();
     m_nImLoginStatus = IM_LOGIN_STATUS_NOT_LOGGED_IN;
+    m_bIsOnline = false;
     m_pRoomView = nullptr;
     m_pRoomLogic = nullptr;
     m_nJoinGroupResults.exchange(0);
@@ -157,33 +162,35 @@ void YqImLogic::SetImLoginResultCallback(std::function<void(IMLoginStatus)> fn) 
 }
 
 void YqImLogic::StopUpdateConnectList() {
+    // The timer stays and its ticks do nothing from now on: no new timer is
+    // made for the rest of the session. (Cancelling through the timer's queue
+    // would race with its deletion: a cancel clears the queue, stop included.)
+    m_bOnlineListStopped = true;
+}
+
+void YqImLogic::DeleteOnlineListTimer() {
     std::unique_ptr<Poco::Util::Timer> timer;
     {
         std::lock_guard<std::mutex> lock(m_mtxTimer);
         timer = std::move(m_pOnlineListTimer);
     }
-    if (timer) {
-        timer->cancel(false);
-    }
+    // Joins the timer's thread after a running tick, which only queues a message.
+    timer.reset();
 }
 
 void YqImLogic::StartOnlineListTimer() {
     std::lock_guard<std::mutex> lock(m_mtxTimer);
-    if (m_pOnlineListTimer) {
+    if (m_pOnlineListTimer || m_bOnlineListStopped) {
         return;
     }
+    YqConfig *config = YqConfig::GetInstance();
+    int firstMs = config->GetIntValue(YqConfig::YqCONFIG_APP, "Basic", "OnlineListFirstMs");
+    int periodMs = config->GetIntValue(YqConfig::YqCONFIG_APP, "Basic", "OnlineListPeriodMs");
+    firstMs = firstMs > 0 ? firstMs : kDefaultOnlineListFirstMs;
+    periodMs = periodMs > 0 ? periodMs : kDefaultOnlineListPeriodMs;
     m_pOnlineListTimer = std::make_unique<Poco::Util::Timer>();
     m_pOnlineListTimer->schedule(
-        new Poco::Util::TimerTaskAdapter<YqImLogic>(*this, &YqImLogic::UpdateOnlineListTimeOut), 60000, 10000);
-}
-
-void YqImLogic::UpdateOnlineListTimeOut(Poco::Util::TimerTask &) {
-    // The online and stage lists follow with their own handling.
-    YQ_LOG_DEBUG("[TIM] online list tick");
-}
-
-void YqImLogic::ParseImMsg(const json11::Json &) {
-    // Messages are classified and handled with the room's IM handling; until then only the view sees them.
+        new Poco::Util::TimerTaskAdapter<YqImLogic>(*this, &YqImLogic::UpdateOnlineListTimeOut), firstMs, periodMs);
 }
 
 // ---- Message thread ----
@@ -214,7 +221,10 @@ void YqImLogic::HandleMsgThread() {
             if (!m_bRunning) {
                 break;
             }
-            ParseImMsg(message);
+            // A message the sender gate refused goes no further.
+            if (!HandleReceived(message)) {
+                continue;
+            }
             if (IYqRoom *view = m_pRoomView) {
                 view->NotifyImMessage(message.dump());
             }
@@ -236,11 +246,15 @@ void YqImLogic::ReceiveImMessage(const char *json, const void *userData) {
     YqImLogic *self = Self(userData);
     std::string err;
     json11::Json message = json != nullptr ? json11::Json::parse(json, err) : json11::Json();
+    self->QueueMessage(std::move(message));
+}
+
+void YqImLogic::QueueMessage(json11::Json message) {
     {
-        std::lock_guard<std::mutex> lock(self->m_mtxMsg);
-        self->m_msgQueue.push_back(std::move(message));
+        std::lock_guard<std::mutex> lock(m_mtxMsg);
+        m_msgQueue.push_back(std::move(message));
     }
-    self->m_cvMsg.notify_one();
+    m_cvMsg.notify_one();
 }
 
 void YqImLogic::NetworkStatusCallback(YqIMNetworkStatus status, int code, const char *desc, const void *userData) {

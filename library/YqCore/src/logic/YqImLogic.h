@@ -2,6 +2,7 @@
 
 #include "YqCoreExport.h"
 #include "YqImMsgDef.h"
+#include "YqLiveRoomCache.h"
 #include "YqSingleton.h"
 
 #include <YqIm.h>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class IYqRoom;
 class YqRoomLogic;
@@ -51,9 +53,18 @@ public:
     // Handles one received message (classification and reactions).
     void ParseImMsg(const json11::Json &message);
 
-    // ---- Sharing placeholders: least forms of the senders (YqRoomLogicSharePending.cpp) ----
+    // ---- Room messages: sending, handling and the stage lists ----
+    // Each builds one message, hands it to the SDK and reports whether the
+    // SDK took it; nothing is queued or retried.
     bool SendSyncOperationImMsg(IM_SEND_MSG_TYPE type, const YqIMCustomMsgData_t &data, IMConvType convType);
     bool SendTextImMsg(IM_SEND_MSG_TYPE type, const YqIMCustomMsgData_t &data, IMConvType convType);
+    // False without sending while no room logic is attached or its network is bad.
+    bool TranspondImMsgFromWeb(const std::string &convId, IMConvType convType, const std::string &elements);
+    static void SendImCallback(int code, const char *desc, const char *json, const void *userData);
+    // The message the online-list timer queues in place of a received one.
+    static const char *const kSimulatedOnlineListMsg;
+    static constexpr int kDefaultOnlineListFirstMs = 60000;
+    static constexpr int kDefaultOnlineListPeriodMs = 10000;
 
     // How long the message thread waits before it looks at the enter flag again.
     static constexpr int kEnterFlagRecheckMs = 100;
@@ -77,8 +88,30 @@ private:
     void StopMessageThread();
     bool IsMessageThread() const;
     void StartOnlineListTimer();
+    void DeleteOnlineListTimer();
     void UpdateOnlineListTimeOut(Poco::Util::TimerTask &task);
     void ReportLoginResult(IMLoginStatus status);
+    // ---- Room messages: handling and the stage lists ----
+    // Classifies and handles one message; false when the sender gate refused it.
+    bool HandleReceived(const json11::Json &message);
+    void HandleImMsg(IM_RECV_MSG_TYPE type, const YqIMCustomMsgData_t &data);
+    bool IsSenderAllowed(int type, const std::string &sender, const YqIMCustomMsgData_t &data) const;
+    void HandleTickTeacher(const YqIMCustomMsgData_t &data);
+    void HandleNickname(const YqIMCustomMsgData_t &data);
+    void AnnounceBackground(IYqRoom *view, const YqIMCustomMsgData_t &data);
+    void AnnounceCamera(IYqRoom *view, const YqIMCustomMsgData_t &data);
+    void HandleSwitchOthers(IYqRoom *view, const YqIMCustomMsgData_t &data, bool mic);
+    bool UpdateOnlineList();
+    bool IsSelfDisconnected(const YqConnectMicUserMap &users, std::vector<YqConnectMicUser> &changes);
+    void UpdateConnectMicList(std::vector<YqConnectMicUser> &changes);
+    void ApplyOnStage(const YqConnectMicUser &user, IYqRoom *view);
+    void ApplyOffStage(const YqConnectMicUser &user, IYqRoom *view);
+    void ApplySelfDisconnect(IYqRoom *view);
+    void NotifyUserEnterOrLeaveRoom(const YqConnectMicUserMap &oldOnStage, const YqConnectMicUserMap &newOnStage);
+    void UpdateConnectMicLayout();
+    void UpdateNoRoundTableTeacherLiving(int living);
+    void CancelOnlineListTasks();
+    void QueueMessage(json11::Json message);
     static void Report(const char *key, const std::vector<std::pair<std::string, std::string>> &params = {});
 
     std::atomic<IYqRoom *> m_pRoomView{nullptr};      // not owned
@@ -93,6 +126,7 @@ private:
     std::atomic<bool> m_bStopAliveShown{false};
     std::unique_ptr<Poco::Util::Timer> m_pOnlineListTimer;
     std::mutex m_mtxTimer; // the two group-join results race to start the timer
+    std::atomic<bool> m_bOnlineListStopped{false}; // a stop holds for the session
     std::atomic<bool> m_bUpdateOnlineList{false};
     std::atomic<int> m_nJoinGroupResults{0};
     std::atomic<int> m_nJoinGroupSuccess{0};
@@ -102,4 +136,5 @@ private:
     std::mutex m_mtxLoginResult;
     std::function<void(IMLoginStatus)> m_fnLoginResult;
     std::atomic<int> m_nLoginRetry{kLoginRetries};
+    std::string m_strSender; // the message being handled; message thread only
 };

@@ -97,8 +97,8 @@ std::string GroupId() {
 
 } // namespace
 
-int YqImMessage::Now() {
-    return static_cast<int32_t>(static_cast<int64_t>(std::time(nullptr)));
+int64_t YqImMessage::Now() {
+    return static_cast<int64_t>(std::time(nullptr));
 }
 
 std::string YqImMessage::SyncOperationDesc(IM_SEND_MSG_TYPE type) {
@@ -192,8 +192,9 @@ std::string YqImMessage::BuildWebMsg(const std::string &elements, const Clock &n
 
 std::string YqImMessage::BuildMessage(const Json &elements, const std::string &sender, const Clock &now) {
     // The clock is read twice, client time first.
-    const int clientTime = now();
-    const int serverTime = now();
+    // Written as JSON numbers: an integer up to 2^53 prints as its own digits.
+    const double clientTime = static_cast<double>(now());
+    const double serverTime = static_cast<double>(now());
     return Json(Json::object{{"message_elem_array", elements},
                              {"message_sender", sender},
                              {"message_client_time", clientTime},

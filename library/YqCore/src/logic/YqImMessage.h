@@ -5,6 +5,7 @@
 
 #include <json11.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -19,9 +20,10 @@ struct YqImOutMsg {
 // message's fields. Group ids and the own user id come from Cache.
 class YQCORE_API YqImMessage {
 public:
-    // Seconds since 1970-01-01 UTC as a 32-bit int; read once per use.
-    using Clock = std::function<int()>;
-    static int Now();
+    // Seconds since 1970-01-01 UTC; read once per use. 64 bits, so that
+    // times after 2038 go out as the same integer text.
+    using Clock = std::function<int64_t()>;
+    static int64_t Now();
 
     // Custom element for send types 1 to 15; other types as the sender
     // expects them (T keys to the room group up to 10, else null data).

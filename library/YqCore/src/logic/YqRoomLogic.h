@@ -121,6 +121,12 @@ public:
     void RoomWarning(int code, const std::string &text);
     void LocalDeviceChange(const std::string &deviceId, int deviceType, int deviceState);
 
+    // ---- Connect-mic display and the stage hand-over ----
+    void InitConnectMicDisplay();
+    bool CheckIsRequestingConnectMic();
+    bool NoRoundTableTickTeacher();
+    bool CheckSideBarInitialization();
+
     // ---- Room information and tools ----
     void GetAdditionalLiveRoomInfoV3(int ret, const std::string &data);
     void ConnectSignals();

@@ -49,6 +49,10 @@ OBSScene AdoptScene(obs_scene_t *raw) {
 
 // A scene is found as the scene of the source with its name.
 OBSScene FindScene(const std::string &sceneName) {
+    // Before the engine starts (or after it ends) nothing can be found.
+    if (!obs_initialized()) {
+        return OBSScene();
+    }
     OBSSourceAutoRelease source = obs_get_source_by_name(sceneName.c_str());
     return OBSScene(obs_scene_from_source(source));
 }
@@ -319,7 +323,7 @@ int YqObsHelperImpl::TransitionToScene(const std::string &sceneName) {
 OBSSceneItem YqObsHelperImpl::AddSourceToScene(const std::string &sceneName, const std::string &sourceName) {
     HELPER_LOG(LOG_INFO, "start...");
     OBSScene scene = FindScene(sceneName);
-    OBSSourceAutoRelease source = obs_get_source_by_name(sourceName.c_str());
+    OBSSourceAutoRelease source = scene ? obs_get_source_by_name(sourceName.c_str()) : nullptr;
     if (!scene || !source) {
         HELPER_LOG(LOG_WARNING, "end... scene or source is nullptr");
         return OBSSceneItem();
@@ -416,6 +420,9 @@ void YqObsHelperImpl::UpdateSource(OBSSource source, OBSData settings) {
 }
 
 OBSSource YqObsHelperImpl::GetSourceByName(const std::string &sourceName) {
+    if (!obs_initialized()) {
+        return OBSSource();
+    }
     return AdoptSource(obs_get_source_by_name(sourceName.c_str()));
 }
 

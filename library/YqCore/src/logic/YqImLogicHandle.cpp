@@ -1,0 +1,413 @@
+#include "YqImLogic.h"
+
+#include "Cache.h"
+#include "IYqRoom.h"
+#include "YqBusinessManager.h"
+#include "YqConfig.h"
+#include "YqConnectMic.h"
+#include "YqImMessage.h"
+#include "YqLogDef.h"
+#include "YqNetworkManager.h"
+#include "YqObsLogic.h"
+#include "YqPreviewLogic.h"
+#include "YqRoomLogic.h"
+#include "YqTextLookup.h"
+#include "YqUtils.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <sstream>
+
+namespace {
+
+std::string CacheText(const char *key) {
+    return Cache::GetInstance()->GetString(key);
+}
+
+std::string OwnUserId() {
+    return CacheText("YqRoomConfigCache.strUserId");
+}
+
+std::string Text(const char *key) {
+    return YqTextLookup::GetInstance()->Str(key);
+}
+
+// The sender as the IM server stamped it on the (first) message.
+std::string SenderOf(const json11::Json &message) {
+    if (message.is_array()) {
+        return message.array_items().empty() ? std::string()
+                                             : message.array_items().front()["message_sender"].string_value();
+    }
+    return message["message_sender"].string_value();
+}
+
+// The platform's accounts from [Basic] "ImPlatformSenders" (comma list).
+std::vector<std::string> PlatformSenders() {
+    const char *text = YqConfig::GetInstance()->GetStringValue(YqConfig::YqCONFIG_APP, "Basic", "ImPlatformSenders");
+    std::vector<std::string> out;
+    std::stringstream list(text != nullptr ? text : "");
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        const size_t first = item.find_first_not_of(' ');
+        const size_t last = item.find_last_not_of(' ');
+        if (first != std::string::npos) {
+            out.push_back(item.substr(first, last - first + 1));
+        }
+    }
+    return out;
+}
+
+bool Contains(const std::vector<std::string> &list, const std::string &id) {
+    return !id.empty() && std::find(list.begin(), list.end(), id) != list.end();
+}
+
+// A teacher of this room: listed on the connect-mic list as main teacher or teacher.
+bool IsRoomTeacher(const std::string &userId) {
+    const std::shared_ptr<const YqConnectMicUser> user =
+        YqLiveRoomCache::GetInstance()->GetConnectMicUserFromList(userId);
+    return user != nullptr && (user->nRoleType == 0 || user->nRoleType == 1);
+}
+
+void AddObsTask(std::function<void()> task, const char *name, YqCommonDef::TaskExecType type) {
+    if (YqBusinessManager *manager = YqBusinessManager::GetInstance()) {
+        manager->AddOBSExecuteTask(std::move(task), name, type);
+    }
+}
+
+} // namespace
+
+void YqImLogic::ParseImMsg(const json11::Json &message) {
+    HandleReceived(message);
+}
+
+bool YqImLogic::HandleReceived(const json11::Json &message) {
+    YqIMCustomMsgData_t data;
+    bool updateOnlineList = false;
+    const int type = YqImMessage::ClassifyImMsg(YqImMessage::ElementsOf(message), data, &updateOnlineList);
+    if (updateOnlineList) {
+        m_bUpdateOnlineList = true;
+    }
+    if (type == IM_RECV_MSG_TYPE_UNKNOWN) {
+        return true;
+    }
+    const std::string sender = SenderOf(message);
+    if (!IsSenderAllowed(type, sender, data)) {
+        YQ_LOG_WARN("[TIM] message of class %d from sender %s refused", type, sender.c_str());
+        return false;
+    }
+    m_strSender = sender;
+    HandleImMsg(static_cast<IM_RECV_MSG_TYPE>(type), data);
+    m_strSender.clear();
+    return true;
+}
+
+// Commands that change this client's stage, devices or room are taken only
+// from the teacher entitled to give them, as the IM server names the sender.
+bool YqImLogic::IsSenderAllowed(int type, const std::string &sender, const YqIMCustomMsgData_t &data) const {
+    // The teacher keys of a message must name its sender.
+    const bool ownKeys = !sender.empty() && data.strFromUserId == sender;
+    // Read only for the classes that need it: most messages are room values.
+    const auto fromPlatform = [&sender] { return Contains(PlatformSenders(), sender); };
+    switch (type) {
+    case IM_RECV_MSG_TYPE_REQUEST_JOIN_LIVE:
+    case IM_RECV_MSG_TYPE_APPLY_CANCELED:
+        return ownKeys;
+    case IM_RECV_MSG_TYPE_INVITE_JOIN_LIVE:
+    case IM_RECV_MSG_TYPE_CANCEL_INVITE:
+    case IM_RECV_MSG_TYPE_INVITE_QUIT_LIVE:
+    case IM_RECV_MSG_TYPE_AGREE_OTHERS_JOIN_LIVE:
+    case IM_RECV_MSG_TYPE_REFUSE_OTHERS_JOIN_LIVE:
+    case IM_RECV_MSG_TYPE_AUTO_CONNECT_MIC_STATE_CHANGE:
+    case IM_RECV_MSG_TYPE_SWITCH_OTHERS_MIC:
+    case IM_RECV_MSG_TYPE_SWITCH_OTHERS_CAMERA:
+        return fromPlatform() || (ownKeys && sender == CacheText("YqRoomConfigCache.strMainTeacherUserId"));
+    case IM_RECV_MSG_TYPE_REMOVE_USER:
+        return fromPlatform() || (!sender.empty() && sender == OwnUserId());
+    case IM_RECV_MSG_TYPE_STOP_ALIVE:
+    case IM_RECV_MSG_TYPE_TEACHER_WARNING: {
+        const std::vector<std::string> platform = PlatformSenders();
+        return platform.empty() || Contains(platform, sender);
+    }
+    case IM_RECV_MSG_TYPE_TICK_TEACHER:
+        return fromPlatform() || (ownKeys && IsRoomTeacher(sender));
+    default:
+        return true;
+    }
+}
+
+void YqImLogic::HandleImMsg(IM_RECV_MSG_TYPE type, const YqIMCustomMsgData_t &data) {
+    IYqRoom *view = m_pRoomView;
+    if (view == nullptr) {
+        return;
+    }
+    Cache *cache = Cache::GetInstance();
+    YqConnectMic *connectMic = YqConnectMic::GetInstance();
+    YqPreviewLogic *preview = YqPreviewLogic::GetInstance();
+    const bool targetSelf = data.strTargetUserId == OwnUserId();
+    switch (type) {
+    case IM_RECV_MSG_TYPE_REQUEST_JOIN_LIVE:
+        if (cache->GetBool("YqRoomConfigCache.bIsMainTeacher")) {
+            view->ShowConnectMicRequest(data, 1);
+        }
+        break;
+    case IM_RECV_MSG_TYPE_APPLY_CANCELED:
+        if (cache->GetBool("YqRoomConfigCache.bIsMainTeacher")) {
+            view->CancelConnectMicRequest(data);
+        }
+        break;
+    case IM_RECV_MSG_TYPE_INVITE_JOIN_LIVE:
+        if (targetSelf) {
+            connectMic->StopRequestConnectMicTimer();
+            view->ShowConnectMicInvite(data);
+        }
+        break;
+    case IM_RECV_MSG_TYPE_CANCEL_INVITE:
+        if (targetSelf) {
+            view->CancelConnectMicInvite(data);
+        }
+        break;
+    case IM_RECV_MSG_TYPE_INVITE_QUIT_LIVE:
+        if (targetSelf) {
+            connectMic->EndConnectMic(data.strTargetUserId, YqCommonDef::USER_ROLE_TEACHER, false, "");
+            view->ShowToastStrongMsg(1, Text("YqConnectMic.MainTeacherStopConnectMic"), true, 3000, QString(), nullptr);
+            view->SetParfaitScene("RoomPage");
+            view->CloseRegionalScreenWidget();
+        }
+        break;
+    case IM_RECV_MSG_TYPE_AGREE_OTHERS_JOIN_LIVE:
+        if (targetSelf) {
+            connectMic->StopRequestConnectMicTimer();
+            connectMic->StartConnectMic(data.strTargetUserId, true);
+            view->SetParfaitScene("ConnectMic");
+        }
+        break;
+    case IM_RECV_MSG_TYPE_REFUSE_OTHERS_JOIN_LIVE:
+        if (targetSelf) {
+            connectMic->StopRequestConnectMicTimer();
+            if (YqRoomLogic *room = m_pRoomLogic) {
+                room->ModifyPermission([](YqPermission &p) { p.eMic = 1; }, true);
+            }
+        }
+        break;
+    case IM_RECV_MSG_TYPE_REMOVE_USER:
+        if (data.strFromUserId == OwnUserId() &&
+            data.strRequestUnionId != YqLiveRoomCache::GetInstance()->GetLiveRoomUnionId()) {
+            YqRoomLogic *room = m_pRoomLogic;
+            view->ShowSameAccountKicked(room != nullptr ? room->GetPermission() : YqPermission());
+        }
+        break;
+    case IM_RECV_MSG_TYPE_AUTO_CONNECT_MIC_STATE_CHANGE:
+        cache->Set("YqRoomConfigCache.bAutoConnectMicState", data.bAutoConnectMicState);
+        break;
+    case IM_RECV_MSG_TYPE_SWITCH_OTHERS_MIC:
+        HandleSwitchOthers(view, data, true);
+        break;
+    case IM_RECV_MSG_TYPE_SWITCH_OTHERS_CAMERA:
+        HandleSwitchOthers(view, data, false);
+        break;
+    case IM_RECV_MSG_TYPE_CONNECT_SUCCESS:
+        UpdateOnlineList();
+        view->UpdateUserOnStage(data.strFromUserId, data.strFromUserName);
+        break;
+    case IM_RECV_MSG_TYPE_APPLY_CONNECT: {
+        const int roundTable = cache->GetInt("YqRoomConfigCache.nIsRoundTableOn");
+        if (roundTable == 1 || (roundTable == 0 && cache->GetBool("YqRoomConfigCache.bIsMainTeacher"))) {
+            view->ShowConnectMicRequest(data, 2);
+        }
+        break;
+    }
+    case IM_RECV_MSG_TYPE_CANCEL_APPLY:
+        view->CancelConnectMicRequest(data);
+        break;
+    case IM_RECV_MSG_TYPE_START_LIVE:
+        YQ_LOG_INFO("[push_state] 收到IM并修改混流状态 %d", 1);
+        UpdateNoRoundTableTeacherLiving(1);
+        view->NotifyRemoteStartLive();
+        break;
+    case IM_RECV_MSG_TYPE_PAUSE_LIVE:
+    case IM_RECV_MSG_TYPE_PAUSE_LIVE_TEXT:
+        UpdateNoRoundTableTeacherLiving(0);
+        break;
+    case IM_RECV_MSG_TYPE_BACKGROUND_CHANGE:
+        AnnounceBackground(view, data);
+        preview->UpdateBackgroundSource();
+        break;
+    case IM_RECV_MSG_TYPE_SWITCH_TO_CAMERA:
+        AnnounceCamera(view, data);
+        break;
+    case IM_RECV_MSG_TYPE_UPDATE_ONLINE_LIST:
+        UpdateOnlineList();
+        preview->UpdateRemoteSharedStateLayout(false, true);
+        break;
+    case IM_RECV_MSG_TYPE_STOP_TRY_ALIVE:
+        YQ_LOG_INFO("收到停止直播试用消息，暂不处理");
+        break;
+    case IM_RECV_MSG_TYPE_ALIVE_HEAT:
+        view->UpdateHotValue(data.nHeat);
+        break;
+    case IM_RECV_MSG_TYPE_SHOW_GIVE_LIKE:
+        view->UpdateLikeValue(data.nLikeNum);
+        break;
+    case IM_RECV_MSG_TYPE_VIEW_ADD:
+        view->AddViewCount(1);
+        break;
+    case IM_RECV_MSG_TYPE_GROUP_REPORT:
+        view->UpdateViewCount(data.nPv);
+        break;
+    case IM_RECV_MSG_TYPE_TICK_TEACHER:
+        HandleTickTeacher(data);
+        break;
+    case IM_RECV_MSG_TYPE_LIVE_NICKNAME:
+        HandleNickname(data);
+        break;
+    case IM_RECV_MSG_TYPE_UPDATE_CUSTOM_TEMPLATE:
+        preview->UpdateRemoteSharedStateLayout(true, false);
+        break;
+    case IM_RECV_MSG_TYPE_BOARD:
+        view->SendBoardImMsgToWeb(data.strBoardData);
+        break;
+    case IM_RECV_MSG_TYPE_KICK_SUB_STREAM: {
+        // The sharing side checks that the sender may take the sub-stream over.
+        const double timeStamp = data.dTimeStamp;
+        const std::string sender = m_strSender;
+        AddObsTask([timeStamp, sender] { YqPreviewLogic::GetInstance()->KickRoomSharedSubStream(timeStamp, sender); },
+                   "IM_RECV_MSG_TYPE_KICK_SUB_STREAM", YqCommonDef::TASK_EXEC_ROOM_ENTERED);
+        break;
+    }
+    case IM_RECV_MSG_TYPE_UPDATE_COURSEWARE_LIST:
+        view->UpdateCoursewareBoardList(false);
+        break;
+    case IM_RECV_MSG_TYPE_UPDATE_WHITEBOARD:
+        view->UpdateCoursewareBoardList(true);
+        break;
+    case IM_RECV_MSG_TYPE_STOP_ALIVE: {
+        // Once per IM session.
+        bool shown = false;
+        if (m_bStopAliveShown.compare_exchange_strong(shown, true)) {
+            view->ShowStopAliveByAdmin();
+        }
+        break;
+    }
+    case IM_RECV_MSG_TYPE_LIVE_STREAM_STOPPED: {
+        YQ_LOG_INFO("live_stream_stopped %d", 46);
+        YqBackendModel::YqLinkReportInfoParam info;
+        info.strKpiTopic = "startLive:mixstream";
+        info.strKpiKey = "live_stream_stopped";
+        YqNetworkManager::GetInstance()->AliveLinkReport(info, {});
+        break;
+    }
+    case IM_RECV_MSG_TYPE_TEACHER_WARNING:
+        YQ_LOG_INFO("Get teacher warning: %d", 47);
+        view->ShowTeacherWarning(data.strWarningZh, data.strWarningEn);
+        YqUtils::ALiveLinkReport("alive:common", "tim_teacher_warning",
+                                 {{"report_content", data.strWarningZh + "\n" + data.strWarningEn}}, "");
+        break;
+    default:
+        break;
+    }
+}
+
+void YqImLogic::HandleSwitchOthers(IYqRoom *view, const YqIMCustomMsgData_t &data, bool mic) {
+    const std::string own = OwnUserId();
+    if (data.strTargetUserId != own) {
+        return;
+    }
+    const int on = mic ? data.nMicOn : data.nCameraOn;
+    if (on == 0) {
+        if (mic) {
+            YqPreviewLogic::GetInstance()->SwitchLocalMicState(false, own);
+        } else {
+            YqPreviewLogic::GetInstance()->SwitchLocalCameraState(false, own);
+        }
+        view->UpdateLocalDeviceSwitch(mic ? 1 : 0, false);
+    } else if (on == 1) {
+        view->ShowOpenDeviceRequest(mic ? 1 : 0);
+        if (mic) {
+            YQ_LOG_INFO("主讲人邀请你开启麦克风");
+        } else {
+            YQ_LOG_INFO("主讲人邀请你开启摄像头");
+        }
+    }
+}
+
+void YqImLogic::AnnounceBackground(IYqRoom *view, const YqIMCustomMsgData_t &data) {
+    if (data.nOperationType == 2 || data.strFromUserId == OwnUserId()) {
+        return;
+    }
+    std::string name;
+    if (Cache::GetInstance()->GetBool("YqLoginCache.bIsTraining")) {
+        name = Text("YqRoom.LiveOtherTeacher");
+    } else if (data.nSourceType == 1) {
+        name = Text("YqBackgroundSettingView.Manager");
+    } else {
+        name = data.strFromUserName;
+    }
+    view->ShowToast(TOAST_TYPE_FAILURE, name + Text("YqBackgroundSettingView.ChangeBackground"), true);
+}
+
+void YqImLogic::AnnounceCamera(IYqRoom *view, const YqIMCustomMsgData_t &data) {
+    if (data.strFromUserId == OwnUserId()) {
+        return;
+    }
+    const std::string name = Cache::GetInstance()->GetBool("YqLoginCache.bIsTraining") ? Text("YqRoom.LiveOtherTeacher")
+                                                                                       : data.strFromUserName;
+    std::string shortName;
+    YqUtils::SubString(name, 18, true, shortName);
+    const std::string text = Text("YqRoomShared.Teacher") + "\"" + shortName + "\"" + Text("YqToast.ChangeToCamera");
+    view->ShowToast(TOAST_TYPE_FAILURE, text, true);
+    view->CloseRegionalScreenWidget();
+}
+
+void YqImLogic::HandleTickTeacher(const YqIMCustomMsgData_t &data) {
+    Cache *cache = Cache::GetInstance();
+    if (cache->GetInt("YqRoomConfigCache.nIsRoundTableOn") == 1) {
+        return;
+    }
+    const std::string own = OwnUserId();
+    if (data.strFromUserId != own) {
+        const YqCommonDef::_ROOM_SHARED_CACHE shared = YqPreviewLogic::GetInstance()->GetRoomSharedState();
+        if (own == CacheText("YqRoomConfigCache.strMainTeacherUserId") ||
+            (shared.sharedState == 1 && shared.sharedType != 6)) {
+            const std::shared_ptr<const YqConnectMicUser> user =
+                YqLiveRoomCache::GetInstance()->GetConnectMicUserFromList(data.strFromUserId);
+            if (user == nullptr) {
+                return;
+            }
+            if (YqBusinessManager *manager = YqBusinessManager::GetInstance()) {
+                emit manager->sigTickedByTeacher();
+            }
+            YqPreviewLogic::GetInstance()->NoRoundTableTeacherQuiltLive();
+            if (IYqRoom *view = m_pRoomView) {
+                view->ShowTickedByTeacher(user->strUserName);
+            }
+        }
+    }
+    cache->Set("YqRoomConfigCache.strMainTeacherUserId", data.strFromUserId);
+    cache->Set("YqRoomConfigCache.strMainTeacherName", data.strFromUserName);
+    cache->Set("YqRoomConfigCache.bIsMainTeacher", own == data.strFromUserId);
+}
+
+void YqImLogic::HandleNickname(const YqIMCustomMsgData_t &data) {
+    Cache *cache = Cache::GetInstance();
+    if (data.strTargetUserId == OwnUserId()) {
+        const std::string name = data.strTargetUserName;
+        if (!name.empty() && name != CacheText("YqRoomConfigCache.strWxNickname")) {
+            if (IYqRoom *view = m_pRoomView) {
+                const std::string text = QString::fromUtf8(Text("YqToast.ChangeNickName").c_str())
+                                             .arg(QString::fromStdString(name))
+                                             .toStdString();
+                view->ShowToast(TOAST_TYPE_INFO, text, true);
+            }
+        }
+        cache->Set("YqRoomConfigCache.strWxNickname", name);
+        cache->Set("YqUserBaseInfo.strUserName", name);
+    }
+    if (cache->GetInt("YqRoomConfigCache.nIsRoundTableOn") != 0) {
+        UpdateOnlineList();
+    } else {
+        const std::string userId = data.strTargetUserId;
+        AddObsTask([userId] { YqObsLogic::GetInstance()->UpdateCameraWaterFilterSourceState(userId, true, true); }, "",
+                   YqCommonDef::TASK_EXEC_ROOM_ENTERED);
+    }
+}
