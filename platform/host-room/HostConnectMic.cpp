@@ -19,7 +19,7 @@
 #include <cstdio>
 #include <memory>
 
-bool HostConnectMic::s_bPeerEnabled = false;
+bool HostConnectMic::s_bPeerEnabled = true;
 
 namespace {
 

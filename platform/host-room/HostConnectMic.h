@@ -22,8 +22,7 @@ public:
     // The scripted teacher's account, and the platform's sender of the pushes.
     static constexpr const char *kPeerId = "u_peer";
     static constexpr int kWaitMs = 15000;
-    // --peer brings the scripted teacher in (--no-peer leaves it out, the default for now:
-    // the run ends with a crash at engine shutdown while the peer's camera stays in the canvas).
+    // The scripted teacher takes part unless --no-peer leaves it out.
     static bool s_bPeerEnabled;
 
 private:

@@ -279,10 +279,9 @@ TEST_F(HostFixture, GoesLiveInTheRoomAndEndsTheLive) {
     EXPECT_TRUE(Has(run, R"("video_byterate": 2400, "video_framerate": 15)")) << run.output;
 }
 
-// Disabled: with the scripted teacher the run ends with a crash at engine
-// shutdown (a thread-exit destructor of an unloaded module) while the peer's
-// camera source stays in the canvas; the steps themselves all pass.
-TEST_F(HostFixture, DISABLED_ConnectMicWithAScriptedTeacherAfterEntry) {
+// A scripted second teacher joins, asks, goes on stage, is muted and leaves;
+// without it the step only lays out the stage.
+TEST_F(HostFixture, ConnectMicWithAScriptedTeacherAfterEntry) {
     const HostRun run = RunHost({"--peer"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     ExpectInOrder(run, {"[step] EnterRoom: entered", "[step] ConnectMicAttach: attached, stage laid out",
