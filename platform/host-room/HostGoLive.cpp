@@ -55,8 +55,9 @@ bool HostGoLive::Run() {
     const size_t qualities = m_server.CountFor(kQuality);
     const size_t switches = m_server.CountFor(kSwitchDevice);
     const size_t successes = m_view.CountOf("NotifyStartLiveSuccess");
-    Step("GoLive", "going live (StartLive, backend pushes on poll " + std::to_string(kPushOnPoll) + ")");
-    room->StartLive();
+    Step("GoLive", "going live (live button, backend pushes on poll " + std::to_string(kPushOnPoll) + ")");
+    // The room page's main button: outside a live it posts the start-live task.
+    room->OnPermissionBtnClick();
 
     const bool started = m_view.WaitFor("NotifyStartLiveSuccess", successes + 1, kWaitMs);
     Step("StartLive", std::string(started ? "ok" : "failed") + " (start_live requests " +

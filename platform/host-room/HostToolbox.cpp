@@ -6,7 +6,6 @@
 #include "YqRoomLogic.h"
 #include "YqUtils.h"
 
-#include <util/base.h>
 
 #include <QObject>
 
@@ -15,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,75 +25,6 @@ void Step(const char *name, const std::string &result) {
     std::printf("[step] %s: %s\n", name, result.c_str());
     std::fflush(stdout);
 }
-
-// Keeps the log lines that hold one of the texts while it lives, passing
-// every line on to the handler that was there before. The handler's state
-// is static: a line being logged on another thread while the watch ends
-// still finds it.
-class LinesWatch {
-public:
-    explicit LinesWatch(std::vector<std::string> texts) {
-        State &state = Shared();
-        std::lock_guard<std::mutex> lock(state.mutex);
-        state.texts = std::move(texts);
-        state.lines.clear();
-        base_get_log_handler(&state.oldHandler, &state.oldParam);
-        base_set_log_handler(&LinesWatch::Handler, &state);
-    }
-    ~LinesWatch() {
-        State &state = Shared();
-        std::lock_guard<std::mutex> lock(state.mutex);
-        base_set_log_handler(state.oldHandler, state.oldParam);
-        state.texts.clear();
-    }
-    LinesWatch(const LinesWatch &) = delete;
-    LinesWatch &operator=(const LinesWatch &) = delete;
-
-    std::vector<std::string> Lines() const {
-        State &state = Shared();
-        std::lock_guard<std::mutex> lock(state.mutex);
-        return state.lines;
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::vector<std::string> texts;
-        std::vector<std::string> lines;
-        log_handler_t oldHandler = nullptr;
-        void *oldParam = nullptr;
-    };
-
-    static State &Shared() {
-        static State state;
-        return state;
-    }
-
-    static void Handler(int level, const char *format, va_list args, void *param) {
-        auto *state = static_cast<State *>(param);
-        va_list copy;
-        va_copy(copy, args);
-        char line[2048];
-        std::vsnprintf(line, sizeof(line), format, copy);
-        va_end(copy);
-        log_handler_t old = nullptr;
-        void *oldParam = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            for (const std::string &text : state->texts) {
-                if (std::strstr(line, text.c_str()) != nullptr) {
-                    state->lines.push_back(line);
-                    break;
-                }
-            }
-            old = state->oldHandler;
-            oldParam = state->oldParam;
-        }
-        if (old != nullptr) {
-            old(level, format, args, oldParam);
-        }
-    }
-};
 
 std::string CacheFolder() {
     std::string folder;
@@ -144,8 +73,7 @@ bool HostToolbox::Run() {
     const bool toolbox = Toolbox();
     PrintPermission();
     const bool microphone = PlugMicrophone();
-    const bool live = PressLiveButton();
-    return toolbox && microphone && live;
+    return toolbox && microphone;
 }
 
 bool HostToolbox::Toolbox() {
@@ -191,22 +119,4 @@ bool HostToolbox::PlugMicrophone() {
          seen ? expected + ", " + std::to_string(YqRoomLogic::GetInstance()->GetMicrophoneCount()) + " microphones"
               : std::string("the view heard nothing"));
     return seen;
-}
-
-bool HostToolbox::PressLiveButton() {
-    // What the press posts: the business tasks it adds and the start of the live.
-    LinesWatch watch({"Business Task：", "StartLive (placeholder"});
-    const size_t calls = m_view.Calls().size();
-    YqRoomLogic::GetInstance()->OnPermissionBtnClick();
-    const std::vector<std::string> lines = watch.Lines();
-    for (const std::string &line : lines) {
-        std::printf("[live-button] %s\n", line.c_str());
-    }
-    const std::vector<std::string> after = m_view.Calls();
-    for (size_t i = calls; i < after.size(); ++i) {
-        std::printf("[live-button] view %s\n", after[i].c_str());
-    }
-    Step("LiveButton",
-         std::to_string(lines.size()) + " posted or started, " + std::to_string(after.size() - calls) + " view calls");
-    return !lines.empty() || after.size() > calls;
 }

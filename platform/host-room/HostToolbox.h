@@ -23,7 +23,6 @@ private:
     bool Toolbox();
     void PrintPermission();
     bool PlugMicrophone();
-    bool PressLiveButton();
 
     HostRoomView &m_view;
 };

@@ -233,12 +233,11 @@ TEST_F(HostFixture, EntersTheRoomEndToEndLeavesAndEntersAgain) {
         "[step] EnterRoomCheck: code 0",
         "[step] ImGroupMembers: 1 in 3001",
         "[step] EnterRoom: entered",
-        // The room page: toolbox with its icons, the record, a plugged microphone, the live button.
+        // The room page: toolbox with its icons, the record, a plugged microphone.
         "[step] Toolbox: sigUpdateToolInfo, 2 groups, 3 tools, icons cached",
         "[toolbox]   tool 0 COUPONS 优惠券",
         "[step] InitPermission: eRole=",
         "[step] PlugMicrophone: NotifyDeviceAdded(0, host-usb-mic, Host USB Mic)",
-        "[step] LiveButton:",
         "[step] LeaveRoom: state 1",
     };
     std::vector<std::string> both = {"[step] StartHostEngine: 0", "[step] Room: entry 1 of 2"};
