@@ -142,7 +142,14 @@ bool HostStartup::RunRooms() {
             HostGoLive goLive(m_roomView, m_pBackend->Server(), m_pBackend->Live());
             live = goLive.Run();
         }
+        // The media step's remote teacher is on the backend's stage list while
+        // it runs, so that a stage-list refresh keeps its camera.
+        const std::shared_ptr<yqbackend::ConnectMicControl> stage = m_pBackend->ConnectMic();
+        if (!stage->SetOnStage(HostRoomMedia::kRemoteTeacher, true)) {
+            stage->AddUser(HostRoomMedia::kRemoteTeacher, "teacher remote", 1, true);
+        }
         const bool media = !entered || HostRoomMedia().Run();
+        stage->SetOnStage(HostRoomMedia::kRemoteTeacher, false);
         ok = ok && shared;
         entry.Leave();
         ok = ok && entered && live && media;
