@@ -52,8 +52,8 @@ TEST_F(YqConnectMicTest, RequestSendsStartsTheCountdownAndCancelsOnceAtTheLastTi
     ASSERT_TRUE(ConnectMic()->RequestConnectMic(kMain));
     EXPECT_EQ(Mic(), 2);
     EXPECT_EQ(Sent("requestJoinLive"), 1u);
-    ASSERT_TRUE(yqtest::PumpUntil([] { return Sent("applyCanceled") == 1; }, 20000));
-    EXPECT_EQ(Mic(), 1);
+    // The countdown's thread sends first and then changes the record.
+    ASSERT_TRUE(yqtest::PumpUntil([] { return Sent("applyCanceled") == 1 && Mic() == 1; }, 20000)) << Mic();
     const auto ticks = m_view.CallsOf("UpdateConnectMicRequestCountdown");
     ASSERT_EQ(ticks.size(), 29u) << "the last tick shows no value";
     EXPECT_EQ(ticks.front(), "UpdateConnectMicRequestCountdown(29, 1)");

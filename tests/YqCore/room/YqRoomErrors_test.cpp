@@ -87,7 +87,13 @@ TEST_F(YqRoomErrorsTest, ErrorsAndWarningsByCodeAndSwitches) {
          true,
          {"ShowMessageBox(" + T("YqToast.SpeakerDeviceAbnormality") + ")"},
          {"error_device_abnormality/speaker_abnormality", "startLive:trtc/trtc_error"}},
-        {-1314, false, true, false, {}, {"camera_error_report/without_access"}},
+        // No access: the access box (with the switch turned off) and its report.
+        {-1314,
+         false,
+         true,
+         false,
+         {"ShowMessageBox(YqToast.CameraOpenAccess)", "UpdateLocalDeviceSwitch(0, false)"},
+         {"error_device_access/camera_access_not_open", "camera_error_report/without_access"}},
         {-102015,
          false,
          true,
@@ -118,7 +124,12 @@ TEST_F(YqRoomErrorsTest, ErrorsAndWarningsByCodeAndSwitches) {
          false,
          {micBox},
          {"mic_error_report/microphone_abnormality", "error_device_abnormality/microphone_abnormality"}},
-        {1203, true, true, false, {}, {"mic_error_report/without_access"}},
+        {1203,
+         true,
+         true,
+         false,
+         {"ShowMessageBox(YqToast.MicOpenAccess)", "UpdateLocalDeviceSwitch(1, false)"},
+         {"error_device_access/microphone_access_not_open", "mic_error_report/without_access"}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(std::to_string(row.code) + (row.cameraOn ? " camera on" : " camera off") +

@@ -184,7 +184,18 @@ TEST_F(YqRoomPermission, ButtonActsByTheRecord) {
     EXPECT_EQ(ReportCount(kStartReport), starts);
     EXPECT_EQ(LastReport(kStartReport)["params"]["custom_params"].string_value(),
               R"({"info": "permission button clicked successful"})");
-    EXPECT_EQ(ReportCount(kOutsideReport), 0u);
+    // Inside the room no press is refused as outside it (a start task that
+    // fails later reports under the same key, with its own reason).
+    size_t outside = 0;
+    for (const auto &request : m_server.RequestsFor(kReportPath)) {
+        const json11::Json report = ParseBody(request);
+        const std::string key = report["kpi_topic"].string_value() + "/" + report["kpi_key"].string_value();
+        if (key == kOutsideReport &&
+            report["params"]["custom_params"].string_value().find("not in the live room") != std::string::npos) {
+            ++outside;
+        }
+    }
+    EXPECT_EQ(outside, 0u);
 }
 
 TEST_F(YqRoomPermission, StageTasksReadTheOwnIdWhenTheyRun) {

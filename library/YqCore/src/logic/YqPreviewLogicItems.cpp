@@ -147,6 +147,11 @@ void YqPreviewLogic::ReorderLinkMicItem(const YqConnectingMicUserList &items) {
 
 void YqPreviewLogic::ReorderLinkMicItem(const std::vector<YqConnectMicUser> &users) {
     YQ_LOG_INFO("start...");
+    std::string order;
+    for (const YqConnectMicUser &user : users) {
+        order += (order.empty() ? "" : ",") + user.strUserId;
+    }
+    YQ_LOG_INFO("<<< [Shared] [Preview] ReorderLinkMicItem(users %s)", order.c_str());
     if (users.empty()) {
         return;
     }

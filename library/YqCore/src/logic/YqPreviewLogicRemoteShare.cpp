@@ -171,6 +171,7 @@ void YqPreviewLogic::KickRemoteSharedSubStream() {
 }
 
 void YqPreviewLogic::KickRoomSharedSubStream(double timeStamp, const std::string &fromUserId) {
+    YQ_LOG_INFO("<<< [Shared] KickRoomSharedSubStream(%.0f, %s)", timeStamp, fromUserId.c_str());
     const YqCommonDef::_ROOM_SHARED_CACHE state = GetRoomSharedState();
     if (state.sharedState != 1 || !SharesStream(state.sharedType)) {
         return;
