@@ -1,0 +1,36 @@
+#pragma once
+
+// Small helpers the engine's files share.
+#include "TRTCCloudImpl.h"
+
+#include <string>
+#include <utility>
+
+namespace rtcstandin {
+
+inline std::string OrEmpty(const char *text) {
+    return text ? std::string(text) : std::string();
+}
+
+inline std::pair<int, int> ResolutionSize(const TRTCVideoEncParam &param) {
+    std::pair<int, int> size{640, 360};
+    switch (param.videoResolution) {
+    case TRTCVideoResolution_960_540:
+        size = {960, 540};
+        break;
+    case TRTCVideoResolution_1280_720:
+        size = {1280, 720};
+        break;
+    case TRTCVideoResolution_1920_1080:
+        size = {1920, 1080};
+        break;
+    default:
+        break;
+    }
+    if (param.resMode == TRTCVideoResolutionModePortrait) {
+        std::swap(size.first, size.second);
+    }
+    return size;
+}
+
+} // namespace rtcstandin
