@@ -11,7 +11,9 @@
 
 #include <obs.hpp>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -63,6 +65,13 @@ bool HostRoomMedia::Run() {
         Step("RoomMedia", "skipped, no RTC or business manager");
         return false;
     }
+    // What the earlier steps left on the queues (the end of the live, the
+    // stage's camera work) runs out before this step adds its cameras.
+    auto drained = std::make_shared<std::atomic<int>>(0);
+    YqBusinessManager *manager = YqBusinessManager::GetInstance();
+    manager->AddOBSExecuteTask([drained] { ++*drained; }, "HostRoomMedia::Drain", YqCommonDef::TASK_EXEC_ALWAYS);
+    manager->AddRoomExecuteTask([drained] { ++*drained; }, "HostRoomMedia::Drain", YqCommonDef::TASK_EXEC_ALWAYS);
+    HostRoomEntry::WaitFor([drained] { return drained->load() == 2; }, kWaitMs);
     Wire();
     // One window of quality samples, and a camera main stream that stops
     // carrying data for a while and then comes back.

@@ -4,11 +4,13 @@
 #include "RoomTestFixture.h"
 
 #include "LogCapture.h"
+#include "YqBusinessManager.h"
 #include "YqLiveRoomCache.h"
 #include "YqOsSettingsPage.h"
 
 #include <QMetaObject>
 
+#include <future>
 #include <set>
 
 #include <thread>
@@ -202,10 +204,16 @@ TEST_F(YqRoomPermission, StageTasksReadTheOwnIdWhenTheyRun) {
     Room()->SetRoomState(ENTER_STATE_ENTERED);
     SetPermission(1, 1, 1, 0);
     LogCapture log;
-    // Two idle clicks post two requests; the id is the one stored when they run.
+    // Two idle clicks post two requests; the id is the one stored when they
+    // run. The queue is held until the id has changed.
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    YqBusinessManager::GetInstance()->AddRoomExecuteTask([gate] { gate.wait(); }, "gate",
+                                                         YqCommonDef::TASK_EXEC_ALWAYS);
     Room()->OnPermissionBtnClick();
     Room()->OnPermissionBtnClick();
     Cache::GetInstance()->Set("YqRoomConfigCache.strUserId", std::string("u_later"));
+    release.set_value();
     ASSERT_TRUE(DrainQueues());
     EXPECT_EQ(log.Count("->[RequestConnectMic]"), 2u);
     EXPECT_EQ(log.Count("RequestConnectMic dest_user_id = u_later"), 2u);

@@ -93,8 +93,9 @@ TEST_F(RoomBackground, ColourScaleFollowsTheCanvas) {
 TEST_F(RoomBackground, DownloadedImageReachesTheCanvas) {
     Enter();
     yqbackend::AddPngRoute(m_server, "/bg/green.png", 16, 9, 0, 255, 0);
-    // Nothing above the background: the own camera item would cover it.
-    Helper()->RemoveSourceFromScene("shared_scene", "RoomSharedCameraSource");
+    // Nothing above the background: the own camera item would cover it. It
+    // leaves the layout's list too, or the next layout pass puts it back.
+    Preview()->RemoveCameraSourceFromSharedScene(kSelf, true);
     scenetest::CanvasReader canvas(1920, 1080);
     Answer(json11::Json::object{{"background_image", Part(2, AssetUrl("/bg/green.png"))},
                                 {"background_color", Part(1, "16711680")}});
