@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -198,7 +199,14 @@ TEST_F(HostFixture, CleanHomeShowsTheLoginViewLogsInAndReachesTheListingView) {
     EXPECT_TRUE(Has(run, "[step] remote_url: https://live-1250000000-1250000000.cos.ap-shanghai.yq.localhost/"
                          "alive/img/file/"));
     EXPECT_TRUE(fs::is_directory(Config() / "Mivora" / "log"));
-    EXPECT_TRUE(yqos::FindOwnProcesses("YqBugReporter").empty()) << "the reporter ends with the host";
+    // The reporter this run started ends with it (other programs of the user
+    // may run reporters of their own).
+    const size_t at = run.output.find("[step] StartMonitor: reporter ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const pid_t reporter = static_cast<pid_t>(std::atoi(run.output.c_str() + at + 30));
+    ASSERT_GT(reporter, 0) << run.output;
+    const std::vector<pid_t> running = yqos::FindOwnProcesses("YqBugReporter");
+    EXPECT_EQ(std::find(running.begin(), running.end(), reporter), running.end()) << "the reporter ends with the host";
 
     // The confirmed login is saved, owner-only, with the account's record.
     const json11::Json saved = SavedLogin();
