@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache git
   libobs-dev
   qtbase5-dev
+  qtdeclarative5-dev  # QJSEngine: page scripts in our browser engine's render side
   libcurl4-openssl-dev libpoco-dev libssl-dev openssl ca-certificates
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libyuv-dev

@@ -1,0 +1,3 @@
+#include "YqRenderApp.h"
+
+YqRenderApp::YqRenderApp(const std::string &bridgeObjectName) : m_bridgeObjectName(bridgeObjectName) {}
