@@ -26,7 +26,7 @@ const char *const kBridgeObjectName = "RaRuzuDER";
 const char *const kIgnoreQuitSwitch = "yq-test-ignore-quit";
 
 void RequestQuit() {
-    // The child's loop ends when the browser process closes its channel.
+    CefQuitMessageLoop(); // safe from any thread
 }
 
 // Starts the watcher for a "parent_pid" value; null when none runs.
