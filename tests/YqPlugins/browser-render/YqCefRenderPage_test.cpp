@@ -1,6 +1,7 @@
 // Pages in real renderer children of the browser engine: the bridge object
 // and its checks, the values of invokeMethod, events from CefJSBridge to the
 // listeners of each frame, and focus changes.
+#include "BackendServer.h"
 #include "CefJSBridge.h"
 #include "PageTestEngine.h"
 
@@ -398,4 +399,43 @@ R.invokeMethod("ready");
     }
     // text -> text: nothing; text -> button: false; button -> text: true; text -> editable div: nothing.
     EXPECT_EQ(std::vector<bool>({true, false, true}), editable);
+}
+
+TEST_F(PageTest, AnIframeOfAnotherOriginGetsNoEvents) {
+    yqbackend::BackendServer::Options options;
+    options.bHttps = false;
+    yqbackend::BackendServer server(options);
+    yqbackend::BackendResponse inner = yqbackend::BackendResponse::Text(Page(R"(
+R.addEventListener("ev", function () { R.invokeMethod("got", "foreign-ev"); });
+R.invokeMethod("ready", "foreign");
+)"));
+    inner.strContentType = "text/html";
+    server.Answer("/inner.html", inner);
+    const std::string foreign = "http://" + server.HttpHost("127.0.0.1");
+    const std::string url = engine.WritePage("host.html", Page(R"(
+R.addEventListener("ev", function () { R.invokeMethod("got", "main-ev"); });
+R.invokeMethod("ready", "main");
+)",
+                                                               "<iframe src=\"" + foreign + "/inner.html\"></iframe>"));
+    const CefRefPtr<RecordingClient> client = engine.Open(url);
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(WorkUntil([&] { return client->Named("CefViewClientRender.InvokeMethod", "ready").size() == 2; }))
+        << engine.Log();
+    int64_t foreignId = 0;
+    for (const ReceivedMessage &ready : client->Named("CefViewClientRender.InvokeMethod", "ready")) {
+        if (ready.arguments->GetString(1).ToString() == "foreign") {
+            foreignId = ready.frameId;
+        }
+    }
+    CefRefPtr<CefJSBridge> bridge = new CefJSBridge();
+    bridge->SetBrowser(client->browser);
+    bridge->SetTrustedOrigins({"file://"});
+    EXPECT_TRUE(bridge->TriggerEvent(YqCefEvent("ev"), -1));
+    EXPECT_TRUE(bridge->TriggerEvent(YqCefEvent("ev"), foreignId));
+    // Trusted now: the frame itself works and hears what is sent to it from here on.
+    bridge->SetTrustedOrigins({"file://", foreign});
+    EXPECT_TRUE(bridge->TriggerEvent(YqCefEvent("ev"), foreignId));
+    ASSERT_TRUE(WorkUntil([&] { return client->Named("CefViewClientRender.InvokeMethod", "foreign-ev").size() == 1; }));
+    EXPECT_EQ(1u, client->Named("CefViewClientRender.InvokeMethod", "main-ev").size());
+    EXPECT_NE(std::string::npos, engine.Log().find("CefJSBridge::TriggerEvent untrusted frame"));
 }
