@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 namespace browser_engine {
 
 class BrowserImpl;
+struct FetchResult;
 
 class FrameImpl : public CefFrame {
 public:
@@ -46,6 +48,22 @@ public:
     // The frame has left its browser (removed, or the browser closed).
     void Detach();
 
+    // Loading (UI thread): each navigation gets a new sequence number; the
+    // results of older ones are dropped.
+    uint64_t BeginLoad() {
+        m_loading = true;
+        return ++m_loadSequence;
+    }
+    void CancelLoad() {
+        m_loading = false;
+        ++m_loadSequence;
+    }
+    void EndLoad() { m_loading = false; }
+    bool Loading() const { return m_loading; }
+    uint64_t LoadSequence() const { return m_loadSequence; }
+    int Status() const { return m_status; }
+    void SetStatus(int status) { m_status = status; }
+
 private:
     BrowserImpl *m_browser; // cleared by Detach; the browser outlives its attached frames
     const int64_t m_id;
@@ -54,6 +72,9 @@ private:
     std::mutex m_mutex;
     std::string m_url;
     std::atomic<bool> m_attached{true};
+    uint64_t m_loadSequence = 0;
+    bool m_loading = false;
+    int m_status = 0;
 };
 
 class BrowserImpl : public CefBrowser, public CefBrowserHost {
@@ -89,7 +110,8 @@ public:
     CefRefPtr<CefBrowser> GetBrowser() override;
     void CloseBrowser(bool forceClose) override;
     bool TryCloseBrowser() override;
-    CefRefPtr<CefClient> GetClient() override { return m_client; }
+    // Null once the browser has closed: the client is let go after OnBeforeClose.
+    CefRefPtr<CefClient> GetClient() override;
     CefRefPtr<CefRequestContext> GetRequestContext() override { return m_requestContext; }
     bool IsWindowRenderingDisabled() override { return m_windowInfo.windowless_rendering_enabled != 0; }
     CefWindowHandle GetOpenerWindowHandle() override { return 0; }
@@ -147,7 +169,23 @@ public:
     void FinishClose();
     // Engine shutdown: invalid at once, no callbacks.
     void Drop();
+    // The client's handlers; null when it has none (or the browser closed).
+    CefRefPtr<CefLifeSpanHandler> LifeSpanHandler();
+    CefRefPtr<CefLoadHandler> LoadHandler();
+    CefRefPtr<CefRequestHandler> RequestHandler();
+    void ReleaseClient();
 
+private:
+    struct Document;
+    void OnDocumentFetched(const CefRefPtr<FrameImpl> &frame, uint64_t sequence, cef_transition_type_t transition,
+                           const FetchResult &result);
+    void FetchScripts(const std::shared_ptr<Document> &document);
+    void CommitDocument(const std::shared_ptr<Document> &document);
+    void OnFrameLoaded(const CefRefPtr<FrameImpl> &frame, uint64_t sequence);
+    void RemoveSubframes(int64_t parentId);
+    void UpdateLoadingState();
+
+public:
     // --- view and painting (owned by BrowserPaint.cpp) ---
     // Fields of the windowless view and the native window go here.
 
@@ -157,7 +195,8 @@ public:
 private:
     const int m_id;
     CefWindowInfo m_windowInfo;
-    const CefRefPtr<CefClient> m_client;
+    std::mutex m_clientMutex; // the client is read on the IO thread too
+    CefRefPtr<CefClient> m_client;
     const CefBrowserSettings m_settings;
     const CefRefPtr<CefDictionaryValue> m_extraInfo;
     const CefRefPtr<CefRequestContext> m_requestContext;
