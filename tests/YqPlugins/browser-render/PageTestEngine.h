@@ -142,6 +142,8 @@ public:
         return client;
     }
 
+    const std::vector<CefRefPtr<RecordingClient>> &Clients() const { return m_clients; }
+
     bool started = false;
 
 private:

@@ -2,6 +2,7 @@
 // and its checks, the values of invokeMethod, events from CefJSBridge to the
 // listeners of each frame, and focus changes.
 #include "BackendServer.h"
+#include "BrowserValueCodec.h"
 #include "CefJSBridge.h"
 #include "PageTestEngine.h"
 
@@ -31,6 +32,33 @@ std::string Page(const std::string &script, const std::string &body = std::strin
 class PageTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(engine.started); }
+    void TearDown() override {
+        for (const auto &client : engine.Clients()) {
+            KeepFrames(client);
+        }
+    }
+
+    // With YQ_RENDERER_FRAMES_DIR set, the renderer's messages (up to 64 KiB
+    // each) are written there as decoder payloads: the seeds of the frame
+    // decoder's fuzz corpus.
+    void KeepFrames(const CefRefPtr<RecordingClient> &client) {
+        const char *dir = std::getenv("YQ_RENDERER_FRAMES_DIR");
+        if (dir == nullptr || !client) {
+            return;
+        }
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        int n = 0;
+        for (const ReceivedMessage &received : client->messages) {
+            CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(received.name);
+            for (size_t i = 0; i < received.arguments->GetSize(); ++i) {
+                message->GetArgumentList()->SetValue(i, received.arguments->GetValue(i));
+            }
+            std::string frame;
+            if (browser_codec::EncodeMessage(message, frame) && frame.size() <= 65536) {
+                std::ofstream(std::string(dir) + "/renderer_" + test + "_" + std::to_string(n++)) << frame.substr(4);
+            }
+        }
+    }
 
     // The "result" values of a page by name, once "done" arrived.
     std::map<std::string, CefRefPtr<CefValue>> Results(const CefRefPtr<RecordingClient> &client) {
