@@ -61,9 +61,10 @@ protected:
     }
 
     // The "result" values of a page by name, once "done" arrived.
-    std::map<std::string, CefRefPtr<CefValue>> Results(const CefRefPtr<RecordingClient> &client) {
+    std::map<std::string, CefRefPtr<CefValue>> Results(const CefRefPtr<RecordingClient> &client,
+                                                       std::chrono::seconds limit = std::chrono::seconds(30)) {
         std::map<std::string, CefRefPtr<CefValue>> results;
-        EXPECT_TRUE(WorkUntil([&] { return !client->Calls("result", "done").empty(); })) << engine.Log();
+        EXPECT_TRUE(WorkUntil([&] { return !client->Calls("result", "done").empty(); }, limit)) << engine.Log();
         for (const ReceivedMessage &message : client->Named("CefViewClientRender.InvokeMethod")) {
             if (message.arguments->GetSize() == 3 && message.arguments->GetString(0).ToString() == "result") {
                 results[message.Label()] = message.arguments->GetValue(2);
@@ -189,7 +190,8 @@ R.invokeMethod("result", "done", true);
 )"));
     const CefRefPtr<RecordingClient> client = engine.Open(url);
     ASSERT_TRUE(client);
-    Results(client);
+    // A million values go through the renderer's script engine: slow under sanitizers.
+    Results(client, std::chrono::seconds(240));
     const auto calls = client->Named("CefViewClientRender.InvokeMethod");
     ASSERT_EQ(6u, calls.size());
 
