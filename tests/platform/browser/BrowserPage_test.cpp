@@ -275,6 +275,43 @@ TEST_F(BrowserPage, ScriptsRunInOrderAndCallNativeFunctions) {
               client->events);
 }
 
+TEST_F(BrowserPage, ScriptValuesSeenFromTheRenderSide) {
+    const std::string url = Page("values.html", "<script>function twice(s) { return s + s; }"
+                                                "function fails(s) { throw new Error('failed ' + s); }</script>");
+    CefRefPtr<TestClient> client = new TestClient();
+    ASSERT_TRUE(Open(client, url));
+    const struct {
+        const char *code;
+        const char *described;
+    } values[] = {
+        {"-1", "i:-1"},
+        {"2147483647", "i:2147483647"},
+        {"-2147483649", "d:-2147483649.000000"},
+        {"1e308 * 10", "d:inf"},
+        {"'\u00e9\u4e2d'", "s:\xc3\xa9\xe4\xb8\xad"},
+        {"new Date(0)", "date"},
+        {"new ArrayBuffer(4)", "arraybuffer"},
+        {"new Array(5)", "array:5"},
+        {"(function () {})", "function"},
+        {"({a: 1})", "object"},
+    };
+    for (const auto &c : values) {
+        EXPECT_EQ((std::vector<std::string>{"ok", c.described}), Run(client, c.code)) << c.code;
+    }
+    // Functions called from the render side, with the page's exceptions kept.
+    const auto call = [&](const std::string &name, const std::string &argument) {
+        const size_t before = client->Named("call-result").size();
+        CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("call");
+        message->GetArgumentList()->SetString(0, CefString(name));
+        message->GetArgumentList()->SetString(1, CefString(argument));
+        client->browser->GetMainFrame()->SendProcessMessage(PID_RENDERER, message);
+        EXPECT_TRUE(WorkUntil([&] { return client->Named("call-result").size() > before; }));
+        return client->Named("call-result").back().args;
+    };
+    EXPECT_EQ((std::vector<std::string>{"ok", "s:abab"}), call("twice", "ab"));
+    EXPECT_EQ((std::vector<std::string>{"exception", "failed x"}), call("fails", "x"));
+}
+
 TEST_F(BrowserPage, FramesHaveTheirOwnContextsAndMessages) {
     Page("sub.html", "<script>native('sub', location.href)</script>");
     const std::string url =

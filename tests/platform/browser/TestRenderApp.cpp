@@ -30,6 +30,12 @@ std::string Describe(const CefRefPtr<CefV8Value> &value) {
     if (value->IsFunction()) {
         return "function";
     }
+    if (value->IsDate()) {
+        return "date";
+    }
+    if (value->IsArrayBuffer()) {
+        return "arraybuffer";
+    }
     if (value->IsArray()) {
         return "array:" + std::to_string(value->GetArrayLength());
     }
