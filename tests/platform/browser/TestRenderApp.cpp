@@ -76,11 +76,10 @@ public:
 class TestRenderHandler : public CefRenderProcessHandler {
 public:
     void OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Context> context) override {
-        context->Enter();
+        // The engine enters the context while the hook runs: no Enter here.
         const auto attributes = cef_v8_propertyattribute_t(
             V8_PROPERTY_ATTRIBUTE_READONLY | V8_PROPERTY_ATTRIBUTE_DONTENUM | V8_PROPERTY_ATTRIBUTE_DONTDELETE);
         context->GetGlobal()->SetValue("native", CefV8Value::CreateFunction("native", m_handler), attributes);
-        context->Exit();
         Send(frame, "context-created", {frame->GetURL().ToString()});
     }
     void OnContextReleased(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Context>) override {
