@@ -491,6 +491,16 @@ TEST_F(BrowserPage, CloseEndsTheRendererAndAKillIsReported) {
     EXPECT_TRUE(WorkUntil([&] { return kill(firstRenderer, 0) != 0; })) << "the renderer ended";
     EXPECT_TRUE(first->terminations.empty());
 
+    CefRefPtr<TestClient> third = new TestClient();
+    ASSERT_TRUE(Open(third, url));
+    const int thirdId = third->browser->GetIdentifier();
+    const pid_t thirdRenderer = BrowserEngineControl::RendererPid(thirdId);
+    third->browser->GetMainFrame()->SendProcessMessage(PID_RENDERER, CefProcessMessage::Create("quit"));
+    ASSERT_TRUE(WorkUntil([&] { return !third->terminations.empty(); }));
+    EXPECT_EQ(TS_ABNORMAL_TERMINATION, third->terminations[0]) << "a renderer that quits while its browser is open";
+    EXPECT_NE(0, kill(thirdRenderer, 0));
+    EXPECT_TRUE(third->browser->IsValid());
+
     ASSERT_TRUE(BrowserEngineControl::KillRenderer(secondId, SIGKILL));
     ASSERT_TRUE(WorkUntil([&] { return !second->terminations.empty(); }));
     EXPECT_EQ(TS_PROCESS_WAS_KILLED, second->terminations[0]);

@@ -2,6 +2,7 @@
 #include "TestRenderApp.h"
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -101,6 +102,10 @@ public:
         }
         const std::string name = message->GetName().ToString();
         const CefRefPtr<CefListValue> arguments = message->GetArgumentList();
+        if (name == "quit") {
+            std::thread([] { CefQuitMessageLoop(); }).detach(); // from another thread, as a watcher does
+            return true;
+        }
         const CefRefPtr<CefV8Context> context = frame->GetV8Context();
         if (!context || !context->IsValid()) {
             return false;

@@ -9,6 +9,7 @@
 // native("throw", text) throws text instead. Messages from the browser:
 //   "run" [code]: evaluates code in the frame; answers "run-result"
 //     ["ok", result as above] or ["exception", message];
+//   "quit": CefQuitMessageLoop() from another thread;
 //   "call" [global function name, string argument]: calls the function in
 //     the frame's context; answers "call-result" with the same two forms.
 // Hooks are reported as "context-created", "context-released" [url] and
