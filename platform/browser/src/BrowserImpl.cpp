@@ -329,13 +329,28 @@ cef_termination_status_t TerminationStatusOf(int waitStatus) {
     return TS_ABNORMAL_TERMINATION;
 }
 
-void OnRendererChannelClosed(pid_t pid) {
-    int waitStatus = 0;
-    const bool reaped = WaitChildUntil(pid, std::chrono::steady_clock::now() + std::chrono::seconds(2), &waitStatus);
-    const CefRefPtr<BrowserImpl> browser = FindBrowserByRenderer(pid);
-    if (!browser || browser->Closing()) {
+namespace {
+
+// Looks again every 50 ms, a number of times; shutdown waits for the rest.
+void ReapWhenEnded(pid_t pid, int attempts) {
+    if (WaitChildUntil(pid, std::chrono::steady_clock::now()) || attempts <= 1) {
         return;
     }
+    CefPostDelayedTask(
+        TID_UI, [pid, attempts] { ReapWhenEnded(pid, attempts - 1); }, 50);
+}
+
+} // namespace
+
+void OnRendererChannelClosed(pid_t pid) {
+    const CefRefPtr<BrowserImpl> browser = FindBrowserByRenderer(pid);
+    if (!browser || browser->Closing()) {
+        ReapWhenEnded(pid, 100); // other children, and renderers of closed browsers: no wait on the UI thread
+        return;
+    }
+    // A renderer closes its channel only as it ends.
+    int waitStatus = 0;
+    const bool reaped = WaitChildUntil(pid, std::chrono::steady_clock::now() + std::chrono::seconds(2), &waitStatus);
     browser->SetRendererPid(0);
     if (!reaped) {
         LOG(WARNING) << "Renderer " << pid << " closed its channel and goes on running";
