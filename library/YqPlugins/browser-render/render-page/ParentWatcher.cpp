@@ -80,26 +80,30 @@ bool ParentWatcher::Start(int parentPid) {
     if (m_stopEvent < 0) {
         return false;
     }
-    m_thread = std::thread([this, parentPid] { Run(parentPid); });
+    // Opened here, before start-up goes on: a parent that dies from now on
+    // is seen, however late the thread gets to run.
+    const int parent = int(syscall(SYS_pidfd_open, parentPid, 0));
+    if (parent < 0) {
+        return true; // no such process or not ours to watch: the program runs unwatched
+    }
+    m_thread = std::thread([this, parent] { Run(parent); });
     return true;
 }
 
 void ParentWatcher::Stop() {
-    if (!m_thread.joinable()) {
-        return;
+    if (m_thread.joinable()) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = write(m_stopEvent, &one, sizeof one);
+        m_thread.join();
     }
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = write(m_stopEvent, &one, sizeof one);
-    m_thread.join();
-    close(m_stopEvent);
-    m_stopEvent = -1;
+    if (m_stopEvent >= 0) {
+        close(m_stopEvent);
+        m_stopEvent = -1;
+    }
 }
 
-void ParentWatcher::Run(int parentPid) {
-    const ScopedFd parent(int(syscall(SYS_pidfd_open, parentPid, 0)));
-    if (parent.get() < 0) {
-        return; // no such process or not ours to watch: the program runs unwatched
-    }
+void ParentWatcher::Run(int parentFd) {
+    const ScopedFd parent(parentFd);
     pollfd both[2] = {{parent.get(), POLLIN, 0}, {m_stopEvent, POLLIN, 0}};
     if (PollRetrying(both, 2, -1) <= 0 || (both[1].revents & POLLIN) != 0) {
         return; // the program is ending on its own

@@ -22,15 +22,16 @@ public:
     // lies outside the int range or is not above 0.
     static int ParseParentPid(const std::string &value);
 
-    // Creates the stop event and starts the thread; false (nothing runs)
-    // when the event cannot be made.
+    // Creates the stop event, opens the parent and starts the thread; false
+    // (nothing runs) when the event cannot be made. A parent that cannot be
+    // opened (gone, not ours) leaves the program unwatched, still true.
     bool Start(int parentPid);
-    // Signals the stop event and joins the thread; nothing when not started.
+    // Signals the stop event, joins the thread and closes the event.
     void Stop();
     bool IsRunning() const { return m_thread.joinable(); }
 
 private:
-    void Run(int parentPid);
+    void Run(int parentFd); // owns parentFd
 
     std::function<void()> m_quit;
     int m_stopEvent = -1;
