@@ -11,7 +11,7 @@
 #include <QUrl>
 
 bool BrowserHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                              CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message) {
+                                              cef_process_id_t sourceProcess, CefRefPtr<CefProcessMessage> message) {
     Q_UNUSED(browser)
     Q_UNUSED(frame)
     Q_UNUSED(sourceProcess)
@@ -67,10 +67,9 @@ void BrowserHandler::OnBeforeContextMenu(CefRefPtr<CefBrowser> browser, CefRefPt
     Q_UNUSED(model)
 }
 
-CefResourceRequestHandler::ReturnValue BrowserHandler::OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser,
-                                                                            CefRefPtr<CefFrame> frame,
-                                                                            CefRefPtr<CefRequest> request,
-                                                                            CefRefPtr<CefCallback> callback) {
+cef_return_value_t BrowserHandler::OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                                        CefRefPtr<CefRequest> request,
+                                                        CefRefPtr<CefCallback> callback) {
     return m_resourceManager->OnBeforeResourceLoad(browser, frame, request, callback);
 }
 
