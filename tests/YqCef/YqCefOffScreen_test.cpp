@@ -119,6 +119,22 @@ TEST_F(YqCefOffScreenTest, NullArgumentsGiveFalse) {
     EXPECT_TRUE(delegate.calls.isEmpty());
 }
 
+TEST_F(YqCefOffScreenTest, EngineRefusalWarnsAndKeepsThePreviousBrowser) {
+    YqCef cef;
+    RecordingDelegate first;
+    RecordingDelegate refused;
+    ASSERT_TRUE(Open(cef, first, m_engine.Page("blue.html", kBluePage)));
+    cef_test::WarningCapture warnings;
+    BrowserEngineControl::SetRefuseCreateBrowser(true);
+    EXPECT_FALSE(cef.CreateBrowser(&m_host, &refused, m_engine.Page("blue.html", kBluePage), OffScreen()));
+    BrowserEngineControl::SetRefuseCreateBrowser(false);
+    EXPECT_TRUE(warnings.lines().contains("Failed to create cef browser"));
+
+    ASSERT_TRUE(cef.CloseBrowser()); // still the first browser
+    ASSERT_TRUE(SpinUntil([&] { return first.Saw("OnBeforeClose"); }));
+    EXPECT_TRUE(refused.calls.isEmpty());
+}
+
 TEST_F(YqCefOffScreenTest, SecondBrowserLeavesTheFirstOnItsDelegate) {
     YqCef cef;
     RecordingDelegate one;

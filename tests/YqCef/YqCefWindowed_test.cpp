@@ -26,7 +26,8 @@ namespace {
 // Foreign windows need the X platform; set before the application exists.
 const bool kXcb = (qputenv("QT_QPA_PLATFORM", "xcb"), true);
 
-const char kBluePage[] = "<html><body bgcolor=\"#3366cc\"></body></html>";
+// The page's body has no colour: the browser's background colour shows.
+const char kBluePage[] = "<html><body><p>page</p></body></html>";
 const QRgb kBlue = qRgb(0x33, 0x66, 0xcc);
 const QRgb kGreen = qRgb(0x00, 0xcc, 0x00);
 
@@ -62,7 +63,9 @@ private:
 };
 
 std::unique_ptr<YqCefSetting> Windowed() {
-    return std::make_unique<YqCefSetting>();
+    auto setting = std::make_unique<YqCefSetting>();
+    setting->setBackgroundColor(QColor(kBlue));
+    return setting;
 }
 
 class YqCefWindowedTest : public testing::Test {
@@ -99,7 +102,7 @@ TEST_F(YqCefWindowedTest, EmbeddedInAMarginlessLayoutAndMaskedToTwoRectangles) {
     YqCef cef;
     RecordingDelegate delegate;
     ASSERT_TRUE(cef.CreateBrowser(window.host, &delegate, m_engine.Page("blue.html", kBluePage), Windowed()));
-    ASSERT_TRUE(SpinUntil([&] { return delegate.Saw("OnLoadEnd") && window.host->layout() != nullptr; }));
+    ASSERT_TRUE(SpinUntil([&] { return delegate.Saw("OnAfterCreated") && window.host->layout() != nullptr; }));
 
     auto *layout = qobject_cast<QVBoxLayout *>(window.host->layout());
     ASSERT_NE(layout, nullptr);
@@ -132,7 +135,7 @@ TEST_F(YqCefWindowedTest, DestroyingTheHostClosesTheBrowserWithoutDelegateCalls)
     YqCef cef;
     RecordingDelegate delegate;
     ASSERT_TRUE(cef.CreateBrowser(window->host, &delegate, m_engine.Page("blue.html", kBluePage), Windowed()));
-    ASSERT_TRUE(SpinUntil([&] { return delegate.Saw("OnLoadEnd") && window->host->layout() != nullptr; }));
+    ASSERT_TRUE(SpinUntil([&] { return delegate.Saw("OnAfterCreated") && window->host->layout() != nullptr; }));
     ASSERT_TRUE(ScreenShows(*window, {{QPoint(10, 10), kBlue}}));
     const int calls = delegate.calls.size();
 
