@@ -22,6 +22,7 @@
 namespace browser_engine {
 
 class BrowserImpl;
+struct FetchResult;
 
 class FrameImpl : public CefFrame {
 public:
@@ -47,6 +48,22 @@ public:
     // The frame has left its browser (removed, or the browser closed).
     void Detach();
 
+    // Loading (UI thread): each navigation gets a new sequence number; the
+    // results of older ones are dropped.
+    uint64_t BeginLoad() {
+        m_loading = true;
+        return ++m_loadSequence;
+    }
+    void CancelLoad() {
+        m_loading = false;
+        ++m_loadSequence;
+    }
+    void EndLoad() { m_loading = false; }
+    bool Loading() const { return m_loading; }
+    uint64_t LoadSequence() const { return m_loadSequence; }
+    int Status() const { return m_status; }
+    void SetStatus(int status) { m_status = status; }
+
 private:
     BrowserImpl *m_browser; // cleared by Detach; the browser outlives its attached frames
     const int64_t m_id;
@@ -55,6 +72,9 @@ private:
     std::mutex m_mutex;
     std::string m_url;
     std::atomic<bool> m_attached{true};
+    uint64_t m_loadSequence = 0;
+    bool m_loading = false;
+    int m_status = 0;
 };
 
 class BrowserImpl : public CefBrowser, public CefBrowserHost {
@@ -149,11 +169,22 @@ public:
     // Engine shutdown: invalid at once, no callbacks.
     void Drop();
 
+private:
+    struct Document;
+    void OnDocumentFetched(const CefRefPtr<FrameImpl> &frame, uint64_t sequence, cef_transition_type_t transition,
+                           const FetchResult &result);
+    void FetchScripts(const std::shared_ptr<Document> &document);
+    void CommitDocument(const std::shared_ptr<Document> &document);
+    void OnFrameLoaded(const CefRefPtr<FrameImpl> &frame, uint64_t sequence);
+    void RemoveSubframes(int64_t parentId);
+    void UpdateLoadingState();
+
+public:
     // --- view and painting (owned by BrowserPaint.cpp) ---
     // Fields of the windowless view and the native window go here.
     // The main document's body bgcolor attribute as the page writes it
-    // (empty: none); the loading code sets it, with BodyBgColorOf
-    // (PagePixels.h), before PaintMainFrameLoaded.
+    // (empty: none); the loading code sets it from the page model when the
+    // document commits.
     std::string m_bodyBgColor;
     std::vector<uint8_t> m_viewPixels;
     CefRect m_viewRect{0, 0, 800, 600}; // the engine's guess, then the last answer

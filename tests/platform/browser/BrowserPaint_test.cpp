@@ -60,26 +60,6 @@ TEST(PagePixels, FillWritesBgraBytesForEveryPixel) {
     EXPECT_TRUE(pixels.empty());
 }
 
-TEST(PagePixels, BodyBgColorAttribute) {
-    struct Case {
-        const char *html;
-        const char *expected;
-    };
-    const Case cases[] = {
-        {"<html><body bgcolor=\"#336699\"><p>x</p></body></html>", "#336699"},
-        {"<HTML><BODY class=a BGCOLOR='red' id=b>", "red"},
-        {"<body bgcolor=teal>", "teal"},
-        {"<bodyx bgcolor=red><body>", ""},
-        {"<html><body>no colour</body>", ""},
-        {"<body data-bgcolor=\"red\" bgcolor = \"#0a0\">", "#0a0"},
-        {"<p>no body</p>", ""},
-        {"<body bgcolor=\"unterminated", "unterminated"},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(BodyBgColorOf(c.html), c.expected) << c.html;
-    }
-}
-
 TEST(PagePixels, BackgroundFallsBackToEngineThenWhite) {
     EXPECT_EQ(EffectiveBackground(0xff010203, 0xff040506), 0xff010203u);
     EXPECT_EQ(EffectiveBackground(0, 0xff040506), 0xff040506u);
