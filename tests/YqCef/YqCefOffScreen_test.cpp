@@ -97,7 +97,8 @@ TEST_F(YqCefOffScreenTest, LogTotalsFollowTheBrowserCount) {
     ASSERT_TRUE(SpinUntil([&] { return one.Saw("OnBeforeClose"); }));
 
     const std::string log = m_engine.Log();
-    EXPECT_NE(log.find("[yqcef] succeed to create url=" + url + " browser, total = 2"), std::string::npos) << log;
+    // The main frame has no URL yet when the browser is created.
+    EXPECT_NE(log.find("[yqcef] succeed to create url= browser, total = 2"), std::string::npos) << log;
     EXPECT_NE(log.find("[yqcef] succeed to do close url=" + url + " browser, total = 2"), std::string::npos);
     EXPECT_NE(log.find("[yqcef] succeed to closed url=" + url + " brower, total = 1"), std::string::npos);
     EXPECT_NE(log.find("browser_handler"), std::string::npos);
@@ -198,8 +199,10 @@ TEST_F(YqCefOffScreenTest, ScriptsAndMessagesNeedABrowserAndTheBridge) {
     EXPECT_FALSE(cef.SendMessageToWeb(0, "m", "s", "e", "{}", 0)); // before CreateBrowser
     ASSERT_TRUE(Open(cef, delegate, m_engine.Page("blue.html", kBluePage)));
     EXPECT_FALSE(cef.ExecuteJavascript(0, "", ""));
+    const int64_t mainFrame = delegate.browsers.at(0)->GetMainFrame()->GetIdentifier();
     EXPECT_FALSE(cef.ExecuteJavascript(987654, "1", ""));
-    EXPECT_TRUE(cef.ExecuteJavascript(0, "1", ""));
+    EXPECT_FALSE(cef.ExecuteJavascript(0, "1", "")); // no frame has the identifier 0
+    EXPECT_TRUE(cef.ExecuteJavascript(mainFrame, "1", ""));
     EXPECT_TRUE(cef.SendMessageToWeb(0, "m", "s", "e", "{}", 0));
     EXPECT_TRUE(cef.SendMessageToWeb(0, "m", "s", "e", "", -1));
     ASSERT_TRUE(cef.CloseBrowser());
