@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache git
   libobs-dev
-  qtbase5-dev
+  qtbase5-dev qtdeclarative5-dev  # Qt Core/Gui/Widgets; the QML engine runs the stand-in browser's page scripts
   libcurl4-openssl-dev libpoco-dev libssl-dev openssl ca-certificates
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libyuv-dev

@@ -10,6 +10,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -18,6 +20,14 @@ struct BrowserEngineChild {
     std::string type;
     std::vector<std::string> argv; // as started, program first
     bool channelOpen = false;
+};
+
+// A frame of a live browser as the browser process knows it.
+struct BrowserEngineFrame {
+    int64_t id = 0;
+    int64_t parentId = 0; // 0 for the main frame
+    std::string name;
+    std::string url;
 };
 
 class BrowserEngineControl {
@@ -53,4 +63,24 @@ public:
     static int WorkCount();
     static int WorkOffUiThreadCount();
     static int ScheduleCount();
+
+    // Browsers and their pages. A page's own work runs in the browser's
+    // renderer; these calls only start it (the UI thread sees the effects
+    // through the client's handlers while it pumps).
+    // Live browsers (created, not yet closed), in creation order.
+    static std::vector<int> BrowserIds();
+    // The browser's frames: the main frame first, then sub-frames in
+    // document order; empty for an unknown browser.
+    static std::vector<BrowserEngineFrame> Frames(int browserId);
+    // The browser's renderer child; 0 when unknown or already ended.
+    static pid_t RendererPid(int browserId);
+    // Sends the signal to the browser's renderer; false when it has none.
+    static bool KillRenderer(int browserId, int signalNumber);
+    // A user's click on, or focus into, the element with the id in a frame
+    // of the browser (0: its main frame); false when browser or frame is
+    // unknown. Clicks carry a user gesture.
+    static bool ClickElement(int browserId, const std::string &elementId, int64_t frameId = 0);
+    static bool FocusElement(int browserId, const std::string &elementId, int64_t frameId = 0);
+    // The next CefBrowserHost::CreateBrowser calls answer false.
+    static void SetRefuseCreateBrowser(bool refuse);
 };

@@ -62,5 +62,9 @@ void cef_do_message_loop_work();
 // after 2 s) and ends the engine's threads. UI thread only.
 void cef_shutdown();
 
+// Ends the loop of the renderer child (cef_execute_process returns). Any
+// thread; does nothing outside a renderer child.
+void CefQuitMessageLoop();
+
 // Recorded; nothing else on this platform.
 void cef_enable_highdpi_support();

@@ -14,6 +14,7 @@ void BrowserEngineControl::Reset() {
     state.workCount = 0;
     state.workOffUiThread = 0;
     state.scheduleCount = 0;
+    state.refuseCreateBrowser = false;
     std::lock_guard<std::mutex> lock(state.mutex);
     if (!state.running.load()) {
         state.children.clear();

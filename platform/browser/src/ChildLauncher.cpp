@@ -73,20 +73,26 @@ bool Spawn(const std::vector<std::string> &argv, int childEnd, pid_t &pid) {
 }
 
 void OnChannelClosed(pid_t pid, bool badFrame) {
-    EngineState &state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    for (ChildRecord &child : state.children) {
-        if (child.info.pid == pid) {
-            child.info.channelOpen = false;
+    {
+        EngineState &state = State();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        for (ChildRecord &child : state.children) {
+            if (child.info.pid == pid) {
+                child.info.channelOpen = false;
+            }
         }
     }
     if (badFrame) {
         LOG(WARNING) << "Closed the channel of child " << pid << " after a bad frame";
     }
+    CefPostTask(TID_UI, [pid] { OnRendererChannelClosed(pid); });
 }
 
 void DeliverMessage(pid_t pid, CefRefPtr<CefProcessMessage> message) {
     CefPostTask(TID_UI, [pid, message] {
+        if (RouteRendererMessage(pid, message)) {
+            return;
+        }
         std::function<void(pid_t, CefRefPtr<CefProcessMessage>)> sink;
         {
             EngineState &state = State();
@@ -101,8 +107,33 @@ void DeliverMessage(pid_t pid, CefRefPtr<CefProcessMessage> message) {
     });
 }
 
-// Waits up to the deadline for pid to end; reaps it when it did.
-bool WaitChildUntil(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+bool Reaped(pid_t pid) {
+    EngineState &state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    for (const ChildRecord &child : state.children) {
+        if (child.info.pid == pid) {
+            return child.reaped;
+        }
+    }
+    return false;
+}
+
+void MarkReaped(pid_t pid) {
+    EngineState &state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    for (ChildRecord &child : state.children) {
+        if (child.info.pid == pid) {
+            child.reaped = true;
+        }
+    }
+}
+
+} // namespace
+
+bool WaitChildUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, int *status) {
+    if (Reaped(pid)) {
+        return true;
+    }
     const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
     if (pidfd >= 0) {
         const auto left =
@@ -111,11 +142,16 @@ bool WaitChildUntil(pid_t pid, std::chrono::steady_clock::time_point deadline) {
         poll(&entry, 1, int(std::max<int64_t>(0, left.count())));
         close(pidfd);
     }
-    int status = 0;
-    return waitpid(pid, &status, WNOHANG) == pid;
+    int waitStatus = 0;
+    if (waitpid(pid, &waitStatus, WNOHANG) != pid) {
+        return false;
+    }
+    MarkReaped(pid);
+    if (status != nullptr) {
+        *status = waitStatus;
+    }
+    return true;
 }
-
-} // namespace
 
 pid_t LaunchChild(const std::string &type) {
     EngineState &state = State();
@@ -176,7 +212,7 @@ void EndChildren() {
     }
     const auto deadline = std::chrono::steady_clock::now() + kChildExitWait;
     for (pid_t pid : pids) {
-        if (!WaitChildUntil(pid, deadline)) {
+        if (!WaitChildUntil(pid, deadline, nullptr)) {
             LOG(WARNING) << "Child " << pid << " did not end; terminating it";
             yqos::EndOwnProcess(pid);
         }

@@ -68,3 +68,7 @@ int RunChildProcess(const CefMainArgs &args, CefRefPtr<CefApp> app) {
 }
 
 } // namespace browser_engine
+
+void CefQuitMessageLoop() {
+    // Placeholder: the renderer's loop ends with its channel for now.
+}

@@ -118,6 +118,7 @@ void cef_shutdown() {
     }
     LOG(INFO) << "Engine shutting down";
     state.running = false;
+    DropBrowsers();
     EndChildren();
     std::unique_ptr<IoThread> io;
     {

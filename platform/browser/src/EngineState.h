@@ -3,12 +3,14 @@
 // The browser process's engine state, one per process.
 
 #include "BrowserEngineControl.h"
+#include "BrowserImpl.h"
 #include "IoThread.h"
 #include "UiTaskQueue.h"
 #include "cef_app.h"
 #include "cef_process_message.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,6 +23,7 @@ namespace browser_engine {
 struct ChildRecord {
     BrowserEngineChild info;
     int fd = -1;
+    bool reaped = false; // waited for already: its pid may belong to another process now
 };
 
 struct EngineState {
@@ -46,6 +49,13 @@ struct EngineState {
     std::atomic<int> workCount{0};
     std::atomic<int> workOffUiThread{0};
     std::atomic<int> scheduleCount{0};
+
+    // Browsers (UI thread; read elsewhere under the mutex).
+    std::vector<CefRefPtr<BrowserImpl>> browsers; // open ones, in creation order
+    int nextBrowserId = 1;
+    int64_t nextFrameId = 1;
+    std::atomic<bool> refuseCreateBrowser{false};
+    std::unique_ptr<IoThread> network; // blocking network transfers
 };
 
 EngineState &State();
@@ -65,6 +75,21 @@ void CloseChannels();
 bool SendProcessMessage(pid_t pid, const CefRefPtr<CefProcessMessage> &message);
 // Who receives the children's process messages on the UI thread.
 void SetProcessMessageSink(std::function<void(pid_t, CefRefPtr<CefProcessMessage>)> sink);
+
+// Waits up to the deadline for pid to end; reaps it (and marks it reaped)
+// when it did. The waitpid status goes to status.
+bool WaitChildUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, int *status = nullptr);
+
+// Browsers.
+CefRefPtr<BrowserImpl> FindBrowser(int browserId);
+CefRefPtr<BrowserImpl> FindBrowserByRenderer(pid_t pid);
+int64_t NewFrameId();
+// A process message from a renderer (UI thread); false when pid is not one.
+bool RouteRendererMessage(pid_t pid, const CefRefPtr<CefProcessMessage> &message);
+// The renderer's channel closed (UI thread).
+void OnRendererChannelClosed(pid_t pid);
+// Drops every browser without callbacks (engine shutdown).
+void DropBrowsers();
 
 // The loopback remote-debugging listener.
 int OpenDebugListener(int port);
