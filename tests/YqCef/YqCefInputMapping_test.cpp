@@ -1,7 +1,6 @@
 // Qt key and mouse events to the engine's Windows-style key codes and flags.
-#include "PendingEngineFlags.h"
 #include "YqCefInputMapping.h"
-#include "cef_types.h"
+#include "cef_browser_types.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 #include "YqCefInputMapping.h"
 
-#include "PendingEngineFlags.h"
-#include "cef_types.h"
+#include "cef_browser_types.h"
 
 #include <QKeyEvent>
 
