@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -151,6 +152,17 @@ public:
 
     // --- view and painting (owned by BrowserPaint.cpp) ---
     // Fields of the windowless view and the native window go here.
+    // The main document's body bgcolor attribute as the page writes it
+    // (empty: none); the loading code sets it, with BodyBgColorOf
+    // (PagePixels.h), before PaintMainFrameLoaded.
+    std::string m_bodyBgColor;
+    std::vector<uint8_t> m_viewPixels;
+    CefRect m_viewRect{0, 0, 800, 600}; // the engine's guess, then the last answer
+    int m_frameRate = 0;                // SetWindowlessFrameRate; 0: the settings' rate
+    bool m_painting = false;            // from the first main-frame load end until closing
+    bool m_paintQueued = false;
+    int64_t m_lastPaintMs = -1000000; // steady clock
+    std::shared_ptr<class NativeChildWindow> m_nativeWindow;
 
     // --- input, focus and zoom (owned by BrowserInput.cpp) ---
     double m_zoomLevel = 0.0;

@@ -103,6 +103,77 @@ void FillBgra(std::vector<uint8_t> &pixels, int width, int height, uint32_t argb
     }
 }
 
+namespace {
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool IsNameChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_' || c == ':';
+}
+
+// The value of attribute name inside one tag's text (after its name).
+std::string AttributeOf(const std::string &tag, const std::string &lowerTag, const std::string &name) {
+    size_t at = 0;
+    while (at < tag.size()) {
+        while (at < tag.size() && !IsNameChar(tag[at])) {
+            ++at;
+        }
+        const size_t nameStart = at;
+        while (at < tag.size() && IsNameChar(tag[at])) {
+            ++at;
+        }
+        const std::string attribute = lowerTag.substr(nameStart, at - nameStart);
+        while (at < tag.size() && std::isspace(static_cast<unsigned char>(tag[at])) != 0) {
+            ++at;
+        }
+        std::string value;
+        if (at < tag.size() && tag[at] == '=') {
+            ++at;
+            while (at < tag.size() && std::isspace(static_cast<unsigned char>(tag[at])) != 0) {
+                ++at;
+            }
+            if (at < tag.size() && (tag[at] == '"' || tag[at] == '\'')) {
+                const char quote = tag[at++];
+                const size_t end = tag.find(quote, at);
+                value = tag.substr(at, end == std::string::npos ? std::string::npos : end - at);
+                at = end == std::string::npos ? tag.size() : end + 1;
+            } else {
+                const size_t start = at;
+                while (at < tag.size() && std::isspace(static_cast<unsigned char>(tag[at])) == 0) {
+                    ++at;
+                }
+                value = tag.substr(start, at - start);
+            }
+        }
+        if (!attribute.empty() && attribute == name) {
+            return value;
+        }
+    }
+    return std::string();
+}
+
+} // namespace
+
+std::string BodyBgColorOf(const std::string &html) {
+    const std::string lower = Lower(html);
+    size_t at = 0;
+    while ((at = lower.find("<body", at)) != std::string::npos) {
+        const size_t nameEnd = at + 5;
+        if (nameEnd < lower.size() && IsNameChar(lower[nameEnd])) {
+            at = nameEnd; // <bodyx> is another tag
+            continue;
+        }
+        const size_t close = lower.find('>', nameEnd);
+        const size_t end = close == std::string::npos ? lower.size() : close;
+        return AttributeOf(html.substr(nameEnd, end - nameEnd), lower.substr(nameEnd, end - nameEnd), "bgcolor");
+    }
+    return std::string();
+}
+
 uint32_t EffectiveBackground(uint32_t browserColor, uint32_t engineColor) {
     if (browserColor != 0) {
         return browserColor;

@@ -17,6 +17,10 @@ bool ParseHtmlColor(const std::string &text, uint32_t *argb);
 // that is not positive.
 void FillBgra(std::vector<uint8_t> &pixels, int width, int height, uint32_t argb);
 
+// The bgcolor attribute of the document's first body tag, as written;
+// empty when there is none.
+std::string BodyBgColorOf(const std::string &html);
+
 // Opaque white when the configured colour is 0 (unset).
 uint32_t EffectiveBackground(uint32_t browserColor, uint32_t engineColor);
 

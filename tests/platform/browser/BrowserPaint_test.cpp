@@ -1,8 +1,8 @@
 // Our engine's page pixels, renderer end statuses and the native child
 // window of windowed browsers.
+#include "BrowserImpl.h"
 #include "NativeChildWindow.h"
 #include "PagePixels.h"
-#include "RendererEndStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +60,26 @@ TEST(PagePixels, FillWritesBgraBytesForEveryPixel) {
     EXPECT_TRUE(pixels.empty());
 }
 
+TEST(PagePixels, BodyBgColorAttribute) {
+    struct Case {
+        const char *html;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"<html><body bgcolor=\"#336699\"><p>x</p></body></html>", "#336699"},
+        {"<HTML><BODY class=a BGCOLOR='red' id=b>", "red"},
+        {"<body bgcolor=teal>", "teal"},
+        {"<bodyx bgcolor=red><body>", ""},
+        {"<html><body>no colour</body>", ""},
+        {"<body data-bgcolor=\"red\" bgcolor = \"#0a0\">", "#0a0"},
+        {"<p>no body</p>", ""},
+        {"<body bgcolor=\"unterminated", "unterminated"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(BodyBgColorOf(c.html), c.expected) << c.html;
+    }
+}
+
 TEST(PagePixels, BackgroundFallsBackToEngineThenWhite) {
     EXPECT_EQ(EffectiveBackground(0xff010203, 0xff040506), 0xff010203u);
     EXPECT_EQ(EffectiveBackground(0, 0xff040506), 0xff040506u);
@@ -84,15 +104,17 @@ int StatusOfChild(int exitCode, int signal) {
 
 } // namespace
 
-TEST(RendererEndStatus, ExitsKillsAndCrashes) {
+TEST(TerminationStatus, ExitsKillsAndCrashes) {
     struct Case {
         int exitCode;
         int signal;
         int expected;
     };
-    const Case cases[] = {{3, 0, 0}, {0, 0, 0}, {0, SIGKILL, 1}, {0, SIGTERM, 1}, {0, SIGSEGV, 2}, {0, SIGABRT, 2}};
+    const Case cases[] = {{3, 0, TS_ABNORMAL_TERMINATION},     {0, 0, TS_ABNORMAL_TERMINATION},
+                          {0, SIGKILL, TS_PROCESS_WAS_KILLED}, {0, SIGTERM, TS_PROCESS_WAS_KILLED},
+                          {0, SIGSEGV, TS_PROCESS_CRASHED},    {0, SIGABRT, TS_PROCESS_CRASHED}};
     for (const Case &c : cases) {
-        EXPECT_EQ(RendererEndStatus(StatusOfChild(c.exitCode, c.signal)), c.expected)
+        EXPECT_EQ(TerminationStatusOf(StatusOfChild(c.exitCode, c.signal)), c.expected)
             << "exit " << c.exitCode << " signal " << c.signal;
     }
 }

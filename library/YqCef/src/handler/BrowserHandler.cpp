@@ -3,6 +3,7 @@
 #include "BrowserHandlerLog.h"
 #include "XWindowShape.h"
 #include "YqCefHandlerDelegate.h"
+#include "cef_task.h"
 
 #include <QCoreApplication>
 #include <QPlatformSurfaceEvent>

@@ -3,13 +3,10 @@
 #include "cef_browser.h"
 #include "cef_client.h"
 #include "cef_context_menu_handler.h"
-#include "cef_dialog_handler.h"
 #include "cef_display_handler.h"
-#include "cef_drag_handler.h"
-#include "cef_jsdialog_handler.h"
-#include "cef_keyboard_handler.h"
 #include "cef_life_span_handler.h"
 #include "cef_load_handler.h"
+#include "cef_other_handlers.h"
 #include "cef_render_handler.h"
 #include "cef_request_handler.h"
 #include "cef_resource_manager.h"
@@ -63,8 +60,8 @@ public:
     CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
     CefRefPtr<CefRenderHandler> GetRenderHandler() override { return this; }
     CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
-    bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefProcessId sourceProcess,
-                                  CefRefPtr<CefProcessMessage> message) override;
+    bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                  cef_process_id_t sourceProcess, CefRefPtr<CefProcessMessage> message) override;
 
     // CefLifeSpanHandler
     bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString &targetUrl,
@@ -86,10 +83,8 @@ public:
                              CefRefPtr<CefContextMenuParams> params, CefRefPtr<CefMenuModel> model) override;
 
     // CefResourceRequestHandler (engine IO thread)
-    CefResourceRequestHandler::ReturnValue OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser,
-                                                                CefRefPtr<CefFrame> frame,
-                                                                CefRefPtr<CefRequest> request,
-                                                                CefRefPtr<CefCallback> callback) override;
+    cef_return_value_t OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                            CefRefPtr<CefRequest> request, CefRefPtr<CefCallback> callback) override;
     CefRefPtr<CefResourceHandler> GetResourceHandler(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                                      CefRefPtr<CefRequest> request) override;
 

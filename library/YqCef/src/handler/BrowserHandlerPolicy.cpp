@@ -103,10 +103,9 @@ BrowserHandler::GetResourceRequestHandler(CefRefPtr<CefBrowser> browser, CefRefP
     return this;
 }
 
-CefResourceRequestHandler::ReturnValue BrowserHandler::OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser,
-                                                                            CefRefPtr<CefFrame> frame,
-                                                                            CefRefPtr<CefRequest> request,
-                                                                            CefRefPtr<CefCallback> callback) {
+cef_return_value_t BrowserHandler::OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                                        CefRefPtr<CefRequest> request,
+                                                        CefRefPtr<CefCallback> callback) {
     return m_resourceManager->OnBeforeResourceLoad(browser, frame, request, callback);
 }
 
@@ -131,7 +130,7 @@ void BrowserHandler::SetTrustedOrigins(const std::vector<std::string> &origins) 
 }
 
 bool BrowserHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                              CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message) {
+                                              cef_process_id_t sourceProcess, CefRefPtr<CefProcessMessage> message) {
     if (message == nullptr || message->GetName().ToString() != kInvokeMethod) {
         return false; // ReportJSResult, FocusedNodeChanged and others are not handled here
     }
