@@ -23,6 +23,7 @@
 namespace browser_engine {
 
 class BrowserImpl;
+struct FetchResult;
 
 class FrameImpl : public CefFrame {
 public:
@@ -48,6 +49,22 @@ public:
     // The frame has left its browser (removed, or the browser closed).
     void Detach();
 
+    // Loading (UI thread): each navigation gets a new sequence number; the
+    // results of older ones are dropped.
+    uint64_t BeginLoad() {
+        m_loading = true;
+        return ++m_loadSequence;
+    }
+    void CancelLoad() {
+        m_loading = false;
+        ++m_loadSequence;
+    }
+    void EndLoad() { m_loading = false; }
+    bool Loading() const { return m_loading; }
+    uint64_t LoadSequence() const { return m_loadSequence; }
+    int Status() const { return m_status; }
+    void SetStatus(int status) { m_status = status; }
+
 private:
     BrowserImpl *m_browser; // cleared by Detach; the browser outlives its attached frames
     const int64_t m_id;
@@ -56,6 +73,9 @@ private:
     std::mutex m_mutex;
     std::string m_url;
     std::atomic<bool> m_attached{true};
+    uint64_t m_loadSequence = 0;
+    bool m_loading = false;
+    int m_status = 0;
 };
 
 class BrowserImpl : public CefBrowser, public CefBrowserHost {
@@ -150,6 +170,17 @@ public:
     // Engine shutdown: invalid at once, no callbacks.
     void Drop();
 
+private:
+    struct Document;
+    void OnDocumentFetched(const CefRefPtr<FrameImpl> &frame, uint64_t sequence, cef_transition_type_t transition,
+                           const FetchResult &result);
+    void FetchScripts(const std::shared_ptr<Document> &document);
+    void CommitDocument(const std::shared_ptr<Document> &document);
+    void OnFrameLoaded(const CefRefPtr<FrameImpl> &frame, uint64_t sequence);
+    void RemoveSubframes(int64_t parentId);
+    void UpdateLoadingState();
+
+public:
     // --- view and painting (owned by BrowserPaint.cpp) ---
     // Fields of the windowless view and the native window go here.
     // The main document's body bgcolor attribute as the page writes it

@@ -3,6 +3,7 @@
 #include "ChildProcessMain.h"
 
 #include "EngineState.h"
+#include "RenderProcess.h"
 #include "cef_log.h"
 
 #include <poll.h>
@@ -62,13 +63,14 @@ int RunChildProcess(const CefMainArgs &args, CefRefPtr<CefApp> app) {
         app->OnBeforeCommandLineProcessing(CefString(type), commandLine);
     }
     LOG(INFO) << "Child process of type " << type << " started";
-    const int code = WaitForChannelEnd(ChannelFd(commandLine));
+    int code = 0;
+    if (type == "renderer") {
+        code = RenderProcess(ChannelFd(commandLine), app).Run();
+    } else {
+        code = WaitForChannelEnd(ChannelFd(commandLine));
+    }
     LOG(INFO) << "Child process of type " << type << " ends with " << code;
     return code;
 }
 
 } // namespace browser_engine
-
-void CefQuitMessageLoop() {
-    // Placeholder: the renderer's loop ends with its channel for now.
-}

@@ -75,6 +75,7 @@ bool cef_initialize(const CefMainArgs &args, const cef_settings_t &settings, Cef
         state.app = app;
         state.handler = app ? app->GetBrowserProcessHandler() : nullptr;
         state.io = std::make_unique<IoThread>();
+        state.network = std::make_unique<IoThread>();
     }
     state.running = true;
     ApplyCommandLine(state, args);
@@ -125,6 +126,12 @@ void cef_shutdown() {
         std::lock_guard<std::mutex> lock(state.mutex);
         io = std::move(state.io);
     }
+    std::unique_ptr<IoThread> network;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        network = std::move(state.network);
+    }
+    network.reset(); // ends the transfer under way first: its result goes to the IO thread
     io.reset(); // joins the IO thread: nobody polls the channels any more
     CloseChannels();
     std::lock_guard<std::mutex> lock(state.mutex);

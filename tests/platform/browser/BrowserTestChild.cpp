@@ -4,7 +4,9 @@
 // "fd <number>"), then does a child's work through cef_execute_process.
 // Test kinds: "yq-test-badframe" writes bytes that are no frame first;
 // "yq-test-hello" sends the process message "hello" with ["hi", 7].
+// Renderers run the test render application (TestRenderApp.h).
 #include "BrowserValueCodec.h"
+#include "TestRenderApp.h"
 #include "cef_app.h"
 
 #include <dirent.h>
@@ -71,5 +73,5 @@ int main(int argc, char **argv) {
         browser_codec::EncodeMessage(message, frame);
         SendAll(frame);
     }
-    return cef_execute_process(CefMainArgs(argc, argv), nullptr, nullptr);
+    return cef_execute_process(CefMainArgs(argc, argv), MakeTestRenderApp(), nullptr);
 }

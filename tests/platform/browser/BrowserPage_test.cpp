@@ -1,0 +1,479 @@
+// Browsers of the engine stand-in with real renderer children: creation and
+// closing, documents and their scripts, frames, process messages both ways,
+// script values, clicks and focus, loads from files, client handlers and
+// the loopback backend, and the renderer's end.
+#include "BackendServer.h"
+#include "BrowserEngineControl.h"
+#include "TempDir.h"
+#include "YqOsProcess.h"
+#include "cef_app.h"
+#include "cef_client.h"
+#include "cef_cookie.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool WorkUntil(const std::function<bool()> &cond, std::chrono::milliseconds limit = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        cef_do_message_loop_work();
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+struct Message {
+    int64_t frameId;
+    std::string name;
+    std::vector<std::string> args;
+};
+
+// Answers one request from a string.
+class StringResourceHandler : public CefResourceHandler {
+public:
+    StringResourceHandler(std::string body, int status) : m_body(std::move(body)), m_status(status) {}
+    bool Open(CefRefPtr<CefRequest>, bool &handleRequest, CefRefPtr<CefCallback>) override {
+        handleRequest = true;
+        return true;
+    }
+    void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t &length, CefString &) override {
+        response->SetStatus(m_status);
+        response->SetMimeType("text/html");
+        length = int64_t(m_body.size());
+    }
+    bool Read(void *out, int bytesToRead, int &bytesRead, CefRefPtr<CefResourceReadCallback>) override {
+        bytesRead = int(std::min<size_t>(size_t(bytesToRead), m_body.size() - m_offset));
+        std::memcpy(out, m_body.data() + m_offset, size_t(bytesRead));
+        m_offset += size_t(bytesRead);
+        return bytesRead > 0;
+    }
+
+private:
+    std::string m_body;
+    int m_status;
+    size_t m_offset = 0;
+};
+
+class TestClient : public CefClient,
+                   public CefLifeSpanHandler,
+                   public CefLoadHandler,
+                   public CefRequestHandler,
+                   public CefResourceRequestHandler {
+public:
+    CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+    CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+    CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
+
+    void OnAfterCreated(CefRefPtr<CefBrowser> created) override {
+        browser = created;
+        events.push_back("created");
+    }
+    bool DoClose(CefRefPtr<CefBrowser>) override {
+        events.push_back("do-close");
+        return false;
+    }
+    void OnBeforeClose(CefRefPtr<CefBrowser>) override {
+        events.push_back("closed");
+        closed = true;
+    }
+    void OnLoadingStateChange(CefRefPtr<CefBrowser>, bool isLoading, bool, bool) override {
+        events.push_back(isLoading ? "loading" : "idle");
+    }
+    void OnLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, TransitionType) override {
+        events.push_back("start " + frame->GetURL().ToString());
+    }
+    void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int status) override {
+        events.push_back("end " + frame->GetURL().ToString() + " " + std::to_string(status));
+        ++loadEnds;
+    }
+    void OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, ErrorCode error, const CefString &,
+                     const CefString &url) override {
+        events.push_back("error " + std::to_string(int(error)) + " " + url.ToString());
+        lastError = error;
+    }
+    bool OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest> request, bool gesture,
+                        bool) override {
+        browses.push_back((gesture ? "gesture " : "script ") + request->GetURL().ToString());
+        return gesture && cancelGestures;
+    }
+    CefRefPtr<CefResourceRequestHandler> GetResourceRequestHandler(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                                                   CefRefPtr<CefRequest>, bool, bool, const CefString &,
+                                                                   bool &) override {
+        return this;
+    }
+    cef_return_value_t OnBeforeResourceLoad(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest> request,
+                                            CefRefPtr<CefCallback>) override {
+        return request->GetURL().ToString().find("blocked") != std::string::npos ? RV_CANCEL : RV_CONTINUE;
+    }
+    CefRefPtr<CefResourceHandler> GetResourceHandler(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                                     CefRefPtr<CefRequest> request) override {
+        const auto found = served.find(request->GetURL().ToString());
+        return found == served.end() ? nullptr : new StringResourceHandler(found->second, 200);
+    }
+    void OnRenderProcessTerminated(CefRefPtr<CefBrowser>, TerminationStatus status) override {
+        terminations.push_back(status);
+    }
+    bool OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, cef_process_id_t source,
+                                  CefRefPtr<CefProcessMessage> message) override {
+        Message entry{frame->GetIdentifier(), message->GetName().ToString(), {}};
+        const CefRefPtr<CefListValue> arguments = message->GetArgumentList();
+        for (size_t i = 0; i < arguments->GetSize(); ++i) {
+            entry.args.push_back(arguments->GetString(i).ToString());
+        }
+        EXPECT_EQ(PID_RENDERER, source);
+        messages.push_back(entry);
+        return true;
+    }
+
+    // The messages of that name, in order.
+    std::vector<Message> Named(const std::string &name) const {
+        std::vector<Message> found;
+        for (const Message &message : messages) {
+            if (message.name == name) {
+                found.push_back(message);
+            }
+        }
+        return found;
+    }
+    bool HasEvent(const std::string &event) const {
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+
+    CefRefPtr<CefBrowser> browser;
+    std::vector<std::string> events;
+    std::vector<std::string> browses;
+    std::vector<Message> messages;
+    std::vector<TerminationStatus> terminations;
+    std::map<std::string, std::string> served;
+    bool cancelGestures = false;
+    bool closed = false;
+    int loadEnds = 0;
+    ErrorCode lastError = ERR_NONE;
+};
+
+class BrowserPage : public testing::Test {
+protected:
+    void SetUp() override {
+        BrowserEngineControl::Reset();
+        m_settings.external_message_pump = 1;
+        m_settings.browser_subprocess_path = CefString(yqos::CurrentExecutableDir() + "/BrowserTestChild");
+        m_settings.log_file = CefString((m_dir.path() / "engine.log").string());
+        m_settings.log_severity = LOGSEVERITY_VERBOSE;
+        static char program[] = "browser-page-test";
+        static std::string caSwitch;
+        caSwitch = "--yq-ca-bundle=" + m_server.CaFile();
+        static char *argv[3];
+        argv[0] = program;
+        argv[1] = caSwitch.data();
+        argv[2] = nullptr;
+        ASSERT_TRUE(cef_initialize(CefMainArgs(2, argv), m_settings, nullptr, nullptr));
+    }
+    void TearDown() override {
+        cef_shutdown();
+        BrowserEngineControl::Reset();
+        if (HasFailure()) {
+            std::ifstream log(m_dir.path() / "engine.log");
+            std::cerr << log.rdbuf();
+            for (const CefRefPtr<TestClient> &client : m_clients) {
+                for (const std::string &event : client->events) {
+                    std::cerr << "event: " << event << "\n";
+                }
+                for (const Message &message : client->messages) {
+                    std::cerr << "message: " << message.name << "\n";
+                }
+            }
+        }
+    }
+
+    std::string Page(const std::string &name, const std::string &html) {
+        const fs::path path = m_dir.path() / name;
+        std::ofstream(path) << html;
+        return "file://" + path.string();
+    }
+
+    // Creates a browser of client at url and waits for the main frame's load end.
+    bool Open(const CefRefPtr<TestClient> &client, const std::string &url, int loads = 1) {
+        CefWindowInfo info;
+        info.SetAsWindowless(0);
+        m_clients.push_back(client);
+        if (!CefBrowserHost::CreateBrowser(info, client.get(), url, CefBrowserSettings(), nullptr, nullptr)) {
+            return false;
+        }
+        return WorkUntil([&] { return client->loadEnds >= loads; });
+    }
+
+    // Runs code in the frame and returns the "run-result" items.
+    std::vector<std::string> Run(const CefRefPtr<TestClient> &client, const std::string &code,
+                                 CefRefPtr<CefFrame> frame = nullptr) {
+        if (!frame) {
+            frame = client->browser->GetMainFrame();
+        }
+        const size_t before = client->Named("run-result").size();
+        CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("run");
+        message->GetArgumentList()->SetString(0, CefString(code));
+        frame->SendProcessMessage(PID_RENDERER, message);
+        if (!WorkUntil([&] { return client->Named("run-result").size() > before; })) {
+            return {"timeout"};
+        }
+        return client->Named("run-result").back().args;
+    }
+
+    TempDir m_dir;
+    std::vector<CefRefPtr<TestClient>> m_clients;
+    yqbackend::BackendServer m_server;
+    cef_settings_t m_settings;
+};
+
+} // namespace
+
+TEST_F(BrowserPage, ScriptsRunInOrderAndCallNativeFunctions) {
+    Page("lib.js", "var fromSrc = order.concat('src'); order = fromSrc;");
+    const std::string url = Page("page.html", "<html><body bgcolor='#336699'><script>var order = ['first'];\n"
+                                              "native('a', 3, 3.5, 2147483648, true, null, undefined, {}, [1, 2]);"
+                                              "</script><script src='lib.js'></script>"
+                                              "<script>order.push('last');</script></body></html>");
+    CefRefPtr<TestClient> client = new TestClient();
+    ASSERT_TRUE(Open(client, url));
+    const auto calls = client->Named("native-call");
+    ASSERT_EQ(1u, calls.size());
+    const std::vector<std::string> expected = {
+        "s:a", "i:3", "d:3.500000", "d:2147483648.000000", "b:true", "null", "undefined", "object", "array:2"};
+    EXPECT_EQ(expected, calls[0].args);
+    EXPECT_EQ(client->browser->GetMainFrame()->GetIdentifier(), calls[0].frameId);
+    EXPECT_EQ((std::vector<std::string>{"ok", "s:first,src,last"}), Run(client, "order.join(',')"));
+    EXPECT_EQ((std::vector<std::string>{"ok", "s:function"}), Run(client, "typeof native"));
+    EXPECT_EQ((std::vector<std::string>{"ok", "s:function"}), Run(client, "typeof window.native"));
+    EXPECT_EQ((std::vector<std::string>{"ok", "i:2"}), Run(client, "window.native(1, 2)"));
+    EXPECT_EQ((std::vector<std::string>{"ok", "i:2"}), Run(client, "native(1, 2)"));
+    EXPECT_EQ((std::vector<std::string>{"ok", "s:bad thing"}),
+              Run(client, "try { native('throw', 'bad thing'); 'no' } catch (e) { e.message }"));
+    EXPECT_EQ((std::vector<std::string>{"exception", "nope is not defined"}), Run(client, "nope()"));
+    // The attributes of the function: not writable, not deletable, not listed.
+    EXPECT_EQ((std::vector<std::string>{"ok", "s:function,-1"}),
+              Run(client, "window.native = 1; delete window.native; [typeof native, "
+                          "Object.keys(window).indexOf('native')].join(',')"));
+    EXPECT_EQ((std::vector<std::string>{"created", "loading", "start " + url, "end " + url + " 200", "idle"}),
+              client->events);
+}
+
+TEST_F(BrowserPage, FramesHaveTheirOwnContextsAndMessages) {
+    Page("sub.html", "<script>native('sub', location.href)</script>");
+    const std::string url =
+        Page("main.html", "<iframe name='child' src='sub.html'></iframe><script>native('main')</script>");
+    CefRefPtr<TestClient> client = new TestClient();
+    ASSERT_TRUE(Open(client, url, 2));
+    const int id = client->browser->GetIdentifier();
+    const auto frames = BrowserEngineControl::Frames(id);
+    ASSERT_EQ(2u, frames.size());
+    EXPECT_EQ(url, frames[0].url);
+    EXPECT_EQ(0, frames[0].parentId);
+    EXPECT_EQ(frames[0].id, frames[1].parentId);
+    EXPECT_EQ("child", frames[1].name);
+    EXPECT_EQ(m_dir.path() / "sub.html", fs::path(frames[1].url.substr(7)));
+    std::vector<int64_t> ids;
+    client->browser->GetFrameIdentifiers(ids);
+    EXPECT_EQ((std::vector<int64_t>{frames[0].id, frames[1].id}), ids);
+    const auto calls = client->Named("native-call");
+    ASSERT_EQ(2u, calls.size());
+    EXPECT_EQ(frames[0].id, calls[0].frameId);
+    EXPECT_EQ((std::vector<std::string>{"s:sub", "s:" + frames[1].url}), calls[1].args);
+    EXPECT_EQ(frames[1].id, calls[1].frameId);
+    // Each frame answers in its own context.
+    const CefRefPtr<CefFrame> sub = client->browser->GetFrame(frames[1].id);
+    ASSERT_NE(nullptr, sub.get());
+    EXPECT_FALSE(sub->IsMain());
+    EXPECT_EQ((std::vector<std::string>{"ok", "s:" + frames[1].url}), Run(client, "location.href", sub));
+    EXPECT_EQ(frames[1].id, client->Named("run-result").back().frameId);
+
+    // Navigating the main frame releases both contexts; the sub-frame goes.
+    const std::string next = Page("next.html", "<p>next</p>");
+    client->browser->GetMainFrame()->LoadURL(CefString(next));
+    ASSERT_TRUE(WorkUntil([&] { return client->HasEvent("end " + next + " 200"); }));
+    // Only the main frame's release is heard: the sub-frame left before its message came.
+    EXPECT_EQ(1u, client->Named("context-released").size());
+    EXPECT_EQ(1u, BrowserEngineControl::Frames(id).size());
+    EXPECT_FALSE(sub->IsValid());
+    EXPECT_EQ(nullptr, client->browser->GetFrame(frames[1].id).get());
+    EXPECT_TRUE(client->browser->CanGoBack());
+}
+
+TEST_F(BrowserPage, ClicksCarryAGestureAndScriptsDoNot) {
+    const std::string target = Page("target.html", "<p>target</p>");
+    const std::string url = Page("links.html", "<a id='link' href='target.html' target='_self'>go</a>"
+                                               "<input id='text'><textarea id='area'></textarea><button id='button' "
+                                               "onclick=\"native('clicked', this.id)\">b</button>"
+                                               "<div id='editor' contenteditable='true'></div>");
+    CefRefPtr<TestClient> client = new TestClient();
+    client->cancelGestures = true;
+    ASSERT_TRUE(Open(client, url));
+    const int id = client->browser->GetIdentifier();
+
+    const struct {
+        const char *element;
+        const char *kind;
+        const char *tag;
+    } focus[] = {{"text", "editable", "input"},
+                 {"area", "editable", "textarea"},
+                 {"button", "plain", "button"},
+                 {"editor", "editable", "div"}};
+    for (const auto &c : focus) {
+        const size_t before = client->Named("focus").size();
+        ASSERT_TRUE(BrowserEngineControl::FocusElement(id, c.element));
+        ASSERT_TRUE(WorkUntil([&] { return client->Named("focus").size() > before; })) << c.element;
+        EXPECT_EQ((std::vector<std::string>{c.kind, c.tag}), client->Named("focus").back().args) << c.element;
+    }
+    EXPECT_FALSE(BrowserEngineControl::FocusElement(id, "text", 999999)) << "no such frame";
+
+    ASSERT_TRUE(BrowserEngineControl::ClickElement(id, "button"));
+    ASSERT_TRUE(WorkUntil([&] { return client->Named("native-call").size() == 1; }));
+    EXPECT_EQ((std::vector<std::string>{"s:clicked", "s:button"}), client->Named("native-call")[0].args);
+
+    // A user's click on the link asks with a gesture; the client cancels it.
+    ASSERT_TRUE(BrowserEngineControl::ClickElement(id, "link"));
+    ASSERT_TRUE(WorkUntil([&] { return client->browses.size() == 2; }));
+    EXPECT_EQ("gesture " + target, client->browses[1]);
+    // A script's navigation has none and goes through.
+    Run(client, "document.getElementById('link').click()");
+    ASSERT_TRUE(WorkUntil([&] { return client->browses.size() == 3; }));
+    EXPECT_EQ("script " + target, client->browses[2]);
+    Run(client, "location.href = 'target.html'");
+    ASSERT_TRUE(WorkUntil([&] { return client->HasEvent("end " + target + " 200"); }));
+    EXPECT_EQ(target, client->browser->GetMainFrame()->GetURL().ToString());
+}
+
+TEST_F(BrowserPage, TimersAndCookiesInThePage) {
+    // One Set-Cookie a response: the page sets a visible cookie, its script an httponly one.
+    m_server.Route("/cookies", [](const yqbackend::BackendRequest &) {
+        yqbackend::BackendResponse response = yqbackend::BackendResponse::Text(
+            "<script>native(document.cookie)</script><script src='/secret.js'></script>");
+        response.strContentType = "text/html";
+        response.headers.push_back({"Set-Cookie", "visible=1; Path=/"});
+        return response;
+    });
+    m_server.Route("/secret.js", [](const yqbackend::BackendRequest &) {
+        yqbackend::BackendResponse response = yqbackend::BackendResponse::Text("");
+        response.headers.push_back({"Set-Cookie", "secret=2; Path=/; HttpOnly"});
+        return response;
+    });
+    const std::string url = "https://h5.yq.localhost:" + std::to_string(m_server.HttpsPort()) + "/cookies";
+    CefRefPtr<TestClient> client = new TestClient();
+    ASSERT_TRUE(Open(client, url));
+    // The response's cookie is there for the page's scripts.
+    EXPECT_EQ((std::vector<std::string>{"s:visible=1"}), client->Named("native-call")[0].args);
+    // The second load carries both cookies; the page reads only the visible one.
+    client->browser->Reload();
+    ASSERT_TRUE(WorkUntil([&] { return client->loadEnds == 2; }));
+    EXPECT_EQ((std::vector<std::string>{"s:visible=1"}), client->Named("native-call")[1].args);
+    EXPECT_EQ("visible=1; secret=2", m_server.RequestsFor("/cookies").back().Header("Cookie"));
+    Run(client, "document.cookie = 'mine=3; path=/'; document.cookie = 'sneaky=4; HttpOnly'");
+    EXPECT_EQ((std::vector<std::string>{"ok", "s:visible=1; mine=3"}), Run(client, "document.cookie"));
+
+    Run(client, "var fired = []; setTimeout(function (a) { fired.push(a); native('timer', fired.join()); }, 20, 'x');"
+                "var dropped = setTimeout(function () { native('dropped'); }, 10); clearTimeout(dropped);"
+                "setTimeout(function () { fired.push('y'); }, 0);");
+    ASSERT_TRUE(WorkUntil([&] { return client->Named("native-call").size() == 3; }));
+    EXPECT_EQ((std::vector<std::string>{"s:timer", "s:y,x"}), client->Named("native-call")[2].args);
+}
+
+TEST_F(BrowserPage, LoadsGoThroughTheClientAndReachOnlyLoopback) {
+    CefRefPtr<TestClient> client = new TestClient();
+    client->served["custom://app/page"] = "<script>native('served')</script>";
+    ASSERT_TRUE(Open(client, "custom://app/page"));
+    EXPECT_EQ((std::vector<std::string>{"s:served"}), client->Named("native-call")[0].args);
+
+    const struct {
+        std::string url;
+        cef_errorcode_t error;
+    } failures[] = {
+        {"https://example.com/", ERR_NAME_NOT_RESOLVED},
+        {"http://10.0.0.1/", ERR_NAME_NOT_RESOLVED},
+        {"http://localhost.example/", ERR_NAME_NOT_RESOLVED},
+        {"file://" + (m_dir.path() / "missing.html").string(), ERR_FILE_NOT_FOUND},
+        {"custom://app/blocked", ERR_ABORTED},
+        {"ftp://127.0.0.1/x", ERR_UNKNOWN_URL_SCHEME},
+    };
+    for (const auto &c : failures) {
+        client->lastError = ERR_NONE;
+        client->browser->GetMainFrame()->LoadURL(CefString(c.url));
+        ASSERT_TRUE(WorkUntil([&] { return client->lastError != ERR_NONE; })) << c.url;
+        EXPECT_EQ(c.error, client->lastError) << c.url;
+    }
+    m_server.Route("/page", [](const yqbackend::BackendRequest &) {
+        yqbackend::BackendResponse response = yqbackend::BackendResponse::Text("<script src='/lib.js'></script>");
+        response.strContentType = "text/html";
+        return response;
+    });
+    m_server.Answer("/lib.js", yqbackend::BackendResponse::Text("native('over http')"));
+    const std::string page = "http://127.0.0.1:" + std::to_string(m_server.HttpPort()) + "/page";
+    client->browser->GetMainFrame()->LoadURL(CefString(page));
+    ASSERT_TRUE(WorkUntil([&] { return client->Named("native-call").size() == 2; }));
+    EXPECT_EQ((std::vector<std::string>{"s:over http"}), client->Named("native-call")[1].args);
+}
+
+TEST_F(BrowserPage, CloseEndsTheRendererAndAKillIsReported) {
+    const std::string url = Page("plain.html", "<p>plain</p>");
+    CefRefPtr<TestClient> first = new TestClient();
+    CefRefPtr<TestClient> second = new TestClient();
+    ASSERT_TRUE(Open(first, url));
+    ASSERT_TRUE(Open(second, url));
+    const int firstId = first->browser->GetIdentifier();
+    const int secondId = second->browser->GetIdentifier();
+    EXPECT_NE(firstId, secondId);
+    EXPECT_NE(first->browser->GetMainFrame()->GetIdentifier(), second->browser->GetMainFrame()->GetIdentifier());
+    const pid_t firstRenderer = BrowserEngineControl::RendererPid(firstId);
+    const pid_t secondRenderer = BrowserEngineControl::RendererPid(secondId);
+    ASSERT_GT(firstRenderer, 0);
+    EXPECT_NE(firstRenderer, secondRenderer);
+
+    first->browser->GetHost()->CloseBrowser(true);
+    EXPECT_TRUE(first->browser->IsValid()) << "closing comes from the task queue";
+    ASSERT_TRUE(WorkUntil([&] { return first->closed; }));
+    EXPECT_EQ((std::vector<std::string>{"do-close", "closed"}),
+              std::vector<std::string>(first->events.end() - 2, first->events.end()));
+    EXPECT_FALSE(first->browser->IsValid());
+    EXPECT_EQ((std::vector<int>{secondId}), BrowserEngineControl::BrowserIds());
+    EXPECT_TRUE(WorkUntil([&] { return kill(firstRenderer, 0) != 0; })) << "the renderer ended";
+    EXPECT_TRUE(first->terminations.empty());
+
+    ASSERT_TRUE(BrowserEngineControl::KillRenderer(secondId, SIGKILL));
+    ASSERT_TRUE(WorkUntil([&] { return !second->terminations.empty(); }));
+    EXPECT_EQ(TS_PROCESS_WAS_KILLED, second->terminations[0]);
+    EXPECT_EQ(0, BrowserEngineControl::RendererPid(secondId));
+    EXPECT_FALSE(BrowserEngineControl::KillRenderer(secondId, SIGKILL));
+}
+
+TEST_F(BrowserPage, CreationIsRefusedWithoutClientOrWhenTold) {
+    CefWindowInfo info;
+    EXPECT_FALSE(CefBrowserHost::CreateBrowser(info, nullptr, "about:blank", CefBrowserSettings(), nullptr, nullptr));
+    BrowserEngineControl::SetRefuseCreateBrowser(true);
+    CefRefPtr<TestClient> client = new TestClient();
+    EXPECT_FALSE(
+        CefBrowserHost::CreateBrowser(info, client.get(), "about:blank", CefBrowserSettings(), nullptr, nullptr));
+    BrowserEngineControl::SetRefuseCreateBrowser(false);
+    std::thread other([&] {
+        EXPECT_FALSE(
+            CefBrowserHost::CreateBrowser(info, client.get(), "about:blank", CefBrowserSettings(), nullptr, nullptr))
+            << "off the UI thread";
+    });
+    other.join();
+    EXPECT_TRUE(BrowserEngineControl::BrowserIds().empty());
+}

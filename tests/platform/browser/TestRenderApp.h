@@ -1,0 +1,18 @@
+#pragma once
+
+// The render side of the engine's page tests, run in BrowserTestChild
+// renderers. Every frame's page gets a global function "native" (read-only,
+// hidden, not deletable) whose calls go to the browser as "native-call"
+// with the arguments as strings ("s:text", "i:3", "d:3.5", "b:true",
+// "null", "undefined", "object", "function"); it returns the argument count.
+// native("throw", text) throws text instead. Messages from the browser:
+//   "run" [code]: evaluates code in the frame; answers "run-result"
+//     ["ok", result as above] or ["exception", message];
+//   "call" [global function name, string argument]: calls the function in
+//     the frame's context; answers "call-result" with the same two forms.
+// Hooks are reported as "context-created", "context-released" [url] and
+// "focus" ["none" | "editable" | "plain", tag name].
+
+#include "cef_app.h"
+
+CefRefPtr<CefApp> MakeTestRenderApp();
