@@ -3,6 +3,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace parfait {
 namespace {
 
@@ -85,6 +87,16 @@ bool ParfaitWrapperBase::UploadCustomFile(const CustomFileUploadRequest &request
         }
     });
     return true;
+}
+
+bool ParfaitWrapperBase::InitCrashServerOnWinEarly(const char *handlerPath, const char *dumpFolder, bool flag,
+                                                   CrashServerCallback callback) {
+    (void)callback; // the stand-in's handler never reports back
+    const std::string handler = handlerPath != nullptr ? handlerPath : "";
+    RecordCall("InitCrashServerOnWinEarly=" + handler + "|" + (dumpFolder != nullptr ? dumpFolder : "") + "|" +
+               (flag ? "1" : "0"));
+    std::error_code ec;
+    return !handler.empty() && std::filesystem::is_regular_file(handler, ec) && access(handler.c_str(), X_OK) == 0;
 }
 
 } // namespace parfait

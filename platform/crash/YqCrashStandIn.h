@@ -15,6 +15,8 @@
 namespace parfait {
 
 using UploadDoneCallback = void (*)(const char *path, bool success);
+// Called with two texts from the crash handler; what they hold is the handler's.
+using CrashServerCallback = void (*)(const char *first, const char *second);
 
 struct CustomFileUploadRequest {
     int fileType = 0;
@@ -57,6 +59,12 @@ public:
     bool InitGlobalEnv(const ParfaitGlobalEnvBuilderBase *builder);
     bool InitInstanceEnv(const ParfaitEnvBuilderBase *builder);
     bool UploadCustomFile(const CustomFileUploadRequest &request);
+
+    // Early crash-handler start for a child process: records
+    // "InitCrashServerOnWinEarly=<handler>|<dump folder>|<flag 0/1>" and
+    // answers true when the handler is an executable regular file.
+    static bool InitCrashServerOnWinEarly(const char *handlerPath, const char *dumpFolder, bool flag,
+                                          CrashServerCallback callback);
 
 private:
     bool m_bGlobal = false;

@@ -1,22 +1,42 @@
-// Stand-in for the page bridge's browser end until the bridge work lands.
 #include "CefJSBridge.h"
 
-#include "YqCefEvent.h"
 #include "YqCefValueConvert.h"
+#include "cef_log.h"
 #include "cef_process_message.h"
 
+#include <QUrl>
+
+namespace {
+
+const char *const kTriggerEventMessage = "YqCefClientBrowser.TriggerEvent";
+
+CefRefPtr<CefProcessMessage> EventMessage(const YqCefEvent &event) {
+    CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(kTriggerEventMessage);
+    CefRefPtr<CefListValue> arguments = message->GetArgumentList();
+    arguments->SetString(0, CefString(event.eventName().toUtf8().toStdString()));
+    const QList<QVariant> values = const_cast<YqCefEvent &>(event).arguments();
+    for (int i = 0; i < values.size(); ++i) {
+        CefRefPtr<CefValue> value = CefValue::Create();
+        QVariantToCefValue(value.get(), &values[i]);
+        arguments->SetValue(size_t(i) + 1, value);
+    }
+    return message;
+}
+
+} // namespace
+
 bool CefJSBridge::AddNativeFunction(const std::string &name) {
-    m_names.insert(name);
+    m_nativeFunctions.insert(name);
     return true;
 }
 
 bool CefJSBridge::RemoveNativeFunction(const std::string &name) {
-    m_names.erase(name);
+    m_nativeFunctions.erase(name);
     return true;
 }
 
 bool CefJSBridge::IsNativeFunction(const std::string &name) const {
-    return m_names.count(name) != 0;
+    return m_nativeFunctions.count(name) != 0;
 }
 
 void CefJSBridge::SetBrowser(CefRefPtr<CefBrowser> browser) {
@@ -24,36 +44,73 @@ void CefJSBridge::SetBrowser(CefRefPtr<CefBrowser> browser) {
 }
 
 void CefJSBridge::SetTrustedOrigins(const std::vector<std::string> &origins) {
-    m_trustedOrigins = origins;
+    m_trustedOrigins.clear();
+    for (const std::string &origin : origins) {
+        const std::string normal = OriginOf(origin);
+        if (!normal.empty()) {
+            m_trustedOrigins.insert(normal);
+        }
+    }
+}
+
+std::string CefJSBridge::OriginOf(const std::string &url) {
+    const QUrl parsed(QString::fromStdString(url));
+    const QString scheme = parsed.scheme().toLower();
+    if (!parsed.isValid() || scheme.isEmpty()) {
+        return std::string();
+    }
+    QString origin = scheme + "://" + parsed.host().toLower();
+    const int port = parsed.port(-1);
+    const bool defaultPort = (scheme == "http" && port == 80) || (scheme == "https" && port == 443);
+    if (port >= 0 && !defaultPort) {
+        origin += ":" + QString::number(port);
+    }
+    return origin.toStdString();
+}
+
+bool CefJSBridge::IsTrustedFrame(const CefRefPtr<CefFrame> &frame) const {
+    const std::string origin = OriginOf(frame->GetURL().ToString());
+    return !origin.empty() && m_trustedOrigins.count(origin) != 0;
 }
 
 bool CefJSBridge::TriggerEvent(const YqCefEvent &event, int64_t frameId) {
-    if (event.eventName().isEmpty() || m_browser == nullptr) {
+    if (event.eventName().isEmpty()) {
         return false;
     }
-    const CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("YqCefClientBrowser.TriggerEvent");
-    const CefRefPtr<CefListValue> args = message->GetArgumentList();
-    args->SetString(0, event.eventName().toStdString());
-    YqCefEvent copy(event);
-    for (int i = 0; i < copy.arguments().size(); ++i) {
-        const CefRefPtr<CefValue> value = CefValue::Create();
-        QVariantToCefValue(value.get(), &copy.arguments()[i]);
-        args->SetValue(static_cast<size_t>(i) + 1, value);
+    const CefRefPtr<CefProcessMessage> message = EventMessage(event);
+    if (!m_browser || !m_browser->IsValid()) {
+        LOG(WARNING) << "CefJSBridge::TriggerEvent browser: " << static_cast<const void *>(m_browser.get())
+                     << " browser.IsValid(): False";
+        return false;
     }
     std::vector<int64_t> targets;
     if (frameId == 0) {
-        targets.push_back(m_browser->GetMainFrame()->GetIdentifier());
+        const CefRefPtr<CefFrame> mainFrame = m_browser->GetMainFrame();
+        if (!mainFrame) {
+            LOG(WARNING) << "CefJSBridge::TriggerEvent frame: " << static_cast<const void *>(nullptr);
+            return false;
+        }
+        targets.push_back(mainFrame->GetIdentifier());
     } else if (frameId == -1) {
         m_browser->GetFrameIdentifiers(targets);
     } else {
         targets.push_back(frameId);
     }
     for (const int64_t id : targets) {
-        const CefRefPtr<CefFrame> frame = m_browser->GetFrame(id);
-        if (frame == nullptr) {
+        CefRefPtr<CefProcessMessage> copy = message->Copy();
+        CefRefPtr<CefFrame> frame = m_browser->GetFrame(id);
+        if (!frame) {
+            LOG(WARNING) << "CefJSBridge::TriggerEvent frame: " << static_cast<const void *>(frame.get());
             return false;
         }
-        frame->SendProcessMessage(PID_RENDERER, message->Copy());
+        if (!frame->IsValid()) {
+            continue;
+        }
+        if (!IsTrustedFrame(frame)) {
+            LOG(WARNING) << "CefJSBridge::TriggerEvent untrusted frame";
+            continue;
+        }
+        frame->SendProcessMessage(PID_RENDERER, copy);
     }
     return true;
 }

@@ -1,0 +1,155 @@
+// A page bridge round trip against a bare socket pair between two processes,
+// in one run: a 64 KiB string goes from the browser process to a page's
+// listener as an event ("ping") and comes back through invokeMethod ("pong");
+// the peer sends the same bytes to a forked echo process and reads them back.
+#include "CefJSBridge.h"
+#include "cef_app.h"
+#include "cef_browser.h"
+#include "cef_client.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr size_t kPayload = 64 * 1024;
+constexpr int kIterations = 2000;
+
+class PongClient : public CefClient, public CefLifeSpanHandler {
+public:
+    CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+    void OnAfterCreated(CefRefPtr<CefBrowser> created) override { browser = created; }
+    void OnBeforeClose(CefRefPtr<CefBrowser>) override { closed = true; }
+    bool OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, cef_process_id_t,
+                                  CefRefPtr<CefProcessMessage> message) override {
+        const CefRefPtr<CefListValue> args = message->GetArgumentList();
+        if (args->GetSize() == 2 && args->GetString(0).ToString() == "pong") {
+            ++pongs;
+            bytes = args->GetString(1).ToString().size();
+        } else if (args->GetSize() == 1 && args->GetString(0).ToString() == "ready") {
+            ready = true;
+        }
+        return true;
+    }
+    CefRefPtr<CefBrowser> browser;
+    bool ready = false;
+    bool closed = false;
+    int pongs = 0;
+    size_t bytes = 0;
+};
+
+template <class Cond> bool Work(Cond cond) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        cef_do_message_loop_work();
+    }
+    return true;
+}
+
+std::string ProgramDir() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+void BM_PageBridgeRoundTrip64K(benchmark::State &state) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("yq-bridge-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "page.html")
+        << "<html><body><script>"
+           "RaRuzuDER.addEventListener('ping', function (s) { RaRuzuDER.invokeMethod('pong', s); });"
+           "RaRuzuDER.invokeMethod('ready');"
+           "</script></body></html>";
+    cef_settings_t settings;
+    settings.external_message_pump = 1;
+    settings.browser_subprocess_path = ProgramDir() + "/YqCefRender";
+    settings.log_file = (dir / "engine.log").string();
+    settings.log_severity = LOGSEVERITY_WARNING;
+    static char program[] = "bench";
+    static char *argv[] = {program, nullptr};
+    if (!cef_initialize(CefMainArgs(1, argv), settings, new CefApp(), nullptr)) {
+        state.SkipWithError("engine did not start");
+        return;
+    }
+    CefRefPtr<PongClient> client = new PongClient();
+    CefWindowInfo window;
+    window.SetAsWindowless(0);
+    CefBrowserHost::CreateBrowser(window, client, "file://" + (dir / "page.html").string(), CefBrowserSettings(),
+                                  nullptr, nullptr);
+    if (!Work([&] { return client->ready; })) {
+        state.SkipWithError("page did not load");
+    } else {
+        CefRefPtr<CefJSBridge> bridge = new CefJSBridge();
+        bridge->SetBrowser(client->browser);
+        bridge->SetTrustedOrigins({"file://"});
+        YqCefEvent ping("ping");
+        ping.arguments() << QString(int(kPayload), QChar('x'));
+        for (auto _ : state) {
+            const int before = client->pongs;
+            bridge->TriggerEvent(ping, 0);
+            if (!Work([&] { return client->pongs > before; })) {
+                state.SkipWithError("no answer");
+                break;
+            }
+        }
+        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPayload) * 2);
+        client->browser->GetHost()->CloseBrowser(true);
+        Work([&] { return client->closed; });
+    }
+    cef_shutdown();
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_PageBridgeRoundTrip64K)->Iterations(kIterations)->Unit(benchmark::kMicrosecond);
+
+bool ExactIo(int fd, char *data, size_t size, bool writing) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = writing ? write(fd, data + done, size - done) : read(fd, data + done, size - done);
+        if (n <= 0) {
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+void BM_SocketPairPingPong64K(benchmark::State &state) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) {
+        state.SkipWithError("no socket pair");
+        return;
+    }
+    const pid_t echo = fork();
+    if (echo == 0) {
+        close(ends[0]);
+        std::string buffer(kPayload, '\0');
+        while (ExactIo(ends[1], buffer.data(), kPayload, false) && ExactIo(ends[1], buffer.data(), kPayload, true)) {
+        }
+        _exit(0);
+    }
+    close(ends[1]);
+    std::string out(kPayload, 'x');
+    std::string in(kPayload, '\0');
+    for (auto _ : state) {
+        if (!ExactIo(ends[0], out.data(), kPayload, true) || !ExactIo(ends[0], in.data(), kPayload, false)) {
+            state.SkipWithError("echo failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPayload) * 2);
+    close(ends[0]);
+    int status = 0;
+    waitpid(echo, &status, 0);
+}
+BENCHMARK(BM_SocketPairPingPong64K)->Iterations(kIterations)->Unit(benchmark::kMicrosecond);
+
+} // namespace
