@@ -8,6 +8,7 @@
 // span, frames, loading), BrowserPaint.cpp (view size, painting, native
 // window), BrowserInput.cpp (input, focus, zoom, pop-ups).
 
+#include "BrowserEngineControl.h"
 #include "cef_client.h"
 
 #include <sys/types.h>
@@ -196,6 +197,12 @@ public:
 
     // --- input, focus and zoom (owned by BrowserInput.cpp) ---
     double m_zoomLevel = 0.0;
+    // Appends to the record of host calls; any thread.
+    void RecordInput(BrowserEngineInput call);
+    std::vector<BrowserEngineInput> InputRecord();
+    void ClearInputRecord();
+    std::mutex m_inputMutex;
+    std::vector<BrowserEngineInput> m_inputRecord;
 
 private:
     const int m_id;
