@@ -30,12 +30,15 @@ inline QApplication *WidgetApp() {
     return qobject_cast<QApplication *>(QCoreApplication::instance());
 }
 
-// The engine, running for one test, logging at INFO into a file of its own.
+// The engine, running for one test, logging at INFO into a file of its own;
+// its renderers are the engine's test child, or the render program (with
+// the page bridge) when asked.
 class EngineRun {
 public:
-    EngineRun() {
+    explicit EngineRun(bool renderProgram = false) {
         BrowserEngineControl::Reset();
-        m_config.setBrowserSubProcessPath(QString::fromStdString(TestChildPath()));
+        m_config.setBrowserSubProcessPath(
+            QString::fromStdString(renderProgram ? yqos::CurrentExecutableDir() + "/YqCefRender" : TestChildPath()));
         m_config.setLogLevel(YqCefConfig::LOGSEVERITY_INFO);
         m_config.SetCefLogFilePath(QString::fromStdString(LogPath()));
         m_config.setWindowlessRenderingEnabled(true);
