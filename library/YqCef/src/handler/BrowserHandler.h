@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRegion>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -146,7 +147,7 @@ private:
     CefRefPtr<CefResourceManager> m_resourceManager;
     bool m_closing = false;
     std::shared_ptr<CefJSBridge> m_bridge;
-    QWindow *m_browserWindow = nullptr;
+    QPointer<QWindow> m_browserWindow; // owned by its container once embedded
     double m_zoomLevel = 0.0;
     std::vector<std::string> m_trustedOrigins;
 };
