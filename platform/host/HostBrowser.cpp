@@ -44,6 +44,8 @@ bool HostBrowser::Start() {
     const std::string name = CefLogName();
     m_config.SetCefLogFilePath(QString::fromStdString(LogFolderPath(name)));
     m_config.setBrowserSubProcessPath(QDir(QCoreApplication::applicationDirPath()).filePath("YqCefRender"));
+    // The platform's pages find the bridge under this name.
+    m_config.setBridgeObjectName("RaRuzuDER");
     YqLog::GetInstance()->SetCurrentCefLog(name);
     YqCefManager::GetInstance()->SetCefConfig(&m_config);
 

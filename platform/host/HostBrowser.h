@@ -17,6 +17,11 @@ public:
     // Stops the engine when it runs.
     void Stop();
 
+    // The page step (HostPageBridge.cpp): a local page and the program talk
+    // over the bridge; false when the engine is down or the page did not
+    // answer.
+    bool RunPageBridge();
+
 private:
     YqCefConfig m_config;
     std::vector<std::string> m_args;

@@ -195,6 +195,8 @@ bool HostStartup::ShowFirstView() {
     if (m_listingView.ShowCount() != 1) {
         return false;
     }
+    // The platform's pages answer the program over the browser bridge.
+    m_browser.RunPageBridge();
     // Logged in: a file goes to the cloud store. A saved record without the
     // numeric user id gives no user folder to upload into.
     if (Cache::GetInstance()->GetInt("YqLoginCache.nLumoUserId") == 0) {

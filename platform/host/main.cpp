@@ -10,7 +10,7 @@
 #include "HostConnectMic.h"
 #include "HostStartup.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTimer>
 
 #include <cstdio>
@@ -38,7 +38,8 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
-    QCoreApplication qtApp(argc, argv);
+    // Widgets: the browser pages are shown in (off-screen) host widgets.
+    QApplication qtApp(argc, argv);
     HostStartup host(method, rooms, logout);
     int exitCode = HostStartup::FAILED;
     // Start-up runs inside the event loop, on the Qt main thread, as it

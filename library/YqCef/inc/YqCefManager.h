@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class YqCefConfig;
 class YqCefManagerPrivate;
@@ -42,6 +43,14 @@ public:
 
     void addLocalFolderResource(const QString &path, const QString &url, int priority = 0);
     const QList<FolderResourceMapping> &folderResourceMappingList();
+
+    // Page hosts besides a browser's own URL and its folder mappings whose
+    // pages may call native functions and receive page events. Takes a URL
+    // or an origin and keeps "scheme://host[:port]"; file URLs and texts
+    // without a host are refused with a warning. Browsers take the list when
+    // they are created.
+    void addTrustedOrigin(const QString &origin);
+    QStringList trustedOriginList() const;
 
 protected:
     YqCefManager();

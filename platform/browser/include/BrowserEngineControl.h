@@ -6,6 +6,7 @@
 // Settings live for the whole process; Reset() puts them back and clears
 // the counters (the engine must be down).
 
+#include "cef_browser_types.h"
 #include "cef_types.h"
 
 #include <sys/types.h>
@@ -28,6 +29,31 @@ struct BrowserEngineFrame {
     int64_t parentId = 0; // 0 for the main frame
     std::string name;
     std::string url;
+};
+
+// A call a browser's host received (input, focus, zoom, size), with the
+// fields that call carries; the others keep their defaults.
+struct BrowserEngineInput {
+    // "SendKeyEvent", "SendMouseClickEvent", "SendMouseMoveEvent",
+    // "SendMouseWheelEvent", "SendCaptureLostEvent", "SetFocus",
+    // "SetZoomLevel", "WasResized", "ImeSetComposition", "ImeCommitText",
+    // "ImeFinishComposingText" or "ImeCancelComposition".
+    std::string call;
+    cef_key_event_t key;
+    cef_mouse_event_t mouse;
+    cef_mouse_button_type_t buttonType = MBT_LEFT;
+    bool mouseUp = false;
+    int clickCount = 0;
+    bool mouseLeave = false;
+    int deltaX = 0;
+    int deltaY = 0;
+    bool flag = false; // SetFocus: focus; ImeFinishComposingText: keep selection
+    double zoomLevel = 0.0;
+    std::string text; // IME text, UTF-8
+    std::vector<cef_composition_underline_t> underlines;
+    CefRange replacementRange;
+    CefRange selectionRange;
+    int relativeCursorPos = 0;
 };
 
 class BrowserEngineControl {
@@ -83,4 +109,15 @@ public:
     static bool FocusElement(int browserId, const std::string &elementId, int64_t frameId = 0);
     // The next CefBrowserHost::CreateBrowser calls answer false.
     static void SetRefuseCreateBrowser(bool refuse);
+
+    // Host calls and context menus. The calls the browser's host received,
+    // in order (any thread); empty for an unknown browser.
+    static std::vector<BrowserEngineInput> InputRecord(int browserId);
+    static void ClearInputRecord(int browserId);
+    // A user's right click in a frame of the browser (0: its main frame) at
+    // x, y: the engine's menu (Back, Forward, Reload) with the type flag
+    // page (main frame) or frame (sub-frame) goes to the client's context
+    // menu handler; the labels of the items that show (empty: no menu, or an
+    // unknown browser or frame). UI thread.
+    static std::vector<std::string> RightClick(int browserId, int64_t frameId = 0, int x = 0, int y = 0);
 };

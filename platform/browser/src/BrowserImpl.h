@@ -8,6 +8,7 @@
 // span, frames, loading), BrowserPaint.cpp (view size, painting, native
 // window), BrowserInput.cpp (input, focus, zoom, pop-ups).
 
+#include "BrowserEngineControl.h"
 #include "cef_client.h"
 
 #include <sys/types.h>
@@ -188,9 +189,26 @@ private:
 public:
     // --- view and painting (owned by BrowserPaint.cpp) ---
     // Fields of the windowless view and the native window go here.
+    // The main document's body bgcolor attribute as the page writes it
+    // (empty: none); the loading code sets it from the page model when the
+    // document commits.
+    std::string m_bodyBgColor;
+    std::vector<uint8_t> m_viewPixels;
+    CefRect m_viewRect{0, 0, 800, 600}; // the engine's guess, then the last answer
+    int m_frameRate = 0;                // SetWindowlessFrameRate; 0: the settings' rate
+    bool m_painting = false;            // from the first main-frame load end until closing
+    bool m_paintQueued = false;
+    int64_t m_lastPaintMs = -1000000; // steady clock
+    std::shared_ptr<class NativeChildWindow> m_nativeWindow;
 
     // --- input, focus and zoom (owned by BrowserInput.cpp) ---
     double m_zoomLevel = 0.0;
+    // Appends to the record of host calls; any thread.
+    void RecordInput(BrowserEngineInput call);
+    std::vector<BrowserEngineInput> InputRecord();
+    void ClearInputRecord();
+    std::mutex m_inputMutex;
+    std::vector<BrowserEngineInput> m_inputRecord;
 
 private:
     const int m_id;

@@ -212,6 +212,9 @@ void BrowserImpl::CommitDocument(const std::shared_ptr<Document> &document) {
     }
     frame->SetUrl(document->url);
     frame->SetStatus(document->status);
+    if (frame->IsMain()) {
+        m_bodyBgColor = document->model.bodyBgcolor; // the painting side's page colour
+    }
     RemoveSubframes(frame->GetIdentifier());
     const CefRefPtr<CefLoadHandler> handler = LoadHandler();
     if (handler) {

@@ -463,3 +463,13 @@ TEST_F(HostFixture, BrowserEngineRunsFromContextToExit) {
     EXPECT_NE(log.find("[yqcef] engine initialized"), std::string::npos) << log;
     EXPECT_NE(log.find("[yqcef] engine shutting down"), std::string::npos) << log;
 }
+
+// The page step: a local page under the platform's page host asks for the
+// system information over the bridge and calls back with the answer.
+TEST_F(HostFixture, PageAnswersOverTheBridge) {
+    const HostRun run = RunHost();
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ExpectInOrder(run, {"[host] browser engine up", "[step] ShowListingUI: shown", "[host] page bridge ok",
+                        "[step] StopBrowserEngine: done"});
+    EXPECT_EQ(run.output.find("[host] would open"), std::string::npos) << run.output;
+}
