@@ -46,7 +46,7 @@ CefRefPtr<BrowserImpl> CreateBrowserImpl(const CefWindowInfo &windowInfo, CefRef
             return;
         }
         PaintBrowserCreated(*browser);
-        const CefRefPtr<CefLifeSpanHandler> lifeSpan = browser->GetClient()->GetLifeSpanHandler();
+        const CefRefPtr<CefLifeSpanHandler> lifeSpan = browser->LifeSpanHandler();
         if (lifeSpan) {
             lifeSpan->OnAfterCreated(browser.get());
         }

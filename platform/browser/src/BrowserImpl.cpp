@@ -89,6 +89,35 @@ bool BrowserImpl::IsValid() {
     return m_valid.load();
 }
 
+CefRefPtr<CefClient> BrowserImpl::GetClient() {
+    std::lock_guard<std::mutex> lock(m_clientMutex);
+    return m_client;
+}
+
+CefRefPtr<CefLifeSpanHandler> BrowserImpl::LifeSpanHandler() {
+    const CefRefPtr<CefClient> client = GetClient();
+    return client ? client->GetLifeSpanHandler() : nullptr;
+}
+
+CefRefPtr<CefLoadHandler> BrowserImpl::LoadHandler() {
+    const CefRefPtr<CefClient> client = GetClient();
+    return client ? client->GetLoadHandler() : nullptr;
+}
+
+CefRefPtr<CefRequestHandler> BrowserImpl::RequestHandler() {
+    const CefRefPtr<CefClient> client = GetClient();
+    return client ? client->GetRequestHandler() : nullptr;
+}
+
+void BrowserImpl::ReleaseClient() {
+    CefRefPtr<CefClient> client;
+    {
+        std::lock_guard<std::mutex> lock(m_clientMutex);
+        client = std::move(m_client);
+        m_client = nullptr;
+    }
+}
+
 CefRefPtr<CefBrowserHost> BrowserImpl::GetHost() {
     return this;
 }
@@ -213,7 +242,7 @@ void BrowserImpl::CloseBrowser(bool forceClose) {
 void BrowserImpl::FinishClose() {
     StopLoad();
     CefRefPtr<BrowserImpl> self(this);
-    const CefRefPtr<CefLifeSpanHandler> lifeSpan = m_client->GetLifeSpanHandler();
+    const CefRefPtr<CefLifeSpanHandler> lifeSpan = LifeSpanHandler();
     m_closing = true;
     if (lifeSpan) {
         lifeSpan->DoClose(self);
@@ -238,10 +267,12 @@ void BrowserImpl::FinishClose() {
     if (lifeSpan) {
         lifeSpan->OnBeforeClose(self);
     }
+    ReleaseClient(); // a client that keeps its browser no longer keeps itself
 }
 
 void BrowserImpl::Drop() {
     m_valid = false;
+    ReleaseClient();
     m_closing = true;
     for (const CefRefPtr<FrameImpl> &frame : Frames()) {
         frame->Detach();
@@ -298,13 +329,28 @@ cef_termination_status_t TerminationStatusOf(int waitStatus) {
     return TS_ABNORMAL_TERMINATION;
 }
 
-void OnRendererChannelClosed(pid_t pid) {
-    int waitStatus = 0;
-    const bool reaped = WaitChildUntil(pid, std::chrono::steady_clock::now() + std::chrono::seconds(2), &waitStatus);
-    const CefRefPtr<BrowserImpl> browser = FindBrowserByRenderer(pid);
-    if (!browser || browser->Closing()) {
+namespace {
+
+// Looks again every 50 ms, a number of times; shutdown waits for the rest.
+void ReapWhenEnded(pid_t pid, int attempts) {
+    if (WaitChildUntil(pid, std::chrono::steady_clock::now()) || attempts <= 1) {
         return;
     }
+    CefPostDelayedTask(
+        TID_UI, [pid, attempts] { ReapWhenEnded(pid, attempts - 1); }, 50);
+}
+
+} // namespace
+
+void OnRendererChannelClosed(pid_t pid) {
+    const CefRefPtr<BrowserImpl> browser = FindBrowserByRenderer(pid);
+    if (!browser || browser->Closing()) {
+        ReapWhenEnded(pid, 100); // other children, and renderers of closed browsers: no wait on the UI thread
+        return;
+    }
+    // A renderer closes its channel only as it ends.
+    int waitStatus = 0;
+    const bool reaped = WaitChildUntil(pid, std::chrono::steady_clock::now() + std::chrono::seconds(2), &waitStatus);
     browser->SetRendererPid(0);
     if (!reaped) {
         LOG(WARNING) << "Renderer " << pid << " closed its channel and goes on running";
@@ -314,7 +360,7 @@ void OnRendererChannelClosed(pid_t pid) {
     const cef_termination_status_t status = TerminationStatusOf(waitStatus);
     LOG(WARNING) << "Renderer " << pid << " of browser " << browser->Id() << " ended, status " << int(status);
     browser->RendererEnded();
-    const CefRefPtr<CefRequestHandler> handler = browser->GetClient()->GetRequestHandler();
+    const CefRefPtr<CefRequestHandler> handler = browser->RequestHandler();
     if (handler) {
         handler->OnRenderProcessTerminated(browser.get(), status);
     }

@@ -111,7 +111,8 @@ public:
     CefRefPtr<CefBrowser> GetBrowser() override;
     void CloseBrowser(bool forceClose) override;
     bool TryCloseBrowser() override;
-    CefRefPtr<CefClient> GetClient() override { return m_client; }
+    // Null once the browser has closed: the client is let go after OnBeforeClose.
+    CefRefPtr<CefClient> GetClient() override;
     CefRefPtr<CefRequestContext> GetRequestContext() override { return m_requestContext; }
     bool IsWindowRenderingDisabled() override { return m_windowInfo.windowless_rendering_enabled != 0; }
     CefWindowHandle GetOpenerWindowHandle() override { return 0; }
@@ -169,6 +170,11 @@ public:
     void FinishClose();
     // Engine shutdown: invalid at once, no callbacks.
     void Drop();
+    // The client's handlers; null when it has none (or the browser closed).
+    CefRefPtr<CefLifeSpanHandler> LifeSpanHandler();
+    CefRefPtr<CefLoadHandler> LoadHandler();
+    CefRefPtr<CefRequestHandler> RequestHandler();
+    void ReleaseClient();
 
 private:
     struct Document;
@@ -207,7 +213,8 @@ public:
 private:
     const int m_id;
     CefWindowInfo m_windowInfo;
-    const CefRefPtr<CefClient> m_client;
+    std::mutex m_clientMutex; // the client is read on the IO thread too
+    CefRefPtr<CefClient> m_client;
     const CefBrowserSettings m_settings;
     const CefRefPtr<CefDictionaryValue> m_extraInfo;
     const CefRefPtr<CefRequestContext> m_requestContext;

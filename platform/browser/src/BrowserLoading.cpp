@@ -111,7 +111,7 @@ void BrowserImpl::UpdateLoadingState() {
         return;
     }
     m_loading = loading;
-    const CefRefPtr<CefLoadHandler> handler = m_client->GetLoadHandler();
+    const CefRefPtr<CefLoadHandler> handler = LoadHandler();
     if (handler) {
         handler->OnLoadingStateChange(this, loading, CanGoBack(), CanGoForward());
     }
@@ -127,7 +127,7 @@ void BrowserImpl::Navigate(const CefRefPtr<FrameImpl> &frame, const std::string 
     request->SetResourceType(frame->IsMain() ? RT_MAIN_FRAME : RT_SUB_FRAME);
     request->SetTransitionType(transition);
     request->SetReadOnly(true);
-    const CefRefPtr<CefRequestHandler> handler = m_client->GetRequestHandler();
+    const CefRefPtr<CefRequestHandler> handler = RequestHandler();
     if (handler && handler->OnBeforeBrowse(this, frame.get(), request, userGesture, false)) {
         LOG(INFO) << "Navigation of frame " << frame->GetIdentifier() << " to " << url << " cancelled";
         return;
@@ -152,7 +152,7 @@ void BrowserImpl::OnDocumentFetched(const CefRefPtr<FrameImpl> &frame, uint64_t 
     if (result.error != ERR_NONE) {
         frame->EndLoad();
         LOG(WARNING) << "Load of " << result.finalUrl << " failed: " << ErrorText(result.error).ToString();
-        const CefRefPtr<CefLoadHandler> handler = m_client->GetLoadHandler();
+        const CefRefPtr<CefLoadHandler> handler = LoadHandler();
         if (handler) {
             handler->OnLoadError(this, frame.get(), result.error, ErrorText(result.error), CefString(result.finalUrl));
         }
@@ -213,7 +213,7 @@ void BrowserImpl::CommitDocument(const std::shared_ptr<Document> &document) {
     frame->SetUrl(document->url);
     frame->SetStatus(document->status);
     RemoveSubframes(frame->GetIdentifier());
-    const CefRefPtr<CefLoadHandler> handler = m_client->GetLoadHandler();
+    const CefRefPtr<CefLoadHandler> handler = LoadHandler();
     if (handler) {
         handler->OnLoadStart(this, frame.get(), cef_transition_type_t(document->transition));
     }
@@ -260,7 +260,7 @@ void BrowserImpl::OnFrameLoaded(const CefRefPtr<FrameImpl> &frame, uint64_t sequ
         return;
     }
     frame->EndLoad();
-    const CefRefPtr<CefLoadHandler> handler = m_client->GetLoadHandler();
+    const CefRefPtr<CefLoadHandler> handler = LoadHandler();
     if (handler) {
         handler->OnLoadEnd(this, frame.get(), frame->Status());
     }
@@ -279,8 +279,9 @@ void BrowserImpl::OnRendererMessage(const CefRefPtr<CefProcessMessage> &message)
     const CefRefPtr<CefListValue> arguments = message->GetArgumentList();
     if (name == engine_messages::kFrameMessage) {
         const CefRefPtr<CefProcessMessage> inner = engine_messages::Unwrap(message);
-        if (inner) {
-            m_client->OnProcessMessageReceived(this, frame.get(), PID_RENDERER, inner);
+        const CefRefPtr<CefClient> client = GetClient();
+        if (inner && client) {
+            client->OnProcessMessageReceived(this, frame.get(), PID_RENDERER, inner);
         }
     } else if (name == engine_messages::kLoaded) {
         OnFrameLoaded(frame, uint64_t(arguments->GetInt(1)));

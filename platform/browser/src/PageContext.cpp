@@ -219,7 +219,10 @@ void PageContext::Blur(const std::string &elementId) {
 }
 
 void PageContext::RunTimer(int id) {
-    CallBuiltin("runTimer", {QJSValue(id)});
+    const QJSValue code = CallBuiltin("runTimer", {QJSValue(id)});
+    if (code.isString()) {
+        CallBuiltin("run", {code});
+    }
 }
 
 void PageContext::Console(int severity, const std::string &text) {

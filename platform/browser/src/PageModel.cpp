@@ -134,11 +134,17 @@ private:
         return true;
     }
 
-    // The raw text up to the closing tag of name (script, textarea).
+    // The raw text up to the closing tag of name (script, textarea), found
+    // without regard to letter case.
     std::string RawText(const std::string &name) {
-        const std::string lower = Lower(m_html.substr(m_pos));
-        const size_t end = lower.find("</" + name);
-        const size_t stop = end == std::string::npos ? m_html.size() : m_pos + end;
+        const std::string closing = "</" + name;
+        size_t stop = m_html.size();
+        for (size_t at = m_html.find("</", m_pos); at != std::string::npos; at = m_html.find("</", at + 2)) {
+            if (Lower(m_html.substr(at, closing.size())) == closing) {
+                stop = at;
+                break;
+            }
+        }
         std::string text = m_html.substr(m_pos, stop - m_pos);
         m_pos = stop;
         return text;

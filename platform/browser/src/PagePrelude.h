@@ -137,19 +137,19 @@ constexpr const char *kPagePrelude = R"JS(
             }
             return callee;
         },
-        // Runs a timer; true when it was still set.
+        // Runs a timer's function; a timer given as code returns the code,
+        // which the engine runs at the global level.
         runTimer: function (id) {
             var timer = timers[id];
             if (!timer) {
-                return false;
+                return undefined;
             }
             delete timers[id];
-            if (typeof timer.callback === 'function') {
-                timer.callback.apply(global, timer.args);
-            } else {
-                (0, eval)(String(timer.callback));
+            if (typeof timer.callback !== 'function') {
+                return String(timer.callback);
             }
-            return true;
+            timer.callback.apply(global, timer.args);
+            return undefined;
         },
         // The element's click handler: a function set on it, else its onclick
         // attribute. false when the handler asks to keep the default action away.

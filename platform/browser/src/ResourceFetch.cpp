@@ -102,7 +102,11 @@ struct Job : std::enable_shared_from_this<Job> {
         request->SetTransitionType(isNavigation ? TT_EXPLICIT : TT_LINK);
         request->SetReadOnly(true);
         requestHandler = nullptr;
-        const CefRefPtr<CefRequestHandler> handler = browser->GetClient()->GetRequestHandler();
+        if (!browser->IsValid()) {
+            Fail(ERR_ABORTED);
+            return;
+        }
+        const CefRefPtr<CefRequestHandler> handler = browser->RequestHandler();
         if (handler) {
             bool disableDefault = false;
             requestHandler = handler->GetResourceRequestHandler(browser.get(), frame.get(), request, isNavigation,

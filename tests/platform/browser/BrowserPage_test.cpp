@@ -389,9 +389,9 @@ TEST_F(BrowserPage, TimersAndCookiesInThePage) {
 
     Run(client, "var fired = []; setTimeout(function (a) { fired.push(a); native('timer', fired.join()); }, 20, 'x');"
                 "var dropped = setTimeout(function () { native('dropped'); }, 10); clearTimeout(dropped);"
-                "setTimeout(function () { fired.push('y'); }, 0);");
+                "setTimeout(function () { fired.push('y'); }, 0); setTimeout(\"fired.push(typeof native)\", 5);");
     ASSERT_TRUE(WorkUntil([&] { return client->Named("native-call").size() == 3; }));
-    EXPECT_EQ((std::vector<std::string>{"s:timer", "s:y,x"}), client->Named("native-call")[2].args);
+    EXPECT_EQ((std::vector<std::string>{"s:timer", "s:y,function,x"}), client->Named("native-call")[2].args);
 }
 
 TEST_F(BrowserPage, LoadsGoThroughTheClientAndReachOnlyLoopback) {
