@@ -108,6 +108,7 @@ void PageContext::Release() {
         process->DropTimers(*this);
         const CefRefPtr<CefRenderProcessHandler> handler = process->Handler();
         if (handler) {
+            const ContextScope scope(m_context);
             handler->OnContextReleased(&m_frame.Browser(), &m_frame, new CefV8Context(m_context));
         }
     }
@@ -125,11 +126,12 @@ QJSValue PageContext::CallBuiltin(const char *name, const QJSValueList &argument
     for (int i = 0; i < arguments.size(); ++i) {
         list.setProperty(quint32(i), arguments[i]);
     }
-    PushContext(m_context);
-    const QJSValue outcome =
-        m_context->helpers.property(QStringLiteral("call"))
-            .call({m_context->helpers.property(QString::fromLatin1(name)), m_context->helpers, list});
-    PopContext();
+    QJSValue outcome;
+    {
+        const ContextScope scope(m_context);
+        outcome = m_context->helpers.property(QStringLiteral("call"))
+                      .call({m_context->helpers.property(QString::fromLatin1(name)), m_context->helpers, list});
+    }
     if (!outcome.property(QStringLiteral("ok")).toBool()) {
         if (threw != nullptr) {
             *threw = true;
@@ -149,6 +151,7 @@ void PageContext::ReportUncaught(const QJSValue &error) {
     RenderProcess *process = RenderProcess::Current();
     const CefRefPtr<CefRenderProcessHandler> handler = process != nullptr ? process->Handler() : nullptr;
     if (handler) {
+        const ContextScope scope(m_context);
         handler->OnUncaughtException(&m_frame.Browser(), &m_frame, new CefV8Context(m_context),
                                      new CefV8Exception(FromQString(message), CefString(m_url), 0),
                                      new CefV8StackTrace());

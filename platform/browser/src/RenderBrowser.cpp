@@ -57,7 +57,10 @@ void RenderFrame::Load(const PageLoad &load) {
     RenderProcess *process = RenderProcess::Current();
     const CefRefPtr<CefRenderProcessHandler> handler = process != nullptr ? process->Handler() : nullptr;
     if (handler) {
-        handler->OnContextCreated(m_browser, this, new CefV8Context(m_page->Context()));
+        // Entered while the hook runs, so it can make values and functions at once.
+        const std::shared_ptr<CefV8ContextData> context = m_page->Context();
+        const ContextScope scope(context);
+        handler->OnContextCreated(m_browser, this, new CefV8Context(context));
     }
     if (m_page) {
         m_page->RunScripts();

@@ -51,6 +51,15 @@ namespace browser_engine {
 void PushContext(const std::shared_ptr<CefV8ContextData> &context);
 void PopContext();
 std::shared_ptr<CefV8ContextData> CurrentContext();
+
+// Enters a context for the scope's life.
+class ContextScope {
+public:
+    explicit ContextScope(const std::shared_ptr<CefV8ContextData> &context) { PushContext(context); }
+    ~ContextScope() { PopContext(); }
+    ContextScope(const ContextScope &) = delete;
+    ContextScope &operator=(const ContextScope &) = delete;
+};
 // Makes the context and all its values invalid and drops its functions.
 void ReleaseContext(const std::shared_ptr<CefV8ContextData> &context);
 

@@ -101,9 +101,10 @@ QJSValue CallHandler(const std::shared_ptr<CefV8ContextData> &context, int id, c
     }
     CefRefPtr<CefV8Value> retval;
     CefString exception;
-    PushContext(context);
-    function.handler->Execute(function.name, WrapValue(context, self), list, retval, exception);
-    PopContext();
+    {
+        const ContextScope scope(context);
+        function.handler->Execute(function.name, WrapValue(context, self), list, retval, exception);
+    }
     if (!exception.empty()) {
         if (context->valid) {
             context->engine->throwError(ToQString(exception));
@@ -191,9 +192,11 @@ bool CefV8Context::Eval(const CefString &code, const CefString &scriptUrl, int s
     if (!IsValid()) {
         return false;
     }
-    PushContext(m_data);
-    const QJSValue outcome = Helper(m_data, "evalCode").call({QJSValue(ToQString(code))});
-    PopContext();
+    QJSValue outcome;
+    {
+        const ContextScope scope(m_data);
+        outcome = Helper(m_data, "evalCode").call({QJSValue(ToQString(code))});
+    }
     if (!m_data->valid) {
         return false;
     }
@@ -443,9 +446,11 @@ CefRefPtr<CefV8Value> CefV8Value::ExecuteFunctionWithContext(CefRefPtr<CefV8Cont
         list.setProperty(quint32(i), usable ? arguments[i]->m_data->value : QJSValue(QJSValue::UndefinedValue));
     }
     const QJSValue self = object && object->IsValid() ? object->m_data->value : QJSValue(QJSValue::UndefinedValue);
-    PushContext(data);
-    const QJSValue outcome = Helper(data, "call").call({m_data->value, self, list});
-    PopContext();
+    QJSValue outcome;
+    {
+        const ContextScope scope(data);
+        outcome = Helper(data, "call").call({m_data->value, self, list});
+    }
     if (!data->valid) {
         return nullptr;
     }

@@ -275,6 +275,43 @@ TEST_F(BrowserPage, ScriptsRunInOrderAndCallNativeFunctions) {
               client->events);
 }
 
+TEST_F(BrowserPage, ScriptValuesSeenFromTheRenderSide) {
+    const std::string url = Page("values.html", "<script>function twice(s) { return s + s; }"
+                                                "function fails(s) { throw new Error('failed ' + s); }</script>");
+    CefRefPtr<TestClient> client = new TestClient();
+    ASSERT_TRUE(Open(client, url));
+    const struct {
+        const char *code;
+        const char *described;
+    } values[] = {
+        {"-1", "i:-1"},
+        {"2147483647", "i:2147483647"},
+        {"-2147483649", "d:-2147483649.000000"},
+        {"1e308 * 10", "d:inf"},
+        {"'\u00e9\u4e2d'", "s:\xc3\xa9\xe4\xb8\xad"},
+        {"new Date(0)", "date"},
+        {"new ArrayBuffer(4)", "arraybuffer"},
+        {"new Array(5)", "array:5"},
+        {"(function () {})", "function"},
+        {"({a: 1})", "object"},
+    };
+    for (const auto &c : values) {
+        EXPECT_EQ((std::vector<std::string>{"ok", c.described}), Run(client, c.code)) << c.code;
+    }
+    // Functions called from the render side, with the page's exceptions kept.
+    const auto call = [&](const std::string &name, const std::string &argument) {
+        const size_t before = client->Named("call-result").size();
+        CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("call");
+        message->GetArgumentList()->SetString(0, CefString(name));
+        message->GetArgumentList()->SetString(1, CefString(argument));
+        client->browser->GetMainFrame()->SendProcessMessage(PID_RENDERER, message);
+        EXPECT_TRUE(WorkUntil([&] { return client->Named("call-result").size() > before; }));
+        return client->Named("call-result").back().args;
+    };
+    EXPECT_EQ((std::vector<std::string>{"ok", "s:abab"}), call("twice", "ab"));
+    EXPECT_EQ((std::vector<std::string>{"exception", "failed x"}), call("fails", "x"));
+}
+
 TEST_F(BrowserPage, FramesHaveTheirOwnContextsAndMessages) {
     Page("sub.html", "<script>native('sub', location.href)</script>");
     const std::string url =
@@ -453,6 +490,16 @@ TEST_F(BrowserPage, CloseEndsTheRendererAndAKillIsReported) {
     EXPECT_EQ((std::vector<int>{secondId}), BrowserEngineControl::BrowserIds());
     EXPECT_TRUE(WorkUntil([&] { return kill(firstRenderer, 0) != 0; })) << "the renderer ended";
     EXPECT_TRUE(first->terminations.empty());
+
+    CefRefPtr<TestClient> third = new TestClient();
+    ASSERT_TRUE(Open(third, url));
+    const int thirdId = third->browser->GetIdentifier();
+    const pid_t thirdRenderer = BrowserEngineControl::RendererPid(thirdId);
+    third->browser->GetMainFrame()->SendProcessMessage(PID_RENDERER, CefProcessMessage::Create("quit"));
+    ASSERT_TRUE(WorkUntil([&] { return !third->terminations.empty(); }));
+    EXPECT_EQ(TS_ABNORMAL_TERMINATION, third->terminations[0]) << "a renderer that quits while its browser is open";
+    EXPECT_NE(0, kill(thirdRenderer, 0));
+    EXPECT_TRUE(third->browser->IsValid());
 
     ASSERT_TRUE(BrowserEngineControl::KillRenderer(secondId, SIGKILL));
     ASSERT_TRUE(WorkUntil([&] { return !second->terminations.empty(); }));

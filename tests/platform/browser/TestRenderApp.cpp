@@ -2,6 +2,7 @@
 #include "TestRenderApp.h"
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -29,6 +30,12 @@ std::string Describe(const CefRefPtr<CefV8Value> &value) {
     }
     if (value->IsFunction()) {
         return "function";
+    }
+    if (value->IsDate()) {
+        return "date";
+    }
+    if (value->IsArrayBuffer()) {
+        return "arraybuffer";
     }
     if (value->IsArray()) {
         return "array:" + std::to_string(value->GetArrayLength());
@@ -70,11 +77,10 @@ public:
 class TestRenderHandler : public CefRenderProcessHandler {
 public:
     void OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Context> context) override {
-        context->Enter();
+        // The engine enters the context while the hook runs: no Enter here.
         const auto attributes = cef_v8_propertyattribute_t(
             V8_PROPERTY_ATTRIBUTE_READONLY | V8_PROPERTY_ATTRIBUTE_DONTENUM | V8_PROPERTY_ATTRIBUTE_DONTDELETE);
         context->GetGlobal()->SetValue("native", CefV8Value::CreateFunction("native", m_handler), attributes);
-        context->Exit();
         Send(frame, "context-created", {frame->GetURL().ToString()});
     }
     void OnContextReleased(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Context>) override {
@@ -96,6 +102,10 @@ public:
         }
         const std::string name = message->GetName().ToString();
         const CefRefPtr<CefListValue> arguments = message->GetArgumentList();
+        if (name == "quit") {
+            std::thread([] { CefQuitMessageLoop(); }).detach(); // from another thread, as a watcher does
+            return true;
+        }
         const CefRefPtr<CefV8Context> context = frame->GetV8Context();
         if (!context || !context->IsValid()) {
             return false;

@@ -4,10 +4,12 @@
 // renderers. Every frame's page gets a global function "native" (read-only,
 // hidden, not deletable) whose calls go to the browser as "native-call"
 // with the arguments as strings ("s:text", "i:3", "d:3.5", "b:true",
-// "null", "undefined", "object", "function"); it returns the argument count.
+// "null", "undefined", "function", "date", "arraybuffer", "array:<length>",
+// "object"); it returns the argument count.
 // native("throw", text) throws text instead. Messages from the browser:
 //   "run" [code]: evaluates code in the frame; answers "run-result"
 //     ["ok", result as above] or ["exception", message];
+//   "quit": CefQuitMessageLoop() from another thread;
 //   "call" [global function name, string argument]: calls the function in
 //     the frame's context; answers "call-result" with the same two forms.
 // Hooks are reported as "context-created", "context-released" [url] and
