@@ -53,11 +53,23 @@ public:
         return true;
     }
 
-    // Messages of a name (and label at index 1, when given).
-    std::vector<ReceivedMessage> Named(const std::string &name, const std::string &label = std::string()) const {
+    // Messages of a name.
+    std::vector<ReceivedMessage> Named(const std::string &name) const {
         std::vector<ReceivedMessage> found;
         for (const ReceivedMessage &message : messages) {
-            if (message.name == name && (label.empty() || message.Label() == label)) {
+            if (message.name == name) {
+                found.push_back(message);
+            }
+        }
+        return found;
+    }
+
+    // invokeMethod calls of a method (index 0), and of a label (index 1) when given.
+    std::vector<ReceivedMessage> Calls(const std::string &method, const std::string &label = std::string()) const {
+        std::vector<ReceivedMessage> found;
+        for (const ReceivedMessage &message : Named("CefViewClientRender.InvokeMethod")) {
+            if (message.arguments->GetSize() > 0 && message.arguments->GetString(0).ToString() == method &&
+                (label.empty() || message.Label() == label)) {
                 found.push_back(message);
             }
         }
@@ -129,6 +141,8 @@ public:
         m_clients.push_back(client);
         return client;
     }
+
+    const std::vector<CefRefPtr<RecordingClient>> &Clients() const { return m_clients; }
 
     bool started = false;
 

@@ -2,6 +2,7 @@
 // and its checks, the values of invokeMethod, events from CefJSBridge to the
 // listeners of each frame, and focus changes.
 #include "BackendServer.h"
+#include "BrowserValueCodec.h"
 #include "CefJSBridge.h"
 #include "PageTestEngine.h"
 
@@ -31,12 +32,38 @@ std::string Page(const std::string &script, const std::string &body = std::strin
 class PageTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(engine.started); }
+    void TearDown() override {
+        for (const auto &client : engine.Clients()) {
+            KeepFrames(client);
+        }
+    }
+
+    // With YQ_RENDERER_FRAMES_DIR set, the renderer's messages (up to 64 KiB
+    // each) are written there as decoder payloads: the seeds of the frame
+    // decoder's fuzz corpus.
+    void KeepFrames(const CefRefPtr<RecordingClient> &client) {
+        const char *dir = std::getenv("YQ_RENDERER_FRAMES_DIR");
+        if (dir == nullptr || !client) {
+            return;
+        }
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        int n = 0;
+        for (const ReceivedMessage &received : client->messages) {
+            CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(received.name);
+            for (size_t i = 0; i < received.arguments->GetSize(); ++i) {
+                message->GetArgumentList()->SetValue(i, received.arguments->GetValue(i));
+            }
+            std::string frame;
+            if (browser_codec::EncodeMessage(message, frame) && frame.size() <= 65536) {
+                std::ofstream(std::string(dir) + "/renderer_" + test + "_" + std::to_string(n++)) << frame.substr(4);
+            }
+        }
+    }
 
     // The "result" values of a page by name, once "done" arrived.
     std::map<std::string, CefRefPtr<CefValue>> Results(const CefRefPtr<RecordingClient> &client) {
         std::map<std::string, CefRefPtr<CefValue>> results;
-        EXPECT_TRUE(WorkUntil([&] { return !client->Named("CefViewClientRender.InvokeMethod", "done").empty(); }))
-            << engine.Log();
+        EXPECT_TRUE(WorkUntil([&] { return !client->Calls("result", "done").empty(); })) << engine.Log();
         for (const ReceivedMessage &message : client->Named("CefViewClientRender.InvokeMethod")) {
             if (message.arguments->GetSize() == 3 && message.arguments->GetString(0).ToString() == "result") {
                 results[message.Label()] = message.arguments->GetValue(2);
@@ -156,13 +183,15 @@ R.invokeMethod("conv", null, undefined, true, 3, 3.5, 2147483648, "文字", new 
 R.invokeMethod();
 R.invokeMethod(42, "x");
 R.invokeMethod("sparse", sparse);
+var deep63 = 1; for (var j = 0; j < 63; j++) { deep63 = [deep63]; }
+R.invokeMethod("deep63", deep63);
 R.invokeMethod("result", "done", true);
 )"));
     const CefRefPtr<RecordingClient> client = engine.Open(url);
     ASSERT_TRUE(client);
     Results(client);
     const auto calls = client->Named("CefViewClientRender.InvokeMethod");
-    ASSERT_EQ(5u, calls.size());
+    ASSERT_EQ(6u, calls.size());
 
     const CefRefPtr<CefListValue> list = calls[0].arguments;
     ASSERT_EQ(17u, list->GetSize());
@@ -188,27 +217,35 @@ R.invokeMethod("result", "done", true);
     EXPECT_EQ(-7, list->GetInt(15));
     EXPECT_EQ(4294967295.0, list->GetDouble(16));
 
-    // The cycle is cut where the nesting limit is reached: 65 levels (the
-    // argument's own and 64 below it) arrive, then "self" is null.
+    // The cycle is cut where the nesting limit is reached: counted from the
+    // argument list, objects at depth 1 to 63 arrive, the one at 64 is null.
     CefRefPtr<CefValue> level = list->GetValue(13);
     int depth = 0;
     while (level->GetType() == VTYPE_DICTIONARY) {
-        // The last level's own values lie past the limit too.
-        EXPECT_EQ(depth < 64 ? VTYPE_STRING : VTYPE_NULL, level->GetDictionary()->GetType("name"));
+        EXPECT_EQ("c", level->GetDictionary()->GetValue("name")->GetString().ToString());
         level = level->GetDictionary()->GetValue("self");
         ++depth;
     }
-    EXPECT_EQ(65, depth);
+    EXPECT_EQ(63, depth);
     EXPECT_EQ(VTYPE_NULL, level->GetType());
-    // 65 arrays around 1: all 65 lists arrive, the 1 inside the last is null.
+    // 65 arrays around 1: 63 lists arrive, then null.
     level = list->GetValue(14);
     depth = 0;
     while (level->GetType() == VTYPE_LIST) {
         level = level->GetList()->GetValue(0);
         ++depth;
     }
-    EXPECT_EQ(65, depth);
+    EXPECT_EQ(63, depth);
     EXPECT_EQ(VTYPE_NULL, level->GetType());
+    // 63 arrays around 1 arrive whole.
+    level = calls[4].arguments->GetValue(1);
+    depth = 0;
+    while (level->GetType() == VTYPE_LIST) {
+        level = level->GetList()->GetValue(0);
+        ++depth;
+    }
+    EXPECT_EQ(63, depth);
+    EXPECT_EQ(VTYPE_INT, level->GetType());
 
     EXPECT_EQ(0u, calls[1].arguments->GetSize()); // invokeMethod(): an empty list
     EXPECT_EQ(42, calls[2].arguments->GetInt(0));
@@ -247,11 +284,8 @@ R.invokeMethod("ready", "main");
                                                                       "<iframe id=\"f\" src=\"inner.html\"></iframe>"));
         client = engine.Open(main);
         ASSERT_TRUE(client);
-        ASSERT_TRUE(WorkUntil([&] {
-            return !client->Named("CefViewClientRender.InvokeMethod", "ready").empty() &&
-                   client->Named("CefViewClientRender.InvokeMethod", "ready").size() == 2;
-        })) << engine.Log();
-        for (const ReceivedMessage &ready : client->Named("CefViewClientRender.InvokeMethod", "ready")) {
+        ASSERT_TRUE(WorkUntil([&] { return client->Calls("ready").size() == 2; })) << engine.Log();
+        for (const ReceivedMessage &ready : client->Calls("ready")) {
             (ready.arguments->GetString(1).ToString() == "main" ? mainId : innerId) = ready.frameId;
         }
         bridge = new CefJSBridge();
@@ -259,7 +293,7 @@ R.invokeMethod("ready", "main");
         bridge->SetTrustedOrigins({"file://"});
     }
 
-    size_t Got(const std::string &label) { return client->Named("CefViewClientRender.InvokeMethod", label).size(); }
+    size_t Got(const std::string &label) { return client->Calls("got", label).size(); }
     bool WaitGot(const std::string &label, size_t count) {
         return WorkUntil([&] { return Got(label) >= count; });
     }
@@ -283,7 +317,7 @@ TEST_F(EventPageTest, FrameIdsReachTheirFramesListeners) {
     ASSERT_TRUE(bridge->TriggerEvent(event, 0));
     ASSERT_TRUE(WaitGot("main-after-throw", 1)) << engine.Log();
     // Once for the listener added twice, and the throwing one did not stop the last.
-    const auto got = client->Named("CefViewClientRender.InvokeMethod", "main-ev");
+    const auto got = client->Calls("got", "main-ev");
     ASSERT_EQ(1u, got.size());
     EXPECT_EQ(mainId, got[0].frameId);
     const CefRefPtr<CefListValue> args = got[0].arguments->GetValue(2)->GetList();
@@ -302,7 +336,7 @@ TEST_F(EventPageTest, FrameIdsReachTheirFramesListeners) {
     // The iframe by its id; the main frame's listeners stay quiet.
     ASSERT_TRUE(bridge->TriggerEvent(YqCefEvent("ev"), innerId));
     ASSERT_TRUE(WaitGot("inner-ev", 1));
-    EXPECT_EQ(innerId, client->Named("CefViewClientRender.InvokeMethod", "inner-ev")[0].frameId);
+    EXPECT_EQ(innerId, client->Calls("got", "inner-ev")[0].frameId);
 
     // -1: every frame.
     ASSERT_TRUE(bridge->TriggerEvent(YqCefEvent("ev"), -1));
@@ -315,11 +349,7 @@ TEST_F(EventPageTest, FrameIdsReachTheirFramesListeners) {
     other.arguments() << "o";
     ASSERT_TRUE(bridge->TriggerEvent(other, 0));
     ASSERT_TRUE(WaitGot("main-ev", 3));
-    EXPECT_EQ("o", client->Named("CefViewClientRender.InvokeMethod", "main-ev")[2]
-                       .arguments->GetValue(2)
-                       ->GetList()
-                       ->GetString(0)
-                       .ToString());
+    EXPECT_EQ("o", client->Calls("got", "main-ev")[2].arguments->GetValue(2)->GetList()->GetString(0).ToString());
 
     // Refusals in the browser process.
     EXPECT_FALSE(bridge->TriggerEvent(YqCefEvent("ev"), 987654321));
@@ -349,8 +379,7 @@ TEST_F(EventPageTest, MalformedEventMessagesAreConsumedWithErrors) {
 
 TEST_F(EventPageTest, NavigationReplacesTheListeners) {
     ASSERT_TRUE(bridge->TriggerEvent(YqCefEvent("navigate"), 0));
-    ASSERT_TRUE(WorkUntil([&] { return client->Named("CefViewClientRender.InvokeMethod", "ready").size() == 3; }))
-        << engine.Log();
+    ASSERT_TRUE(WorkUntil([&] { return client->Calls("ready").size() == 3; })) << engine.Log();
     // The old page's "ev" listeners went with it; the new page hears "ev2".
     ASSERT_TRUE(bridge->TriggerEvent(YqCefEvent("ev"), 0));
     ASSERT_TRUE(bridge->TriggerEvent(YqCefEvent("ev2"), 0));
@@ -379,7 +408,7 @@ R.invokeMethod("ready");
                                                                 "<div id=\"e1\" contenteditable=\"true\"></div>"));
     const CefRefPtr<RecordingClient> client = engine.Open(url);
     ASSERT_TRUE(client);
-    ASSERT_TRUE(WorkUntil([&] { return !client->Named("CefViewClientRender.InvokeMethod", "ready").empty(); }));
+    ASSERT_TRUE(WorkUntil([&] { return !client->Calls("ready").empty(); }));
     const int browserId = client->browser->GetIdentifier();
     for (const char *id : {"t1", "t2", "b1", "t1", "e1"}) {
         ASSERT_TRUE(BrowserEngineControl::FocusElement(browserId, id)) << id;
@@ -388,11 +417,7 @@ R.invokeMethod("ready");
     bridge->SetBrowser(client->browser);
     bridge->SetTrustedOrigins({"file://"});
     ASSERT_TRUE(bridge->TriggerEvent(YqCefEvent("ping"), 0));
-    ASSERT_TRUE(WorkUntil([&] {
-        return !client->Named("CefViewClientRender.InvokeMethod", "").empty() &&
-               client->messages.back().name == "CefViewClientRender.InvokeMethod" &&
-               client->messages.back().arguments->GetString(0).ToString() == "pong";
-    })) << engine.Log();
+    ASSERT_TRUE(WorkUntil([&] { return !client->Calls("pong").empty(); })) << engine.Log();
     std::vector<bool> editable;
     for (const ReceivedMessage &message : client->Named("CefViewClientRender.FocusedNodeChanged")) {
         editable.push_back(message.arguments->GetBool(0));
@@ -419,10 +444,9 @@ R.invokeMethod("ready", "main");
                                                                "<iframe src=\"" + foreign + "/inner.html\"></iframe>"));
     const CefRefPtr<RecordingClient> client = engine.Open(url);
     ASSERT_TRUE(client);
-    ASSERT_TRUE(WorkUntil([&] { return client->Named("CefViewClientRender.InvokeMethod", "ready").size() == 2; }))
-        << engine.Log();
+    ASSERT_TRUE(WorkUntil([&] { return client->Calls("ready").size() == 2; })) << engine.Log();
     int64_t foreignId = 0;
-    for (const ReceivedMessage &ready : client->Named("CefViewClientRender.InvokeMethod", "ready")) {
+    for (const ReceivedMessage &ready : client->Calls("ready")) {
         if (ready.arguments->GetString(1).ToString() == "foreign") {
             foreignId = ready.frameId;
         }
@@ -435,7 +459,7 @@ R.invokeMethod("ready", "main");
     // Trusted now: the frame itself works and hears what is sent to it from here on.
     bridge->SetTrustedOrigins({"file://", foreign});
     EXPECT_TRUE(bridge->TriggerEvent(YqCefEvent("ev"), foreignId));
-    ASSERT_TRUE(WorkUntil([&] { return client->Named("CefViewClientRender.InvokeMethod", "foreign-ev").size() == 1; }));
-    EXPECT_EQ(1u, client->Named("CefViewClientRender.InvokeMethod", "main-ev").size());
+    ASSERT_TRUE(WorkUntil([&] { return client->Calls("got", "foreign-ev").size() == 1; }));
+    EXPECT_EQ(1u, client->Calls("got", "main-ev").size());
     EXPECT_NE(std::string::npos, engine.Log().find("CefJSBridge::TriggerEvent untrusted frame"));
 }

@@ -18,7 +18,13 @@ void RenderDelegate::OnContextCreated(CefRefPtr<YqRenderApp>, CefRefPtr<CefBrows
     if (m_frameClients.count(id) != 0) {
         return;
     }
+    // Values are made in the entered context; entering again is harmless
+    // where the engine has entered it already.
+    const bool entered = context->Enter();
     m_frameClients[id] = new CefViewClient(browser, frame, context->GetGlobal(), m_bridgeObjectName);
+    if (entered) {
+        context->Exit();
+    }
 }
 
 void RenderDelegate::OnContextReleased(CefRefPtr<YqRenderApp>, CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,

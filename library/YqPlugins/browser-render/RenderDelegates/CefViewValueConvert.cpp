@@ -26,6 +26,8 @@ public:
             result->SetString(value->GetStringValue());
         } else if (value->IsArrayBuffer() || value->IsDate()) {
             // null
+        } else if (depth >= kMaxConvertDepth) {
+            // A container here would hold values past the limit: null.
         } else if (value->IsArray()) {
             result->SetList(ConvertArray(value, depth));
         } else if (value->IsObject()) {
@@ -76,6 +78,9 @@ CefRefPtr<CefV8Value> ToScript(const CefRefPtr<CefValue> &value, int depth) {
     case VTYPE_STRING:
         return CefV8Value::CreateString(value->GetString());
     case VTYPE_DICTIONARY: {
+        if (depth >= kMaxConvertDepth) {
+            return CefV8Value::CreateNull();
+        }
         const CefRefPtr<CefDictionaryValue> dictionary = value->GetDictionary();
         CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(nullptr, nullptr);
         CefDictionaryValue::KeyList keys;
@@ -86,6 +91,9 @@ CefRefPtr<CefV8Value> ToScript(const CefRefPtr<CefValue> &value, int depth) {
         return object;
     }
     case VTYPE_LIST: {
+        if (depth >= kMaxConvertDepth) {
+            return CefV8Value::CreateNull();
+        }
         const CefRefPtr<CefListValue> list = value->GetList();
         CefRefPtr<CefV8Value> array = CefV8Value::CreateArray(int(list->GetSize()));
         for (size_t i = 0; i < list->GetSize(); ++i) {
@@ -103,12 +111,12 @@ CefRefPtr<CefV8Value> ToScript(const CefRefPtr<CefValue> &value, int depth) {
 void ScriptArgumentsToList(const CefV8ValueList &arguments, const CefRefPtr<CefListValue> &list) {
     ScriptConverter converter;
     for (size_t i = 0; i < arguments.size(); ++i) {
-        list->SetValue(i, converter.Convert(arguments[i], 0));
+        list->SetValue(i, converter.Convert(arguments[i], 1));
     }
 }
 
 CefRefPtr<CefV8Value> MessageToScript(const CefRefPtr<CefValue> &value) {
-    return ToScript(value, 0);
+    return ToScript(value, 1);
 }
 
 } // namespace CefViewValueConvert

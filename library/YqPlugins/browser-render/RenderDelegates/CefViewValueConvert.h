@@ -1,10 +1,12 @@
 #pragma once
 
-// Values between page scripts and process messages. Both directions stop at
-// kMaxConvertDepth nested containers (the outermost value is depth 0), and
-// script values also at kMaxConvertValues values in all: past either limit a
-// value becomes null. This bounds cycles, deep nesting and huge sparse
-// arrays; an array cut by the value limit ends where the limit was reached.
+// Values between page scripts and process messages. Depth counts from the
+// message's argument list (depth 0): arguments lie at depth 1 and each
+// container adds one. Nothing lies deeper than kMaxConvertDepth, so an array
+// or object at that depth becomes null; script values also stop at
+// kMaxConvertValues values in all, past which values become null and an array
+// or object being filled ends. This bounds cycles, deep nesting and huge
+// sparse arrays, and keeps every message within what the engine carries.
 
 #include "cef_v8.h"
 #include "cef_values.h"
