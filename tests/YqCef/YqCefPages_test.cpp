@@ -203,7 +203,7 @@ TEST_F(YqCefPages, PolicyTable) {
     EXPECT_EQ(m_urls.opened.size(), 3);
 }
 
-TEST_F(YqCefPages, DISABLED_PageCallsFromTrustedFramesOnly) {
+TEST_F(YqCefPages, PageCallsFromTrustedFramesOnly) {
     m_server.Route("/evil.html", [](const yqbackend::BackendRequest &) { return Html(Call("evil-frame")); });
     m_server.Route("/evil-main.html", [](const yqbackend::BackendRequest &) { return Html(Call("evil-main")); });
     const std::string evil = "http://" + m_server.HttpHost("evil.localhost");
@@ -223,8 +223,8 @@ TEST_F(YqCefPages, DISABLED_PageCallsFromTrustedFramesOnly) {
     QStringList calls = delegate.calls.filter("OnInvokeMethod");
     calls.sort();
     EXPECT_EQ(calls, (QStringList{"OnInvokeMethod GetSystemInfo ", "OnInvokeMethod GetSystemInfo 3",
-                                  "OnInvokeMethod GetSystemInfo main-done",
-                                  "OnInvokeMethod GetSystemInfo trusted-frame", "OnInvokeMethod GetSystemInfo true"}));
+                                  "OnInvokeMethod GetSystemInfo main-done", "OnInvokeMethod GetSystemInfo true",
+                                  "OnInvokeMethod GetSystemInfo trusted-frame"}));
 
     // The main frame itself on an untrusted origin: no call.
     ASSERT_TRUE(
