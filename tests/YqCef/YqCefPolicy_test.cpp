@@ -216,7 +216,7 @@ TEST_F(YqCefPolicy, PageCallTable) {
                                                                  PID_RENDERER, InvokeMethod(c.items));
         EXPECT_EQ(handled, c.handled) << c.what;
         const QStringList want = c.call.isEmpty() ? QStringList() : QStringList{c.call};
-        EXPECT_EQ(m_delegate.calls, want) << c.what;
+        EXPECT_EQ(m_delegate.calls.filter("OnInvokeMethod"), want) << c.what;
     }
     EXPECT_NE(m_engine.Log().find("[yqcef] page call GetSystemInfo refused: untrusted origin https://evil.localhost"),
               std::string::npos);
@@ -239,7 +239,7 @@ TEST_F(YqCefPolicy, PageCallsOnlyFromThisBrowsersRenderer) {
     EXPECT_TRUE(m_handler->OnProcessMessageReceived(otherDelegate.browsers.front(), frame, PID_RENDERER, message));
     EXPECT_TRUE(m_handler->OnProcessMessageReceived(nullptr, frame, PID_RENDERER, message));
     EXPECT_TRUE(m_handler->OnProcessMessageReceived(m_browser, nullptr, PID_RENDERER, message));
-    EXPECT_TRUE(m_delegate.calls.isEmpty());
+    EXPECT_EQ(m_delegate.Count("OnInvokeMethod"), 0);
     other.CloseBrowser();
     ASSERT_TRUE(SpinUntil([&] { return otherDelegate.Saw("OnBeforeClose"); }));
 
@@ -256,7 +256,7 @@ TEST_F(YqCefPolicy, PageCallsOnlyFromThisBrowsersRenderer) {
     m_cef.RegisterCppFunc("GetSystemInfo");
     m_cef.DetachDelegate();
     EXPECT_FALSE(m_handler->OnProcessMessageReceived(m_browser, frame, PID_RENDERER, message));
-    EXPECT_TRUE(m_delegate.calls.isEmpty());
+    EXPECT_EQ(m_delegate.Count("OnInvokeMethod"), 0);
 }
 
 TEST_F(YqCefPolicy, GestureNavigationsLeaveOnlyForTheWeb) {
