@@ -57,6 +57,18 @@ OBSScene FindScene(const std::string &sceneName) {
     return OBSScene(obs_scene_from_source(source));
 }
 
+// The scene's item of the named source with a reference of its own. The
+// engine's lookup by name hands out a bare pointer, which a removal on
+// another thread (a layout pass on the OBS queue, a camera leaving) could
+// free before the caller takes its reference.
+OBSSceneItem FindSceneItem(obs_scene_t *scene, const std::string &sourceName) {
+    OBSSourceAutoRelease source = obs_get_source_by_name(sourceName.c_str());
+    obs_sceneitem_t *raw = source ? obs_scene_sceneitem_from_source(scene, source) : nullptr;
+    OBSSceneItem item(raw);
+    obs_sceneitem_release(raw);
+    return item;
+}
+
 const char *OnOff(bool on) {
     return on ? "On" : "Off";
 }
@@ -365,8 +377,8 @@ void YqObsHelperImpl::RemoveSourceFromScene(const std::string &sceneName, const 
         HELPER_LOG(LOG_WARNING, "Get Scene[%s] Error...", sceneName.c_str());
         return;
     }
-    obs_sceneitem_t *item = obs_scene_find_source(scene, sourceName.c_str());
-    if (item == nullptr) {
+    const OBSSceneItem item = FindSceneItem(scene, sourceName);
+    if (!item) {
         return;
     }
     obs_sceneitem_remove(item);
@@ -384,7 +396,7 @@ OBSSceneItem YqObsHelperImpl::GetSceneItemBySourceName(const std::string &sceneN
         HELPER_LOG(LOG_WARNING, "Get Scene[%s] Error...", sceneName.c_str());
         return OBSSceneItem();
     }
-    return OBSSceneItem(obs_scene_find_source(scene, sourceName.c_str()));
+    return FindSceneItem(scene, sourceName);
 }
 
 OBSSource YqObsHelperImpl::CreateSource(const std::string &pluginId, const std::string &sourceName, OBSData settings) {
