@@ -91,16 +91,13 @@ TEST_F(DeviceSwitch, CameraOffStopsThePreviewAndAsksNoBackend) {
     EXPECT_EQ(1u, RtcEngineControl::CallsStartingWith("startLocalPreview").size());
 }
 
-// Disabled: it hung once in a full run (camera item changes from the test
-// thread while the OBS queue lays the scene out); it passes alone. To be
-// enabled again with the fix of that interleaving.
-TEST_F(DeviceSwitch, DISABLED_PipLayoutHidesTheOwnCameraWhileItDoesNotCapture) {
+TEST_F(DeviceSwitch, PipLayoutHidesTheOwnCameraWhileItDoesNotCapture) {
     Enter(0, 0);
     std::shared_ptr<YqSceneManager> manager = Preview()->GetSceneManager();
     ASSERT_TRUE(manager);
-    OBSScene scene = YqObsLogic::GetInstance()->GetSceneByName("shared_scene");
-    obs_sceneitem_t *item = obs_scene_find_source(scene, "RoomSharedCameraSource");
-    ASSERT_NE(nullptr, item);
+    // Held with a reference: the layout passes the camera's frames post run beside this thread.
+    const OBSSceneItem item = Helper()->GetSceneItemBySourceName("shared_scene", "RoomSharedCameraSource");
+    ASSERT_TRUE(item);
     struct Case {
         YqCommonDef::_LAYOUT_MODE mode;
         bool cameraOn;
