@@ -13,6 +13,7 @@ const testing::Environment *const g_env = testing::AddGlobalTestEnvironment(new 
 constexpr const char *kSwitchPath = "_live_client/v3/switch_device";
 constexpr const char *kJoinPath = "_live_client/v2/join_live";
 constexpr const char *kQuitPath = "_live_client/v2/quit_live";
+constexpr const char *kTemplatePath = "_live_client/v2/update_custom_template";
 
 YqConnectMicUser User(const std::string &id, const std::string &name, int onStage, int role) {
     YqConnectMicUser user;
@@ -110,6 +111,9 @@ TEST_F(DeviceSwitch, PipLayoutHidesTheOwnCameraWhileItDoesNotCapture) {
         EXPECT_EQ(c.visible, obs_sceneitem_visible(item)) << c.mode << " " << c.cameraOn;
         EXPECT_EQ(!c.visible, obs_sceneitem_locked(item)) << c.mode << " " << c.cameraOn;
     }
+    // The strip layout's template goes out; it must not outlive the backend
+    // (a request still on its way keeps the program from ending).
+    EXPECT_TRUE(yqtest::PumpUntil([&] { return m_server.CountFor(Gateway(kTemplatePath)) >= 1; }, 30000));
 }
 
 TEST_F(DeviceSwitch, RoundTableHandOverAnswersAtOnce) {
