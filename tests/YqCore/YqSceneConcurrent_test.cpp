@@ -136,7 +136,12 @@ protected:
 TEST_F(SceneConcurrent, ItemChangesWhileTheQueueLaysOut) {
     ASSERT_EQ(0, Preview()->AddCameraSourceToSharedScene("teacher-1", true));
     manager->AddBackgroundSourceToScene(kBackground, true);
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer reports the first overlap; a crash needs many rounds.
+    constexpr int kRounds = 10;
+#else
     constexpr int kRounds = 100;
+#endif
     LayoutPoster poster;
     for (int round = 0; round < kRounds; ++round) {
         const std::string &in = kUsers[round % kUsers.size()];
@@ -167,7 +172,7 @@ TEST_F(SceneConcurrent, ItemChangesWhileTheQueueLaysOut) {
     EXPECT_TRUE(Listed("teacher-1"));
     EXPECT_TRUE(InScene(kCamera));
     EXPECT_TRUE(InScene(kBackground));
-    // The last shared change of the rounds (round 99) added the material.
+    // The last shared change of the rounds (the last round, 3n) added the material.
     EXPECT_EQ(std::list<std::string>{kMaterial}, manager->GetSharedList());
     EXPECT_TRUE(InScene(kMaterial));
 }
