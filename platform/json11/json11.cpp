@@ -209,14 +209,16 @@ struct Statics {
     const std::map<std::string, Json> empty_map;
 };
 
+// Never destroyed: threads that outlive main (network answers, engine
+// callbacks) may still make values while the program's statics go.
 const Statics &statics() {
-    static const Statics s{};
-    return s;
+    static const Statics *const s = new Statics{};
+    return *s;
 }
 
 const Json &static_null() {
-    static const Json json_null;
-    return json_null;
+    static const Json *const json_null = new Json();
+    return *json_null;
 }
 
 } // namespace

@@ -102,7 +102,7 @@ TEST_F(SceneLayout, LandscapeGridOfOneToSixCameras) {
         }
     }
     // The local entry as the manager keeps it, and the item's own settings.
-    const auto &local = manager->GetCamerasList().front();
+    const auto local = manager->GetCamerasList().front();
     EXPECT_EQ("teacher-1", local.first);
     EXPECT_EQ((_ConnectMicUserParam{"teacher-1", true, false, false}), local.second);
     OBSDataAutoRelease priv = obs_sceneitem_get_private_settings(obs_scene_find_source(scenetest::SharedScene(), "u2"));

@@ -35,8 +35,10 @@ RemoteUserScript *WorldState::FindUser(const std::string &id) {
 }
 
 EngineWorld &EngineWorld::Get() {
-    static EngineWorld world;
-    return world;
+    // Never destroyed: an engine's frame threads may still run while the
+    // program's statics are destroyed at exit.
+    static EngineWorld *const world = new EngineWorld();
+    return *world;
 }
 
 EngineWorld::EngineWorld() : m_state(DefaultWorld()) {}

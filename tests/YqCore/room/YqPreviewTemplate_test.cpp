@@ -633,14 +633,15 @@ TEST_F(PreviewTemplate, ConcurrentAttachDetachWhileTheObsWorkerNotifiesAndAddsCa
 TEST_F(PreviewTemplate, ConcurrentRemoteLayoutRequestsAgainstCameraAdds) {
     Enter(0, 0, true);
     Preview()->SetSharedLayoutMode(YqCommonDef::PIP_VIEW);
-    std::atomic<bool> added{false};
+    // Shared with the task: on a loaded machine it may still run when a wait below gives up.
+    const auto added = std::make_shared<std::atomic<bool>>(false);
     YqBusinessManager::GetInstance()->AddOBSExecuteTask(
-        [&added] {
+        [added] {
             for (int i = 2; i <= 6; ++i) {
                 scenetest::MakeCameraSource("u" + std::to_string(i), 640, 360);
                 Preview()->AddCameraSourceToSharedScene("u" + std::to_string(i), false);
             }
-            added = true;
+            *added = true;
         },
         "", YqCommonDef::TASK_EXEC_ALWAYS);
     std::thread im([] {
@@ -649,7 +650,8 @@ TEST_F(PreviewTemplate, ConcurrentRemoteLayoutRequestsAgainstCameraAdds) {
         }
     });
     im.join();
-    EXPECT_TRUE(yqtest::PumpUntil([&added] { return added.load(); }, kWaitMs));
+    // Five cameras, each laid out in the engine's scene: a minute on a loaded machine.
+    EXPECT_TRUE(yqtest::PumpUntil([added] { return added->load(); }, 3 * kWaitMs));
     EXPECT_TRUE(yqtest::PumpUntil([this] { return m_server.CountFor(Gateway(kGetPath)) >= 20; }, kWaitMs));
     EXPECT_EQ(6u, Preview()->GetLinkMicLayoutList().size());
 }

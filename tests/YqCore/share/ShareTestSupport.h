@@ -8,6 +8,7 @@
 
 #include "ApiTest.h"
 #include "HostRoomView.h"
+#include "IYqRtc.h"
 #include "ObsTestSupport.h"
 #include "RtcEngineControl.h"
 #include "SceneTestSupport.h"
@@ -51,6 +52,9 @@ public:
 
     void TearDown() override {
         YqBusinessManager::ReleaseInstance();
+        // The RTC engine's frame threads end here, before the engine context
+        // and the program's statics they deliver into.
+        ReleaseRtcInstance();
         YqConfig::GetInstance()->Release();
         YqObsLogic::GetInstance()->ShutdownContext();
         YqObsLogic::Release();

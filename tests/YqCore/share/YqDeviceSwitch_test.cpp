@@ -13,6 +13,7 @@ const testing::Environment *const g_env = testing::AddGlobalTestEnvironment(new 
 constexpr const char *kSwitchPath = "_live_client/v3/switch_device";
 constexpr const char *kJoinPath = "_live_client/v2/join_live";
 constexpr const char *kQuitPath = "_live_client/v2/quit_live";
+constexpr const char *kTemplatePath = "_live_client/v2/update_custom_template";
 
 YqConnectMicUser User(const std::string &id, const std::string &name, int onStage, int role) {
     YqConnectMicUser user;
@@ -91,16 +92,13 @@ TEST_F(DeviceSwitch, CameraOffStopsThePreviewAndAsksNoBackend) {
     EXPECT_EQ(1u, RtcEngineControl::CallsStartingWith("startLocalPreview").size());
 }
 
-// Disabled: it hung once in a full run (camera item changes from the test
-// thread while the OBS queue lays the scene out); it passes alone. To be
-// enabled again with the fix of that interleaving.
-TEST_F(DeviceSwitch, DISABLED_PipLayoutHidesTheOwnCameraWhileItDoesNotCapture) {
+TEST_F(DeviceSwitch, PipLayoutHidesTheOwnCameraWhileItDoesNotCapture) {
     Enter(0, 0);
     std::shared_ptr<YqSceneManager> manager = Preview()->GetSceneManager();
     ASSERT_TRUE(manager);
-    OBSScene scene = YqObsLogic::GetInstance()->GetSceneByName("shared_scene");
-    obs_sceneitem_t *item = obs_scene_find_source(scene, "RoomSharedCameraSource");
-    ASSERT_NE(nullptr, item);
+    // Held with a reference: the layout passes the camera's frames post run beside this thread.
+    const OBSSceneItem item = Helper()->GetSceneItemBySourceName("shared_scene", "RoomSharedCameraSource");
+    ASSERT_TRUE(item);
     struct Case {
         YqCommonDef::_LAYOUT_MODE mode;
         bool cameraOn;
@@ -113,6 +111,9 @@ TEST_F(DeviceSwitch, DISABLED_PipLayoutHidesTheOwnCameraWhileItDoesNotCapture) {
         EXPECT_EQ(c.visible, obs_sceneitem_visible(item)) << c.mode << " " << c.cameraOn;
         EXPECT_EQ(!c.visible, obs_sceneitem_locked(item)) << c.mode << " " << c.cameraOn;
     }
+    // The strip layout's template goes out; it must not outlive the backend
+    // (a request still on its way keeps the program from ending).
+    EXPECT_TRUE(yqtest::PumpUntil([&] { return m_server.CountFor(Gateway(kTemplatePath)) >= 1; }, 30000));
 }
 
 TEST_F(DeviceSwitch, RoundTableHandOverAnswersAtOnce) {

@@ -94,12 +94,8 @@ TEST_F(RoomBackground, DownloadedImageReachesTheCanvas) {
     Enter();
     yqbackend::AddPngRoute(m_server, "/bg/green.png", 16, 9, 0, 255, 0);
     // Nothing above the background: the own camera item would cover it. It
-    // leaves the layout's list too, or the next layout pass puts it back; on
-    // the OBS queue, like the layout passes the camera's frames start.
-    YqBusinessManager::GetInstance()->AddOBSExecuteTask(
-        [] { YqPreviewLogic::GetInstance()->RemoveCameraSourceFromSharedScene(kSelf, true); }, "test",
-        YqCommonDef::TASK_EXEC_ALWAYS);
-    ASSERT_TRUE(DrainObs());
+    // leaves the layout's list too, or the next layout pass puts it back.
+    Preview()->RemoveCameraSourceFromSharedScene(kSelf, true);
     scenetest::CanvasReader canvas(1920, 1080);
     Answer(json11::Json::object{{"background_image", Part(2, AssetUrl("/bg/green.png"))},
                                 {"background_color", Part(1, "16711680")}});

@@ -44,7 +44,7 @@ int YqPreviewLogic::AddCameraSourceToSharedScene(const std::string &strUserId, b
         YQ_LOG_WARN("<<< [Shared] [Preview] user id names a fixed source, refused: %s", strUserId.c_str());
         return -1;
     }
-    const YqConnectingMicUserList &cameras = manager->GetCamerasList();
+    const YqConnectingMicUserList cameras = manager->GetCamerasList();
     if (cameras.size() >= kMaxCameraItems) {
         YQ_LOG_WARN("<<< [Shared] [Preview] listMicItems over size 6");
         return 1;

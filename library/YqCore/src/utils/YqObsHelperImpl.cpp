@@ -1,33 +1,24 @@
 #include "YqObsHelperImpl.h"
 
 #include "YqLogDef.h"
+#include "YqObsHelperShared.h"
 #include "YqObsPlatform.h"
 
 #include <X11/Xlib.h>
-#include <graphics/matrix4.h>
-#include <graphics/vec3.h>
 #include <obs-nix-platform.h>
 #include <util/bmem.h>
 
 #include <algorithm>
-#include <cfloat>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <strings.h>
 
-// Lines of the helper name the class with the operation, as its callers read them.
-#define HELPER_LOG_AS(level, func, format, ...)                                                                        \
-    blog(level, "[%s:%d][%s] ---> " format, YqLogBaseName(__FILE__), __LINE__, func, ##__VA_ARGS__)
-#define HELPER_LOG(level, format, ...)                                                                                 \
-    blog(level, "[%s:%d][YqObsHelperImpl::%s] ---> " format, YqLogBaseName(__FILE__), __LINE__, __func__, ##__VA_ARGS__)
-
 namespace {
+
+using yqobshelper::CanvasSize;
 
 constexpr const char *kOpenGLModule = "libobs-opengl.dll";
 constexpr const char *kFadeTransitionId = "fade_transition";
-constexpr const char *kMirrorFilterId = "mirror_turn";
-constexpr uint32_t kOutputChannels = 64;
 
 // The X display the engine draws through; opened at start-up, closed after
 // shut-down, because the engine keeps using it until then.
@@ -57,22 +48,16 @@ OBSScene FindScene(const std::string &sceneName) {
     return OBSScene(obs_scene_from_source(source));
 }
 
-const char *OnOff(bool on) {
-    return on ? "On" : "Off";
-}
-
-std::string SourceNameOf(obs_sceneitem_t *item) {
-    const char *name = obs_source_get_name(obs_sceneitem_get_source(item));
-    return name != nullptr ? name : "";
-}
-
-vec2 CanvasSize() {
-    obs_video_info ovi = {};
-    vec2 size = {};
-    if (obs_get_video_info(&ovi)) {
-        vec2_set(&size, float(ovi.base_width), float(ovi.base_height));
-    }
-    return size;
+// The scene's item of the named source with a reference of its own. The
+// engine's lookup by name hands out a bare pointer, which a removal on
+// another thread (a layout pass on the OBS queue, a camera leaving) could
+// free before the caller takes its reference.
+OBSSceneItem FindSceneItem(obs_scene_t *scene, const std::string &sourceName) {
+    OBSSourceAutoRelease source = obs_get_source_by_name(sourceName.c_str());
+    obs_sceneitem_t *raw = source ? obs_scene_sceneitem_from_source(scene, source) : nullptr;
+    OBSSceneItem item(raw);
+    obs_sceneitem_release(raw);
+    return item;
 }
 
 std::string ReplaceModuleName(std::string pattern, const std::string &name) {
@@ -118,12 +103,6 @@ std::vector<std::filesystem::path> PluginFiles(const std::string &folder) {
     }
     std::sort(files.begin(), files.end());
     return files;
-}
-
-// The list property of that name, or null when absent or of another type.
-obs_property_t *ListProperty(obs_properties_t *props, const char *name) {
-    obs_property_t *prop = obs_properties_get(props, name);
-    return prop != nullptr && obs_property_get_type(prop) == OBS_PROPERTY_LIST ? prop : nullptr;
 }
 
 } // namespace
@@ -365,8 +344,8 @@ void YqObsHelperImpl::RemoveSourceFromScene(const std::string &sceneName, const 
         HELPER_LOG(LOG_WARNING, "Get Scene[%s] Error...", sceneName.c_str());
         return;
     }
-    obs_sceneitem_t *item = obs_scene_find_source(scene, sourceName.c_str());
-    if (item == nullptr) {
+    const OBSSceneItem item = FindSceneItem(scene, sourceName);
+    if (!item) {
         return;
     }
     obs_sceneitem_remove(item);
@@ -384,7 +363,7 @@ OBSSceneItem YqObsHelperImpl::GetSceneItemBySourceName(const std::string &sceneN
         HELPER_LOG(LOG_WARNING, "Get Scene[%s] Error...", sceneName.c_str());
         return OBSSceneItem();
     }
-    return OBSSceneItem(obs_scene_find_source(scene, sourceName.c_str()));
+    return FindSceneItem(scene, sourceName);
 }
 
 OBSSource YqObsHelperImpl::CreateSource(const std::string &pluginId, const std::string &sourceName, OBSData settings) {
@@ -474,367 +453,4 @@ OBSSource YqObsHelperImpl::GetFitlerFromSource(const std::string &filterId, cons
     }
     const std::string filterName = filterId + "_" + sourceName;
     return AdoptSource(obs_source_get_filter_by_name(source, filterName.c_str()));
-}
-
-std::vector<std::string> YqObsHelperImpl::GetCameraResolutionList(const OBSSource &source) {
-    std::vector<std::string> list;
-    if (!source) {
-        HELPER_LOG(LOG_INFO, "source is nullptr, end...");
-        return list;
-    }
-    obs_properties_t *props = obs_source_properties(source);
-    if (props == nullptr) {
-        HELPER_LOG(LOG_INFO, "properties is nullptr, end...");
-        return list;
-    }
-    if (obs_property_t *prop = ListProperty(props, "resolution")) {
-        const size_t count = obs_property_list_item_count(prop);
-        for (size_t i = 0; i < count; ++i) {
-            const char *text = obs_property_list_item_string(prop, i);
-            if (!obs_property_list_item_disabled(prop, i) && text != nullptr) {
-                list.emplace_back(text);
-            }
-        }
-    }
-    obs_properties_destroy(props);
-    return list;
-}
-
-bool YqObsHelperImpl::GetSourceVoiceState(OBSSource source) {
-    if (!source) {
-        return false;
-    }
-    const bool on = !obs_source_muted(source);
-    HELPER_LOG(LOG_INFO, "Get Source Voice State [%s], end...", OnOff(on));
-    return on;
-}
-
-void YqObsHelperImpl::SetSourceVoiceState(OBSSource source, bool on) {
-    HELPER_LOG(LOG_INFO, "Set Source Voice State [%s], start...", OnOff(on));
-    if (source && obs_source_muted(source) == on) {
-        obs_source_set_muted(source, !on);
-    }
-}
-
-void YqObsHelperImpl::MoveSceneItemLevel(OBSSceneItem item, obs_order_movement movement) {
-    if (!item) {
-        HELPER_LOG(LOG_WARNING, "SceneItem Is nullptr, End Move SceneItem Level.");
-        return;
-    }
-    obs_sceneitem_set_order(item, movement);
-}
-
-void YqObsHelperImpl::CenterScenenItemToScreen(OBSSceneItem item) {
-    if (!item) {
-        HELPER_LOG(LOG_WARNING, "SceneItem Is nullptr, End Center SceneItem To Screen.");
-        return;
-    }
-    if (obs_sceneitem_locked(item)) {
-        HELPER_LOG(LOG_WARNING, "SceneItem Is Locked, Can Not Center SceneItem To Screen.");
-        return;
-    }
-    if (obs_sceneitem_get_source(item) == nullptr) {
-        HELPER_LOG(LOG_WARNING, "Get Source Is Null...");
-        return;
-    }
-    const std::string name = SourceNameOf(item);
-    HELPER_LOG(LOG_INFO, "[%s] Begin Center SceneItem To Screen...", name.c_str());
-    matrix4 boxTransform;
-    obs_sceneitem_get_box_transform(item, &boxTransform);
-    vec3 boxMin;
-    vec3 boxMax;
-    vec3_set(&boxMin, 3.4e38f, 3.4e38f, 0.0f);
-    vec3_set(&boxMax, -3.4e38f, -3.4e38f, 0.0f);
-    for (const auto &corner : {std::pair<float, float>{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}}) {
-        vec3 pos;
-        vec3_set(&pos, corner.first, corner.second, 0.0f);
-        vec3_transform(&pos, &pos, &boxTransform);
-        vec3_min(&boxMin, &boxMin, &pos);
-        vec3_max(&boxMax, &boxMax, &pos);
-    }
-    const vec2 canvas = CanvasSize();
-    vec2 offset;
-    vec2_set(&offset, canvas.x / 2.0f - (boxMin.x + (boxMax.x - boxMin.x) / 2.0f),
-             canvas.y / 2.0f - (boxMin.y + (boxMax.y - boxMin.y) / 2.0f));
-    vec2 pos;
-    obs_sceneitem_get_pos(item, &pos);
-    vec2_add(&pos, &pos, &offset);
-    obs_sceneitem_set_pos(item, &pos);
-    HELPER_LOG(LOG_INFO, "[%s] End Center SceneItem To Screen, end...", name.c_str());
-}
-
-void YqObsHelperImpl::FitScenenItemToScreen(OBSSceneItem item) {
-    if (!item) {
-        HELPER_LOG(LOG_WARNING, "SceneItem Is nullptr, End Fit SceneItem To Screen.");
-        return;
-    }
-    if (obs_sceneitem_locked(item)) {
-        HELPER_LOG(LOG_WARNING, "SceneItem Is Locked, Can Not Fit SceneItem To Screen.");
-        return;
-    }
-    obs_source_t *source = obs_sceneitem_get_source(item);
-    if (source == nullptr) {
-        HELPER_LOG(LOG_WARNING, "Get Source Is Null...");
-        return;
-    }
-    const std::string name = SourceNameOf(item);
-    HELPER_LOG(LOG_INFO, "[%s] Begin Fit SceneItem To Screen...", name.c_str());
-    const float sw = float(obs_source_get_base_width(source));
-    const float sh = float(obs_source_get_base_height(source));
-    const vec2 canvas = CanvasSize();
-    vec2 current;
-    obs_sceneitem_get_scale(item, &current);
-    const float sx = current.x > 0.0f ? 1.0f : -1.0f;
-    const float sy = current.y > 0.0f ? 1.0f : -1.0f;
-    // A source without a size yet (nothing decoded) would divide by zero; it
-    // then keeps a neutral scale instead of an infinite one.
-    const float rx = sw > 0.0f ? canvas.x / sw : 1.0f;
-    const float ry = sh > 0.0f ? canvas.y / sh : 1.0f;
-    obs_transform_info info = {};
-    if (rx > ry) {
-        vec2_set(&info.scale, sx * ry, sy * ry);
-        vec2_set(&info.pos, (canvas.x - sw * info.scale.x) * 0.5f, current.y > 0.0f ? 0.0f : canvas.y);
-    } else {
-        vec2_set(&info.scale, sx * rx, sy * rx);
-        vec2_set(&info.pos, current.x > 0.0f ? 0.0f : canvas.x, (canvas.y - sh * info.scale.y) * 0.5f);
-    }
-    info.rot = 0.0f;
-    info.alignment = OBS_ALIGN_LEFT | OBS_ALIGN_TOP;
-    info.bounds_type = OBS_BOUNDS_NONE;
-    info.bounds_alignment = 0;
-    info.bounds = canvas;
-    obs_sceneitem_set_info(item, &info);
-    HELPER_LOG(LOG_INFO, "[%s] End Fit SceneItem To Screen, end...", name.c_str());
-}
-
-void YqObsHelperImpl::SelectOneSceneItem(OBSScene scene, OBSSceneItem item) {
-    if (scene) {
-        struct Selection {
-            YqObsHelperImpl *self;
-            obs_sceneitem_t *chosen;
-        } selection{this, item};
-        auto selectOne = [](obs_scene_t *, obs_sceneitem_t *entry, void *param) {
-            auto *sel = static_cast<Selection *>(param);
-            if (entry == nullptr) {
-                HELPER_LOG_AS(LOG_ERROR, "SelectOne", "SelectOne Enum item is null...");
-                return true;
-            }
-            sel->self->SetSceneItemSelected(OBSSceneItem(entry), entry == sel->chosen);
-            return true;
-        };
-        obs_scene_enum_items(scene, selectOne, &selection);
-        if (item) {
-            HELPER_LOG(LOG_INFO, "Select Source [%s]", SourceNameOf(item).c_str());
-        } else {
-            HELPER_LOG(LOG_INFO, "UnSelect All Source");
-        }
-    }
-    HELPER_LOG(LOG_INFO, "end...");
-}
-
-void YqObsHelperImpl::SetSceneItemSelected(OBSSceneItem item, bool selected) {
-    if (!item) {
-        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr，Can not Select Item...");
-        return;
-    }
-    if (obs_sceneitem_selected(item) == selected) {
-        HELPER_LOG(LOG_INFO, "状态相同，不再重新设置选中状态...");
-        return;
-    }
-    obs_sceneitem_select(item, selected);
-}
-
-bool YqObsHelperImpl::GetSceneItemSelected(OBSSceneItem item) {
-    if (!item) {
-        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr, Can't Get It Select State.");
-        return false;
-    }
-    return obs_sceneitem_selected(item);
-}
-
-void YqObsHelperImpl::SetSceneItemLocked(OBSSceneItem item, bool locked) {
-    const char *state = locked ? "Locked" : "Unlocked";
-    HELPER_LOG(LOG_INFO, "Set Item Locked [%s], start...", state);
-    if (!item) {
-        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr");
-        return;
-    }
-    const bool ok = obs_sceneitem_set_locked(item, locked);
-    HELPER_LOG(LOG_INFO, "Scene Item %s %s, end...", state, ok ? "Success" : "Failed");
-}
-
-bool YqObsHelperImpl::GetSceneItemLocked(OBSSceneItem item) {
-    if (!item) {
-        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr, Can't Get It Locked State.");
-        return false;
-    }
-    const bool locked = obs_sceneitem_locked(item);
-    HELPER_LOG(LOG_INFO, "Get Scene Item %s, end...", locked ? "Locked" : "Unlocked");
-    return locked;
-}
-
-void YqObsHelperImpl::SetSceneItemVisible(OBSSceneItem item, bool visible) {
-    const char *state = visible ? "Visible" : "Invisible";
-    HELPER_LOG(LOG_INFO, "Set Item Visible [%s], start...", state);
-    if (!item) {
-        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr");
-        return;
-    }
-    const bool ok = obs_sceneitem_set_visible(item, visible);
-    HELPER_LOG(LOG_INFO, "Scene Item %s %s, end...", state, ok ? "Success" : "Failed");
-}
-
-bool YqObsHelperImpl::GetSceneItemVisible(OBSSceneItem item) {
-    if (!item) {
-        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr, Can't Get It Visible State.");
-        return false;
-    }
-    const bool visible = obs_sceneitem_visible(item);
-    HELPER_LOG(LOG_INFO, "Get Scene Item %s, end...", visible ? "Visible" : "Invisible");
-    return visible;
-}
-
-void YqObsHelperImpl::SetSceneItemPos(OBSSceneItem item, const YqObsIntPair &pos) {
-    if (!item) {
-        HELPER_LOG(LOG_INFO, "Scene Item Is nullptr, Can't Set Pos.");
-        return;
-    }
-    vec2 value;
-    vec2_set(&value, float(pos.x), float(pos.y));
-    obs_sceneitem_set_pos(item, &value);
-    HELPER_LOG(LOG_INFO, "Set Scene Item Pos: (%d, %d), end...", pos.x, pos.y);
-}
-
-vec2 YqObsHelperImpl::GetSceneItemPos(OBSSceneItem item) {
-    vec2 value = {};
-    if (!item) {
-        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr, Can't Get Pos.");
-        return value;
-    }
-    obs_sceneitem_get_pos(item, &value);
-    HELPER_LOG(LOG_INFO, "Get Scene Item Pos: (%d, %d)", int(value.x), int(value.y));
-    return value;
-}
-
-void YqObsHelperImpl::SetSceneItemSize(OBSSceneItem item, const YqObsIntPair &size) {
-    if (!item) {
-        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr, Can't Set Size.");
-        return;
-    }
-    vec2 value;
-    vec2_set(&value, float(size.x), float(size.y));
-    obs_sceneitem_set_bounds(item, &value);
-    HELPER_LOG(LOG_INFO, "Set Scene Item Size: (%d, %d), end...", size.x, size.y);
-}
-
-vec2 YqObsHelperImpl::GetSceneItemSize(OBSSceneItem item) {
-    vec2 value = {};
-    if (!item) {
-        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr, Can't Get Size.");
-        return value;
-    }
-    obs_sceneitem_get_bounds(item, &value);
-    HELPER_LOG(LOG_INFO, "Get Scene Item Size: (%d, %d), end...", int(value.x), int(value.y));
-    return value;
-}
-
-void YqObsHelperImpl::SetSceneItemScale(OBSSceneItem item, const YqObsIntPair &scale) {
-    if (!item) {
-        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr, Can't Set Scale.");
-        return;
-    }
-    vec2 value;
-    vec2_set(&value, float(scale.x), float(scale.y));
-    obs_sceneitem_set_scale(item, &value);
-    HELPER_LOG(LOG_INFO, "Set Scene Item Scale: (%d, %d), end...", scale.x, scale.y);
-}
-
-vec2 YqObsHelperImpl::GetSceneItemScale(OBSSceneItem item) {
-    vec2 value = {};
-    if (!item) {
-        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr, Can't Get Scale.");
-        return value;
-    }
-    obs_sceneitem_get_scale(item, &value);
-    HELPER_LOG(LOG_INFO, "Get Scene Item Scale: (%d, %d)", int(value.x), int(value.y));
-    return value;
-}
-
-void YqObsHelperImpl::SetSceneItemCrop(OBSSceneItem item, const obs_sceneitem_crop &crop) {
-    if (!item) {
-        HELPER_LOG(LOG_WARNING, "Scene Item Is nullptr, Can't Set Crop.");
-        return;
-    }
-    obs_sceneitem_set_crop(item, &crop);
-    HELPER_LOG(LOG_INFO, "Set Scene Item Crop: LeftTop(%d, %d), RightBottom(%d, %d), end...", crop.left, crop.top,
-               crop.right, crop.bottom);
-}
-
-void YqObsHelperImpl::SetSceneItemBoundsType(OBSSceneItem item, obs_bounds_type type) {
-    if (item) {
-        obs_sceneitem_set_bounds_type(item, type);
-    }
-}
-
-void YqObsHelperImpl::UpdateSourceFilpState(const std::string &sourceName, bool horizontal, bool on) {
-    HELPER_LOG(LOG_INFO, "start...");
-    if (sourceName.empty()) {
-        HELPER_LOG(LOG_WARNING, "Source Name Is Empty, Can't Get Source.");
-        return;
-    }
-    OBSSource source = GetSourceByName(sourceName);
-    OBSSource filter = GetFitlerFromSource(kMirrorFilterId, sourceName);
-    if (!source || !filter) {
-        return;
-    }
-    const char *key = horizontal ? "horizontal" : "vertical";
-    OBSDataAutoRelease settings = obs_source_get_settings(source);
-    obs_data_set_bool(settings, key, on);
-    // The filter reads exactly one 1-byte value under the key, during the call.
-    calldata_t data = {};
-    const uint8_t value = on ? 1 : 0;
-    calldata_set_data(&data, key, &value, sizeof(value));
-    signal_handler_signal(obs_source_get_signal_handler(filter), "flip", &data);
-    calldata_free(&data);
-    HELPER_LOG(LOG_INFO, "Update [%s] %s Filp %s, end...", sourceName.c_str(), key, OnOff(on));
-}
-
-bool YqObsHelperImpl::HasAudioDevices(const std::string &sourceTypeId) {
-    obs_properties_t *props = obs_get_source_properties(YqObsPlatform::SourceId(sourceTypeId).c_str());
-    if (props == nullptr) {
-        HELPER_LOG(LOG_INFO, "props is nullptr, end...");
-        return false;
-    }
-    obs_property_t *prop = ListProperty(props, "device_id");
-    const size_t count = prop != nullptr ? obs_property_list_item_count(prop) : 0;
-    obs_properties_destroy(props);
-    HELPER_LOG(LOG_INFO, "Audio Devices Count = %d, end...", int(count));
-    return count > 0;
-}
-
-void YqObsHelperImpl::EnumAudioDevices(const OBSSource &source, YqObsDeviceList &devices) {
-    obs_properties_t *props = source ? obs_source_properties(source) : nullptr;
-    if (props == nullptr) {
-        HELPER_LOG(LOG_WARNING, "The source '%s' properties is not found.", GetSourceName(source).c_str());
-        return;
-    }
-    if (obs_property_t *prop = ListProperty(props, "device_id")) {
-        devices.clear();
-        const size_t count = obs_property_list_item_count(prop);
-        for (size_t i = 0; i < count; ++i) {
-            const char *id = obs_property_list_item_string(prop, i);
-            const char *name = obs_property_list_item_name(prop, i);
-            if (name != nullptr && *name != '\0') {
-                devices.emplace_back(name, id != nullptr ? id : "");
-            }
-        }
-        HELPER_LOG(LOG_INFO, "Enum Audio Devices (%zu), end...", count);
-    }
-    obs_properties_destroy(props);
-}
-
-void YqObsHelperImpl::ResetAllOutputChannel() {
-    for (uint32_t channel = 0; channel < kOutputChannels; ++channel) {
-        obs_set_output_source(channel, nullptr);
-    }
 }

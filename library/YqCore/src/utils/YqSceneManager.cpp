@@ -28,6 +28,8 @@ constexpr const char *kOverlayFilterId = "tessel_overlay";
 constexpr unsigned kCameraOffWidth = 1280;
 constexpr unsigned kCameraOffHeight = 720;
 
+using Guard = std::lock_guard<std::recursive_mutex>;
+
 std::mutex g_posterMutex;
 YqSceneManager::TaskPoster g_poster;
 
@@ -137,13 +139,46 @@ YqSceneManager::YqSceneManager(YqCommonDef::_SCENES_TYPE sceneType, bool roundTa
     }
 }
 
-YqSceneManager::YqSceneManager(const YqSceneManager &other) = default;
+YqSceneManager::YqSceneManager(const YqSceneManager &other) : std::enable_shared_from_this<YqSceneManager>(other) {
+    *this = other;
+}
 
-YqSceneManager &YqSceneManager::operator=(const YqSceneManager &other) = default;
+YqSceneManager &YqSceneManager::operator=(const YqSceneManager &other) {
+    if (this == &other) {
+        return *this;
+    }
+    std::scoped_lock lock(m_mutex, other.m_mutex);
+    m_bCameraPIP = other.m_bCameraPIP;
+    m_bRoundTableOff = other.m_bRoundTableOff;
+    m_strSceneName = other.m_strSceneName;
+    m_nSharedLayoutMode = other.m_nSharedLayoutMode;
+    m_landscapePIPRect = other.m_landscapePIPRect;
+    m_portraitPIPRect = other.m_portraitPIPRect;
+    m_listCameras = other.m_listCameras;
+    m_listShared = other.m_listShared;
+    m_listBackground = other.m_listBackground;
+    return *this;
+}
 
 YqSceneManager::~YqSceneManager() = default;
 
+YqConnectingMicUserList YqSceneManager::GetCamerasList() const {
+    const Guard lock(m_mutex);
+    return m_listCameras;
+}
+
+std::list<std::string> YqSceneManager::GetSharedList() const {
+    const Guard lock(m_mutex);
+    return m_listShared;
+}
+
+bool YqSceneManager::GetCameraPIPState() const {
+    const Guard lock(m_mutex);
+    return m_bCameraPIP;
+}
+
 void YqSceneManager::AddCameraSourceToScene(const std::string &strUserId, bool bLocal) {
+    const Guard lock(m_mutex);
     if (strUserId.empty()) {
         SCENE_LOG("UserId 为空...");
         return;
@@ -169,6 +204,7 @@ void YqSceneManager::AddCameraSourceToScene(const std::string &strUserId, bool b
 }
 
 void YqSceneManager::RemoveSceneCameraSource(const std::string &strUserId, bool bLocal) {
+    const Guard lock(m_mutex);
     if (strUserId.empty()) {
         SCENE_LOG("UserId 为空...");
         return;
@@ -192,6 +228,7 @@ void YqSceneManager::RemoveSceneCameraSource(const std::string &strUserId, bool 
 }
 
 void YqSceneManager::ReorderLinkMicItem(const YqConnectingMicUserList &list) {
+    const Guard lock(m_mutex);
     SCENE_LOG("start");
     if (&list != &m_listCameras) {
         m_listCameras = list;
@@ -201,6 +238,7 @@ void YqSceneManager::ReorderLinkMicItem(const YqConnectingMicUserList &list) {
 }
 
 void YqSceneManager::ReorderLinkMicItem(const std::vector<YqConnectMicUser> &users) {
+    const Guard lock(m_mutex);
     if (users.empty()) {
         SCENE_LOG("连麦列表为空...");
         return;
@@ -223,6 +261,7 @@ void YqSceneManager::ReorderLinkMicItem(const std::vector<YqConnectMicUser> &use
 }
 
 void YqSceneManager::SwapLinkMicItemOrder(const std::string &strSrcUserId, const std::string &strDestUserId) {
+    const Guard lock(m_mutex);
     SCENE_LOG("start, strSrcUserId=%s, strDestUserId=%s", strSrcUserId.c_str(), strDestUserId.c_str());
     if (strSrcUserId.empty() || strDestUserId.empty()) {
         return;
@@ -241,6 +280,7 @@ void YqSceneManager::SwapLinkMicItemOrder(const std::string &strSrcUserId, const
 }
 
 void YqSceneManager::AddSharedSourceToScene(const std::string &strSourceName) {
+    const Guard lock(m_mutex);
     if (strSourceName.empty()) {
         SCENE_LOG("共享源名称为空...");
         return;
@@ -277,6 +317,7 @@ void YqSceneManager::RunCopyTask(const std::weak_ptr<YqSceneManager> &weak, cons
 }
 
 void YqSceneManager::CopySharedSources(const std::list<std::string> &names, const std::string &fromScene) {
+    const Guard lock(m_mutex);
     SCENE_LOG("start, strFromSceneName=%s", fromScene.c_str());
     ClearSceneSharedSource(false);
     if (YqObsHelperImpl *helper = Helper()) {
@@ -293,6 +334,7 @@ void YqSceneManager::CopySharedSources(const std::list<std::string> &names, cons
 }
 
 void YqSceneManager::ClearSceneSharedSource(bool) {
+    const Guard lock(m_mutex);
     SCENE_LOG("start...");
     if (YqObsHelperImpl *helper = Helper()) {
         for (const std::string &name : m_listShared) {
@@ -304,6 +346,7 @@ void YqSceneManager::ClearSceneSharedSource(bool) {
 }
 
 void YqSceneManager::AddBackgroundSourceToScene(const std::string &strSourceName, bool bVisible) {
+    const Guard lock(m_mutex);
     if (strSourceName.empty()) {
         SCENE_LOG("SourceName 为空...");
         return;
@@ -324,6 +367,7 @@ void YqSceneManager::AddBackgroundSourceToScene(const std::string &strSourceName
 }
 
 void YqSceneManager::SetLocalCameraLocked(bool bLocked) {
+    const Guard lock(m_mutex);
     SCENE_LOG("%s  start...", bLocked ? "Locked" : "UnLocked");
     const auto local = std::find_if(m_listCameras.begin(), m_listCameras.end(),
                                     [](const auto &entry) { return entry.second.bIsSelf; });
@@ -342,6 +386,7 @@ void YqSceneManager::SetLocalCameraLocked(bool bLocked) {
 }
 
 void YqSceneManager::SetLocalCameraVisible(bool bVisible) {
+    const Guard lock(m_mutex);
     SCENE_LOG("%s  start...", bVisible ? "Visible" : "Invisible");
     const auto local = std::find_if(m_listCameras.begin(), m_listCameras.end(),
                                     [](const auto &entry) { return entry.second.bIsSelf; });
@@ -360,6 +405,7 @@ void YqSceneManager::SetLocalCameraVisible(bool bVisible) {
 }
 
 void YqSceneManager::SetSharedLayoutMode(YqCommonDef::_LAYOUT_MODE mode) {
+    const Guard lock(m_mutex);
     SCENE_LOG("start, layoutMode=%d", static_cast<int>(mode));
     m_nSharedLayoutMode = mode;
     m_bCameraPIP = mode == YqCommonDef::PIP_VIEW;
@@ -367,12 +413,14 @@ void YqSceneManager::SetSharedLayoutMode(YqCommonDef::_LAYOUT_MODE mode) {
 }
 
 void YqSceneManager::SetCameraPIPState(bool bCamreaPIP) {
+    const Guard lock(m_mutex);
     SCENE_LOG("start, bCamreaPIP=%d", bCamreaPIP ? 1 : 0);
     m_bCameraPIP = bCamreaPIP;
     SCENE_LOG("end");
 }
 
 void YqSceneManager::SetCameraPIPRect(const YqBackendModel::tagItemRect &rect) {
+    const Guard lock(m_mutex);
     SCENE_LOG("start");
     if (PortraitLive() && PortraitCamera()) {
         m_portraitPIPRect = rect;
@@ -457,6 +505,7 @@ void YqSceneManager::CalculateLinkMicItemCrop(const YqCommonDef::_Yq_SIZE &desti
 }
 
 void YqSceneManager::UpdateSceneItemsLayout(bool bMinimalCrop) {
+    const Guard lock(m_mutex);
     const int count = static_cast<int>(m_listCameras.size());
     SCENE_LOG("=============开始更新连麦窗口布局[size:%d]=============", count);
     const bool portraitLive = PortraitLive();

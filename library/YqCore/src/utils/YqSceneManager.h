@@ -10,15 +10,20 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 // The bookkeeping of one engine scene: which connect-mic cameras, shared
 // material and backgrounds it holds, in which order, and how they are laid
 // out on the W x 1080 canvas. Every change of the camera or shared list ends
-// in one layout pass. The manager has no lock: its owner (the preview
-// logic) serialises the calls. A manager that defers work to the OBS queue
-// must be held by a std::shared_ptr; a queued task holds it weakly.
+// in one layout pass. Layout passes run on the OBS queue while item changes
+// come from the caller's thread, so every operation takes the manager's one
+// lock: a pass never sees a list or an item half changed. The lock is
+// recursive (the operations lay out through each other) and it is held
+// while the pass calls the preview logic's views, never while waiting on a
+// queue. A manager that defers work to the OBS queue must be held by a
+// std::shared_ptr; a queued task holds it weakly.
 class YQCORE_API YqSceneManager : public std::enable_shared_from_this<YqSceneManager> {
 public:
     // Where a deferred scene task goes: the business manager's OBS queue by
@@ -45,14 +50,15 @@ public:
     void AddBackgroundSourceToScene(const std::string &strSourceName, bool bVisible);
     void SetLocalCameraLocked(bool bLocked);
     void SetLocalCameraVisible(bool bVisible);
-    const YqConnectingMicUserList &GetCamerasList() const { return m_listCameras; }
-    const std::list<std::string> &GetSharedList() const { return m_listShared; }
+    // Copies: the lists change under the lock while a caller reads them.
+    YqConnectingMicUserList GetCamerasList() const;
+    std::list<std::string> GetSharedList() const;
 
     // Layout: one pass over every item; the setters below never lay out.
     void UpdateSceneItemsLayout(bool bMinimalCrop);
     void SetSharedLayoutMode(YqCommonDef::_LAYOUT_MODE mode);
     void SetCameraPIPState(bool bCamreaPIP);
-    bool GetCameraPIPState() const { return m_bCameraPIP; }
+    bool GetCameraPIPState() const;
     void SetCameraPIPRect(const YqBackendModel::tagItemRect &rect);
 
     const std::string &GetSceneName() const { return m_strSceneName; }
@@ -77,6 +83,7 @@ private:
                             const std::string &fromScene);
     void CopySharedSources(const std::list<std::string> &names, const std::string &fromScene);
 
+    mutable std::recursive_mutex m_mutex; // every member below
     bool m_bCameraPIP = false;
     bool m_bRoundTableOff = false;
     std::string m_strSceneName;

@@ -1,0 +1,180 @@
+// The shared scene changed from the caller's thread while the OBS queue lays
+// it out, as in a room: connect-mic cameras come and go, material is shared
+// and cleared and the own camera is hidden, while every first or changed
+// remote frame posts a layout pass. Many rounds in the real engine; for the
+// thread sanitizer too (the name holds "Concurrent").
+#include "SceneTestSupport.h"
+
+#include "YqBusinessManager.h"
+#include "YqRoomLogic.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace {
+
+constexpr const char *kCamera = "RoomSharedCameraSource";
+constexpr const char *kMaterial = "RoomSharedImageSource";
+constexpr const char *kBackground = "RoomBackgroudColorSource";
+
+// The scene engine and the business queues (the OBS queue runs the passes).
+class QueueEngine : public scenetest::SceneEngine {
+public:
+    void SetUp() override {
+        SceneEngine::SetUp();
+        YqBusinessManager::GetInstance()->Init();
+    }
+    void TearDown() override {
+        YqBusinessManager::ReleaseInstance();
+        SceneEngine::TearDown();
+    }
+};
+
+const testing::Environment *const g_env = testing::AddGlobalTestEnvironment(new QueueEngine());
+
+// Posts layout passes to the OBS queue from a thread of its own, as the RTC
+// router does for frames, keeping one queued at all times (more would keep
+// the queue's thread in the scene's lock from one pass to the next).
+class LayoutPoster {
+public:
+    LayoutPoster() : m_thread([this] { Run(); }) {}
+    ~LayoutPoster() { Stop(); }
+    LayoutPoster(const LayoutPoster &) = delete;
+    LayoutPoster &operator=(const LayoutPoster &) = delete;
+
+    void Stop() {
+        m_stop = true;
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+    int Passes() const { return m_state->passes.load(); }
+
+private:
+    static constexpr int kQueued = 1;
+    struct State {
+        std::atomic<int> queued{0};
+        std::atomic<int> passes{0};
+    };
+
+    void Run() {
+        while (!m_stop.load()) {
+            if (m_state->queued.load() >= kQueued) {
+                std::this_thread::yield();
+                continue;
+            }
+            ++m_state->queued;
+            // The task holds the counters, not this object: it may run after the test.
+            YqBusinessManager::GetInstance()->AddOBSExecuteTask(
+                [state = m_state] {
+                    YqPreviewLogic::GetInstance()->UpdateScenesLayout();
+                    ++state->passes;
+                    --state->queued;
+                },
+                "UpdateScenesLayout", YqCommonDef::TASK_EXEC_ALWAYS);
+        }
+    }
+
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Waits until every task queued so far on the OBS queue has run.
+bool DrainObs() {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    YqBusinessManager::GetInstance()->AddOBSExecuteTask([done] { *done = true; }, "drain",
+                                                        YqCommonDef::TASK_EXEC_ALWAYS);
+    return scenetest::CanvasReader::WaitFor([done] { return done->load(); }, 60000);
+}
+
+bool InScene(const std::string &name) {
+    return obs_scene_find_source(scenetest::SharedScene(), name.c_str()) != nullptr;
+}
+
+class SceneConcurrent : public testing::Test {
+protected:
+    void SetUp() override {
+        scenetest::SetRoom(0, 1, true);
+        YqObsLogic::GetInstance()->EnterRoom();
+        YqPreviewLogic::GetInstance()->InitLogic();
+        manager = YqPreviewLogic::GetInstance()->GetSceneManager();
+        ASSERT_TRUE(manager);
+        scenetest::MakeCameraSource(kCamera, 1280, 720);
+        for (const std::string &user : kUsers) {
+            scenetest::MakeCameraSource(user, 640, 360);
+        }
+        OBSDataAutoRelease settings = obs_data_create();
+        obs_data_set_int(settings, "width", 1920);
+        obs_data_set_int(settings, "height", 1080);
+        OBSSourceAutoRelease material = obs_source_create("color_source", kMaterial, settings, nullptr);
+        ASSERT_TRUE(material);
+        scenetest::HeldSources().push_back(OBSSource(material.Get()));
+    }
+
+    void TearDown() override {
+        EXPECT_TRUE(DrainObs());
+        manager.reset();
+        scenetest::HeldSources().clear();
+        YqObsLogic::GetInstance()->LeaveRoom();
+        YqLiveRoomCache::GetInstance()->SetConnectMicUserListCache({});
+    }
+
+    static YqPreviewLogic *Preview() { return YqPreviewLogic::GetInstance(); }
+
+    bool Listed(const std::string &user) const {
+        const YqConnectingMicUserList cameras = manager->GetCamerasList();
+        return std::any_of(cameras.begin(), cameras.end(), [&](const auto &entry) { return entry.first == user; });
+    }
+
+    const std::vector<std::string> kUsers = {"u-a", "u-b", "u-c", "u-d"};
+    std::shared_ptr<YqSceneManager> manager;
+};
+
+TEST_F(SceneConcurrent, ItemChangesWhileTheQueueLaysOut) {
+    ASSERT_EQ(0, Preview()->AddCameraSourceToSharedScene("teacher-1", true));
+    manager->AddBackgroundSourceToScene(kBackground, true);
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer reports the first overlap; a crash needs many rounds.
+    constexpr int kRounds = 10;
+#else
+    constexpr int kRounds = 100;
+#endif
+    LayoutPoster poster;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string &in = kUsers[round % kUsers.size()];
+        const std::string &out = kUsers[(round + 2) % kUsers.size()];
+        Preview()->AddCameraSourceToSharedScene(in, false);
+        if (round % 3 == 0) {
+            ASSERT_TRUE(scenetest::Helper()->AddSourceToScene("shared_scene", kMaterial));
+            manager->AddSharedSourceToScene(kMaterial);
+        } else if (round % 3 == 1) {
+            manager->ClearSceneSharedSource(false);
+        }
+        manager->SetLocalCameraVisible(round % 2 == 0);
+        manager->SwapLinkMicItemOrder(in, "teacher-1");
+        Preview()->RemoveCameraSourceFromSharedScene(out, false);
+    }
+    poster.Stop();
+    ASSERT_TRUE(DrainObs());
+    EXPECT_GT(poster.Passes(), 0);
+
+    // Settled: the items are the listed cameras, and the lists hold no twins.
+    const YqConnectingMicUserList cameras = manager->GetCamerasList();
+    for (const std::string &user : kUsers) {
+        EXPECT_EQ(Listed(user), InScene(user)) << user;
+        EXPECT_LE(std::count_if(cameras.begin(), cameras.end(), [&](const auto &entry) { return entry.first == user; }),
+                  1)
+            << user;
+    }
+    EXPECT_TRUE(Listed("teacher-1"));
+    EXPECT_TRUE(InScene(kCamera));
+    EXPECT_TRUE(InScene(kBackground));
+    // The last shared change of the rounds (the last round, 3n) added the material.
+    EXPECT_EQ(std::list<std::string>{kMaterial}, manager->GetSharedList());
+    EXPECT_TRUE(InScene(kMaterial));
+}
+
+} // namespace
