@@ -5,6 +5,7 @@
 #include "ZipFile.h"
 
 #include <curl/curl.h>
+#include <json11.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,44 +41,6 @@ size_t PrintAnswer(char *data, size_t size, size_t count, void *) {
     const size_t total = size * count;
     printf("Reporter send data result (r: %.*s).\n", static_cast<int>(total), data);
     return total;
-}
-
-std::string JsonEscape(const std::string &text) {
-    std::string out;
-    for (const unsigned char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out;
 }
 
 bool IsPlainName(const std::string &name) {
@@ -116,8 +79,8 @@ void Perform(CURL *easy) {
 } // namespace
 
 std::string YqReporter::EventBody(const std::string &eventKey) {
-    return "{\"alive_id\":\"\", \"app_id\": \"\", \"kpi_client\": 15, \"kpi_key\": \"" + JsonEscape(eventKey) +
-           "\", \"kpi_topic\": \"mivora:crash\", \"token\": \"\"}";
+    return "{\"alive_id\":\"\", \"app_id\": \"\", \"kpi_client\": 15, \"kpi_key\": " + json11::Json(eventKey).dump() +
+           ", \"kpi_topic\": \"mivora:crash\", \"token\": \"\"}";
 }
 
 void YqReporter::SendEvent(const char *eventKey) {

@@ -1,6 +1,7 @@
 #include "HostEngine.h"
 
 #include "HostSharedLayout.h"
+#include "HostStep.h"
 
 #include "YqObsLogic.h"
 
@@ -21,7 +22,7 @@ void PrintValidityMap(YqObsLogic &logic) {
         const bool valid = logic.GetPulginValid(YqCommonDef::_PLUGINS_TYPE(type));
         line += std::string(line.empty() ? "" : ", ") + kPluginNames[type] + (valid ? " yes" : " no");
     }
-    std::printf("[step] ObsPlugins: %s\n", line.c_str());
+    HostStep::Print("ObsPlugins", line);
 }
 
 } // namespace
@@ -30,9 +31,9 @@ int StartHostEngine() {
     YqObsLogic *logic = YqObsLogic::GetInstance();
     logic->StartupContext();
     const int errors = logic->InitContext();
-    std::printf("[step] ObsInitContext: %d (%s)\n", errors, logic->OBSLogicErrorCodeToMessage(errors).c_str());
+    HostStep::Print("ObsInitContext", std::to_string(errors) + " (" + logic->OBSLogicErrorCodeToMessage(errors) + ")");
     const char *module = logic->GetVideoInfo().graphics_module;
-    std::printf("[step] ObsGraphicsModule: %s\n", module != nullptr ? module : "(none)");
+    HostStep::Print("ObsGraphicsModule", module != nullptr ? module : "(none)");
     PrintValidityMap(*logic);
     if (errors >= 0 && (errors & YqObsLogic::OBS_ERR_VIDEO_RESET) == 0) {
         RunHostSharedLayout();
@@ -45,6 +46,5 @@ void StopHostEngine() {
     if (YqObsLogic *logic = YqObsLogic::GetInstance()) {
         logic->ShutdownContext();
     }
-    std::printf("[step] ObsShutdown: %ld engine allocations left\n", bnum_allocs());
-    std::fflush(stdout);
+    HostStep::Print("ObsShutdown", std::to_string(bnum_allocs()) + " engine allocations left");
 }

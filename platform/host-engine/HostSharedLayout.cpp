@@ -1,6 +1,7 @@
 #include "HostSharedLayout.h"
 
 #include "Cache.h"
+#include "HostStep.h"
 #include "YqObsHelperImpl.h"
 #include "YqObsLogic.h"
 #include "YqPreviewLogic.h"
@@ -22,7 +23,7 @@ void PrintItems(const char *layout, const std::vector<std::string> &names) {
     for (const std::string &name : names) {
         obs_sceneitem_t *item = scene ? obs_scene_find_source(scene, name.c_str()) : nullptr;
         if (item == nullptr) {
-            std::printf("[step] SharedLayout: %s %s no item\n", layout, name.c_str());
+            HostStep::Print("SharedLayout", std::string(layout) + " " + name + " no item");
             continue;
         }
         vec2 pos;
@@ -53,7 +54,7 @@ void RunHostSharedLayout() {
     YqObsLogic *logic = YqObsLogic::GetInstance();
     YqObsHelperImpl *helper = logic->GetObsHelper();
     if (helper == nullptr || logic->EnterRoom() < 0) {
-        std::printf("[step] SharedLayout: no engine\n");
+        HostStep::Print("SharedLayout", "no engine");
         return;
     }
     YqPreviewLogic *preview = YqPreviewLogic::GetInstance();

@@ -2,6 +2,7 @@
 
 #include "Cache.h"
 #include "HostRoomEntry.h"
+#include "HostStep.h"
 #include "ImSdkControl.h"
 #include "ScriptedTeacher.h"
 #include "YqBusinessManager.h"
@@ -16,21 +17,11 @@
 #include <QObject>
 
 #include <atomic>
-#include <cstdio>
 #include <memory>
 
 bool HostConnectMic::s_bPeerEnabled = true;
 
 namespace {
-
-void Step(const char *name, const std::string &result) {
-    std::printf("[step] %s: %s\n", name, result.c_str());
-    std::fflush(stdout);
-}
-
-const char *YesNo(bool ok) {
-    return ok ? "ok" : "failed";
-}
 
 bool HasSource(const std::string &name) {
     YqObsHelperImpl *helper = YqObsLogic::GetInstance()->GetObsHelper();
@@ -66,17 +57,17 @@ bool HostConnectMic::Run() {
         false);
     YqNetworkManager::GetInstance()->GetConnectMicUserListSync();
     room->InitConnectMicDisplay();
-    Step("ConnectMicAttach", "attached, stage laid out");
+    HostStep::Print("ConnectMicAttach", "attached, stage laid out");
     if (!s_bPeerEnabled) {
         connectMic->Detach();
-        Step("ConnectMicPeer", "skipped (--no-peer)");
+        HostStep::Print("ConnectMicPeer", "skipped (--no-peer)");
         return true;
     }
     // The room page relays the quit answer to the follow-ups.
     QObject context;
     QObject::connect(YqNetworkManager::GetInstance(), &YqNetworkManager::sigQuitLiveV2, &context,
                      [](int ret, const std::string &dest, YqCommonDef::USER_ROLE_TPYE role, const std::string &) {
-                         Step("QuitLiveV2", "ret " + std::to_string(ret) + " for " + dest);
+                         HostStep::Print("QuitLiveV2", "ret " + std::to_string(ret) + " for " + dest);
                          if (ret != 0) {
                              return;
                          }
@@ -100,17 +91,18 @@ bool HostConnectMic::Run() {
 
     ScriptedTeacher peer(kPeerId, "同事", m_pRoom, m_desc);
     const bool joined = peer.Join();
-    Step("PeerJoin", YesNo(joined));
+    HostStep::Print("PeerJoin", HostStep::YesNo(joined));
     const bool asked =
         peer.RequestStage() && m_view.WaitFor(std::string("ShowConnectMicRequest(") + kPeerId + "->", 1, kWaitMs);
-    Step("PeerRequest", asked ? "listed on the room page" : "failed");
+    HostStep::Print("PeerRequest", asked ? "listed on the room page" : "failed");
     const bool agreed = connectMic->AgreeConnectMicRequest(kPeerId, YqCommonDef::USER_ROLE_TEACHER) &&
                         waitPeer(peer, "agreeOthersJoinLive");
-    Step("AgreeConnectMicRequest", YesNo(agreed));
+    HostStep::Print("AgreeConnectMicRequest", HostStep::YesNo(agreed));
     const bool onStage = HostRoomEntry::WaitFor(
         [this] { return m_view.CountOf(std::string("UpdateUserOnStage(") + kPeerId) > 0; }, kWaitMs);
     const bool camera = HostRoomEntry::WaitFor([] { return HasSource(kPeerId); }, kWaitMs);
-    Step("PeerOnStage", std::string(YesNo(onStage)) + ", camera source " + (camera ? "in the canvas" : "missing"));
+    HostStep::Print("PeerOnStage", std::string(HostStep::YesNo(onStage)) + ", camera source " +
+                                       (camera ? "in the canvas" : "missing"));
 
     YqSwitchDeviceParam param;
     param.strUserId = m_desc.strOwnUserId;
@@ -124,15 +116,16 @@ bool HostConnectMic::Run() {
     YqNetworkManager::GetInstance()->SwitchDeviceV3(body.dump(), SWITCH_DEVICE_SYNC, param, false, "host-mute");
     const bool muted =
         HostRoomEntry::WaitFor([this] { return m_pRoom->User(kPeerId)["mic_on"].int_value() == 0; }, kWaitMs);
-    Step("MutePeer", YesNo(muted));
+    HostStep::Print("MutePeer", HostStep::YesNo(muted));
 
     connectMic->EndConnectMic(kPeerId, YqCommonDef::USER_ROLE_TEACHER, true, "host-end");
     const bool asked2 = waitPeer(peer, "inviteQuitLive");
     const bool left = HostRoomEntry::WaitFor(
         [this] { return m_view.CountOf(std::string("UpdateUserOffStage(") + kPeerId) > 0; }, kWaitMs);
-    Step("PeerLeaves", std::string(asked2 ? "asked to quit" : "not asked") + ", " + (left ? "off stage" : "still on"));
+    HostStep::Print("PeerLeaves",
+                    std::string(asked2 ? "asked to quit" : "not asked") + ", " + (left ? "off stage" : "still on"));
 
     connectMic->Detach();
-    Step("ConnectMicDetach", "done");
+    HostStep::Print("ConnectMicDetach", "done");
     return joined && asked && agreed && onStage && camera && muted && asked2 && left;
 }

@@ -2,10 +2,10 @@
 
 #include "BackendServer.h"
 #include "HostRoomEntry.h"
+#include "HostStep.h"
 #include "YqLiveRoutes.h"
 #include "YqRoomLogic.h"
 
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -17,11 +17,6 @@ constexpr const char *kSwitchDevice = "/_qt_client/_live_client/v3/switch_device
 constexpr const char *kStop = "/_qt_client/_live_client/stop_live";
 constexpr const char *kLeave = "/_qt_client/_live_client/v2/leave_room";
 constexpr const char *kManualStop = "/_qt_client/_alive/client/manual_stop";
-
-void Step(const char *name, const std::string &result) {
-    std::printf("[step] %s: %s\n", name, result.c_str());
-    std::fflush(stdout);
-}
 
 } // namespace
 
@@ -40,7 +35,7 @@ std::string HostGoLive::LastBody(const std::string &path) const {
 bool HostGoLive::Run() {
     YqRoomLogic *room = YqRoomLogic::GetInstance();
     if (room == nullptr) {
-        Step("GoLive", "failed (no room logic)");
+        HostStep::Print("GoLive", "failed (no room logic)");
         return false;
     }
     std::vector<int> script(kPushOnPoll - 1, 0);
@@ -55,24 +50,25 @@ bool HostGoLive::Run() {
     const size_t qualities = m_server.CountFor(kQuality);
     const size_t switches = m_server.CountFor(kSwitchDevice);
     const size_t successes = m_view.CountOf("NotifyStartLiveSuccess");
-    Step("GoLive", "going live (live button, backend pushes on poll " + std::to_string(kPushOnPoll) + ")");
+    HostStep::Print("GoLive", "going live (live button, backend pushes on poll " + std::to_string(kPushOnPoll) + ")");
     // The room page's main button: outside a live it posts the start-live task.
     room->OnPermissionBtnClick();
 
     const bool started = m_view.WaitFor("NotifyStartLiveSuccess", successes + 1, kWaitMs);
-    Step("StartLive", std::string(started ? "ok" : "failed") + " (start_live requests " +
-                          std::to_string(m_server.CountFor(kStart) - starts) + ")");
+    HostStep::Print("StartLive", std::string(started ? "ok" : "failed") + " (start_live requests " +
+                                     std::to_string(m_server.CountFor(kStart) - starts) + ")");
     // The poll tells the view once the backend pushes.
     const bool streaming = HostRoomEntry::WaitFor([&] { return room->GetPermission().eStream == 1; }, kWaitMs) &&
                            m_view.WaitFor("UpdatePermission(", 1, kWaitMs) && WaitRequests(kQuality, qualities + 1) &&
                            WaitRequests(kSwitchDevice, switches + 1);
-    Step("PushState", std::string(streaming ? "streaming" : "not streaming") + " after " +
-                          std::to_string(m_live.PollsSinceStart()) + " push-state polls");
-    Step("UpdateQuality", LastBody(kQuality));
-    Step("SwitchDevice", LastBody(kSwitchDevice) + (m_view.IsMicMuted() ? " (microphone muted)" : " (microphone on)"));
+    HostStep::Print("PushState", std::string(streaming ? "streaming" : "not streaming") + " after " +
+                                     std::to_string(m_live.PollsSinceStart()) + " push-state polls");
+    HostStep::Print("UpdateQuality", LastBody(kQuality));
+    HostStep::Print("SwitchDevice",
+                    LastBody(kSwitchDevice) + (m_view.IsMicMuted() ? " (microphone muted)" : " (microphone on)"));
 
     const YqExitLiveRoomType exitType = room->GetExitLiveRoomType();
-    Step("ExitLiveRoomType", std::to_string(static_cast<int>(exitType)));
+    HostStep::Print("ExitLiveRoomType", std::to_string(static_cast<int>(exitType)));
     const size_t stops = m_server.CountFor(kStop);
     const size_t leaves = m_server.CountFor(kLeave);
     const size_t manualStops = m_server.CountFor(kManualStop);
@@ -83,7 +79,8 @@ bool HostGoLive::Run() {
     }
     const bool ended = WaitRequests(kStop, stops + 1) && WaitRequests(kLeave, leaves + 1) &&
                        (exitType != EXIT_LIVE_ROOM_END_LIVE || WaitRequests(kManualStop, manualStops + 1));
-    Step("EndLive", std::string(ended ? "ended" : "failed") + " (stop_live, leave_room" +
+    HostStep::Print("EndLive",
+                    std::string(ended ? "ended" : "failed") + " (stop_live, leave_room" +
                         (exitType == EXIT_LIVE_ROOM_END_LIVE ? ", manual_stop " + LastBody(kManualStop) : "") + ")");
     // What the backend's recorder saw of this live, by request.
     std::string seen;
@@ -92,6 +89,6 @@ bool HostGoLive::Run() {
         seen += (i == 0 ? "" : ", ") + path.substr(path.rfind('/') + 1) + " " +
                 std::to_string(m_server.CountFor(paths[i]) - before[i]);
     }
-    Step("LiveRequests", seen);
+    HostStep::Print("LiveRequests", seen);
     return started && streaming && ended;
 }

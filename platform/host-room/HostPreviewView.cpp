@@ -1,76 +1,18 @@
 #include "HostPreviewView.h"
 
-#include <chrono>
-#include <initializer_list>
+#include <string>
 
 namespace {
-
-std::string Line(const char *name, std::initializer_list<std::string> args) {
-    std::string line = std::string(name) + "(";
-    bool first = true;
-    for (const std::string &arg : args) {
-        line += (first ? "" : ", ") + arg;
-        first = false;
-    }
-    return line + ")";
-}
-
-std::string B(bool value) {
-    return value ? "true" : "false";
-}
-
-std::string N(long long value) {
-    return std::to_string(value);
-}
 
 std::string P(const void *pointer) {
     return pointer != nullptr ? "ptr" : "null";
 }
 
 std::string Size(QSize size) {
-    return N(size.width()) + "x" + N(size.height());
+    return std::to_string(size.width()) + "x" + std::to_string(size.height());
 }
 
 } // namespace
-
-void HostPreviewView::Record(const std::string &line) {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_calls.push_back(line);
-    }
-    m_changed.notify_all();
-}
-
-std::vector<std::string> HostPreviewView::Calls() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_calls;
-}
-
-std::vector<std::string> HostPreviewView::CallsOf(const std::string &prefix) const {
-    std::vector<std::string> out;
-    for (const std::string &call : Calls()) {
-        if (call.rfind(prefix, 0) == 0) {
-            out.push_back(call);
-        }
-    }
-    return out;
-}
-
-bool HostPreviewView::WaitFor(const std::string &prefix, size_t count, int timeoutMs) const {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-        size_t n = 0;
-        for (const std::string &call : m_calls) {
-            n += call.rfind(prefix, 0) == 0 ? 1 : 0;
-        }
-        return n >= count;
-    });
-}
-
-void HostPreviewView::Clear() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_calls.clear();
-}
 
 void HostPreviewView::SetCourseSize(QSize size) {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "HostCallRecord.h"
 #include "IYqPreview.h"
 
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,15 +11,8 @@
 // it as one line "Name(arg, arg)". The preview logic calls from the main
 // thread, the OBS queue and the IM thread; the record is guarded. The course
 // size it answers can be set.
-class HostPreviewView : public IYqPreview {
+class HostPreviewView : public IYqPreview, public HostCallRecord {
 public:
-    std::vector<std::string> Calls() const;
-    // Calls whose line starts with prefix, in order.
-    std::vector<std::string> CallsOf(const std::string &prefix) const;
-    size_t CountOf(const std::string &prefix) const { return CallsOf(prefix).size(); }
-    // Waits until count calls start with prefix; false when the time is up.
-    bool WaitFor(const std::string &prefix, size_t count, int timeoutMs) const;
-    void Clear();
     void SetCourseSize(QSize size);
 
     void Show() override;
@@ -62,10 +55,6 @@ public:
     void UpdateCourseRenderRect(QSize size) override;
 
 private:
-    void Record(const std::string &line);
-
     mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
-    std::vector<std::string> m_calls;
     QSize m_courseSize{0, 0};
 };

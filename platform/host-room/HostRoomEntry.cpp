@@ -1,6 +1,7 @@
 #include "HostRoomEntry.h"
 
 #include "Cache.h"
+#include "HostStep.h"
 #include "ImSdkControl.h"
 #include "YqBackend.h"
 #include "YqBusinessManager.h"
@@ -15,19 +16,6 @@
 
 #include <chrono>
 #include <cstdio>
-
-namespace {
-
-void Step(const char *name, const std::string &result) {
-    std::printf("[step] %s: %s\n", name, result.c_str());
-    std::fflush(stdout);
-}
-
-const char *YesNo(bool ok) {
-    return ok ? "ok" : "failed";
-}
-
-} // namespace
 
 HostRoomEntry::HostRoomEntry(HostRoomView &view) : m_view(view) {}
 
@@ -59,9 +47,9 @@ bool HostRoomEntry::FetchRoom() {
     cache->Set("YqRequestParamCache.strUserId", param.strUserId);
     cache->Set("YqRequestParamCache.strToken", param.strToken);
     const bool ok = YqBackend::GetInstance()->GetBasicLiveRoomInfoV3(param);
-    Step("GetBasicLiveRoomInfoV3", std::string(YesNo(ok)) + " (room " +
-                                       cache->GetString("YqRoomConfigCache.strRoomId") + ", user " +
-                                       cache->GetString("YqRoomConfigCache.strUserId") + ")");
+    HostStep::Print("GetBasicLiveRoomInfoV3", std::string(HostStep::YesNo(ok)) + " (room " +
+                                                  cache->GetString("YqRoomConfigCache.strRoomId") + ", user " +
+                                                  cache->GetString("YqRoomConfigCache.strUserId") + ")");
     return ok;
 }
 
@@ -92,7 +80,7 @@ void HostRoomEntry::Wire() {
             }
         },
         Qt::QueuedConnection);
-    Step("WireRoom", "SetView, ConnectSignals, relays");
+    HostStep::Print("WireRoom", "SetView, ConnectSignals, relays");
 }
 
 void HostRoomEntry::Unwire() {
@@ -112,38 +100,40 @@ bool HostRoomEntry::Enter() {
     // The platform owns the room's groups; they exist before anyone joins.
     const bool groups = (ImSdkControl::HasGroup(groupId) || ImSdkControl::CreateGroup(groupId)) &&
                         (ImSdkControl::HasGroup(roomId) || ImSdkControl::CreateGroup(roomId));
-    Step("CreateImGroups", std::string(YesNo(groups)) + " (" + groupId + ", " + roomId + ")");
+    HostStep::Print("CreateImGroups", std::string(HostStep::YesNo(groups)) + " (" + groupId + ", " + roomId + ")");
 
     // The queues and the router live from the first room to the program's end.
     static bool managerStarted = false;
     if (!managerStarted) {
         YqBusinessManager::GetInstance()->Init();
         managerStarted = true;
-        Step("InitBusinessManager", "ok");
+        HostStep::Print("InitBusinessManager", "ok");
     }
     // The user-interface program prepares the preview logic for each room
     // before the room's scenes are built and its views attached.
     YqPreviewLogic::GetInstance()->InitLogic();
     m_nScenes = YqObsLogic::GetInstance()->EnterRoom();
-    Step("ObsEnterRoom", std::to_string(m_nScenes) + " (" +
-                             YqObsLogic::GetInstance()->OBSLogicErrorCodeToMessage(m_nScenes) + "), scene " +
-                             YqObsLogic::GetInstance()->GetCurrentSceneName());
+    HostStep::Print("ObsEnterRoom", std::to_string(m_nScenes) + " (" +
+                                        YqObsLogic::GetInstance()->OBSLogicErrorCodeToMessage(m_nScenes) + "), scene " +
+                                        YqObsLogic::GetInstance()->GetCurrentSceneName());
     YqConfig::GetInstance()->SetInt(YqConfig::YqCONFIG_APP, "Basic", "EnterRoomCheckMs", kCheckMs);
     Wire();
 
     YqRoomLogic *room = YqRoomLogic::GetInstance();
     room->InitRoomData();
-    Step("InitRoomData", "sent");
+    HostStep::Print("InitRoomData", "sent");
     const bool entered =
         WaitFor([room] { return room->GetRoomState() == ENTER_STATE_ENTERED && room->GetInitFlag(INIT_ROOM_IM); },
                 kEnterWaitMs);
-    Step("RoomState",
-         std::to_string(room->GetRoomState()) + ", flags " + std::to_string(room->GetInitFlag(INIT_ROOM_BACKEND)) +
-             std::to_string(room->GetInitFlag(INIT_ROOM_RTC)) + std::to_string(room->GetInitFlag(INIT_ROOM_IM)));
+    HostStep::Print("RoomState", std::to_string(room->GetRoomState()) + ", flags " +
+                                     std::to_string(room->GetInitFlag(INIT_ROOM_BACKEND)) +
+                                     std::to_string(room->GetInitFlag(INIT_ROOM_RTC)) +
+                                     std::to_string(room->GetInitFlag(INIT_ROOM_IM)));
     const bool checked = WaitFor([this] { return m_watch.CheckCount() > 0; }, kCheckMs + kEnterWaitMs);
-    Step("EnterRoomCheck", checked ? "code " + std::to_string(m_watch.CheckCode()) : std::string("did not run"));
+    HostStep::Print("EnterRoomCheck",
+                    checked ? "code " + std::to_string(m_watch.CheckCode()) : std::string("did not run"));
     const std::vector<std::string> members = ImSdkControl::GroupMembers(roomId);
-    Step("ImGroupMembers", std::to_string(members.size()) + " in " + roomId);
+    HostStep::Print("ImGroupMembers", std::to_string(members.size()) + " in " + roomId);
     return entered && checked && m_watch.CheckCode() == 0;
 }
 
@@ -157,5 +147,5 @@ void HostRoomEntry::Leave() {
     room->ResetLogicData();
     Unwire();
     YqObsLogic::GetInstance()->LeaveRoom();
-    Step("LeaveRoom", "state " + std::to_string(room->GetRoomState()));
+    HostStep::Print("LeaveRoom", "state " + std::to_string(room->GetRoomState()));
 }

@@ -1,6 +1,7 @@
 #include "HostRoomMedia.h"
 
 #include "HostRoomEntry.h"
+#include "HostStep.h"
 #include "IYqRtc.h"
 #include "RtcEngineControl.h"
 #include "YqBusinessManager.h"
@@ -12,17 +13,11 @@
 #include <obs.hpp>
 
 #include <atomic>
-#include <cstdio>
 #include <memory>
 
 namespace {
 
 constexpr const char *kLocalCamera = "RoomSharedCameraSource";
-
-void Step(const char *name, const std::string &result) {
-    std::printf("[step] %s: %s\n", name, result.c_str());
-    std::fflush(stdout);
-}
 
 // The frame size a stream source last reported to the router.
 std::string SourceSize(const std::string &name) {
@@ -51,18 +46,18 @@ void HostRoomMedia::Wire() {
                      [this](uint, uint, const YqRtcNetworkStatistics &) { ++m_nStatistics; });
     QObject::connect(m, &YqBusinessManager::sigShowPushStreamErrorView, ctx, [this](PUSH_STREAM_ERROR_TYPE type) {
         ++m_nErrors;
-        Step("PushStreamError", std::to_string(int(type)));
+        HostStep::Print("PushStreamError", std::to_string(int(type)));
     });
     QObject::connect(m, &YqBusinessManager::sigPushStreamRecovery, ctx, [this](PUSH_STREAM_TYPE type) {
         ++m_nRecoveries;
-        Step("PushStreamRecovery", std::to_string(int(type)));
+        HostStep::Print("PushStreamRecovery", std::to_string(int(type)));
     });
 }
 
 bool HostRoomMedia::Run() {
     IYqRtc *rtc = GetRtcInstance();
     if (rtc == nullptr || YqBusinessManager::GetInstance() == nullptr) {
-        Step("RoomMedia", "skipped, no RTC or business manager");
+        HostStep::Print("RoomMedia", "skipped, no RTC or business manager");
         return false;
     }
     // What the earlier steps left on the queues (the end of the live, the
@@ -92,7 +87,7 @@ bool HostRoomMedia::Run() {
     rtc->SetRemoteVideoRenderCallback(kRemoteTeacher, TRTCVideoPixelFormat_BGRA32, TRTCVideoBufferType_Buffer);
     RtcEngineControl::AddRemoteUser(kRemoteTeacher);
     RtcEngineControl::SetRemoteVideo(kRemoteTeacher, 0, true, 960, 540);
-    Step("RemoteTeacher", std::string(kRemoteTeacher) + " with a 960x540 camera");
+    HostStep::Print("RemoteTeacher", std::string(kRemoteTeacher) + " with a 960x540 camera");
 
     const bool frames = HostRoomEntry::WaitFor(
         [] {
@@ -100,10 +95,11 @@ bool HostRoomMedia::Run() {
                    RtcEngineControl::DeliveredFrames(kRemoteTeacher, 0) >= 5;
         },
         kWaitMs);
-    Step("LocalCameraFrames",
-         SourceSize(kLocalCamera) + ", " + std::to_string(RtcEngineControl::DeliveredFrames("", 0)) + " frames");
-    Step("RemoteTeacherFrames", SourceSize(kRemoteTeacher) + ", " +
-                                    std::to_string(RtcEngineControl::DeliveredFrames(kRemoteTeacher, 0)) + " frames");
+    HostStep::Print("LocalCameraFrames", SourceSize(kLocalCamera) + ", " +
+                                             std::to_string(RtcEngineControl::DeliveredFrames("", 0)) + " frames");
+    HostStep::Print("RemoteTeacherFrames", SourceSize(kRemoteTeacher) + ", " +
+                                               std::to_string(RtcEngineControl::DeliveredFrames(kRemoteTeacher, 0)) +
+                                               " frames");
 
     // The engine's ticks, faster than its own period.
     for (int i = 0; i < 12; ++i) {
@@ -111,9 +107,10 @@ bool HostRoomMedia::Run() {
     }
     const bool health = HostRoomEntry::WaitFor(
         [this] { return m_nNotGood >= 1 && m_nErrors >= 1 && m_nRecoveries >= 1 && m_nStatistics >= 6; }, kWaitMs);
-    Step("HealthSignals", "quality " + std::to_string(m_nQuality) + ", not-good windows " + std::to_string(m_nNotGood) +
-                              ", statistics " + std::to_string(m_nStatistics) + ", errors " +
-                              std::to_string(m_nErrors) + ", recoveries " + std::to_string(m_nRecoveries));
+    HostStep::Print("HealthSignals", "quality " + std::to_string(m_nQuality) + ", not-good windows " +
+                                         std::to_string(m_nNotGood) + ", statistics " + std::to_string(m_nStatistics) +
+                                         ", errors " + std::to_string(m_nErrors) + ", recoveries " +
+                                         std::to_string(m_nRecoveries));
 
     // The program enables the camera watch again once its error view has been seen.
     YqBusinessManager::GetInstance()->UpdateStreamStatisticsState(PUSH_STREAM_ERROR_CAMERA, 2, true);

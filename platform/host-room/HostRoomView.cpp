@@ -1,35 +1,17 @@
 #include "HostRoomView.h"
 
-#include <chrono>
-#include <initializer_list>
+#include <string>
 
 namespace {
-
-std::string Line(const char *name, std::initializer_list<std::string> args) {
-    std::string line = std::string(name) + "(";
-    bool first = true;
-    for (const std::string &arg : args) {
-        line += (first ? "" : ", ") + arg;
-        first = false;
-    }
-    return line + ")";
-}
-
-std::string B(bool value) {
-    return value ? "true" : "false";
-}
-
-std::string N(long long value) {
-    return std::to_string(value);
-}
 
 std::string T(const char *text) {
     return text != nullptr ? text : "null";
 }
 
 std::string Perm(const YqPermission &p) {
-    return "role=" + N(p.eRole) + " live=" + N(p.liveType) + " mic=" + N(p.eMic) + " stream=" + N(p.eStream) +
-           " stage=" + N(p.eStage);
+    return "role=" + std::to_string(p.eRole) + " live=" + std::to_string(p.liveType) +
+           " mic=" + std::to_string(p.eMic) + " stream=" + std::to_string(p.eStream) +
+           " stage=" + std::to_string(p.eStage);
 }
 
 std::string Msg(const YqIMCustomMsgData_t &d) {
@@ -37,45 +19,6 @@ std::string Msg(const YqIMCustomMsgData_t &d) {
 }
 
 } // namespace
-
-void HostRoomView::Record(const std::string &line) {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_calls.push_back(line);
-    }
-    m_changed.notify_all();
-}
-
-std::vector<std::string> HostRoomView::Calls() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_calls;
-}
-
-std::vector<std::string> HostRoomView::CallsOf(const std::string &prefix) const {
-    std::vector<std::string> out;
-    for (const std::string &call : Calls()) {
-        if (call.rfind(prefix, 0) == 0) {
-            out.push_back(call);
-        }
-    }
-    return out;
-}
-
-bool HostRoomView::WaitFor(const std::string &prefix, size_t count, int timeoutMs) const {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-        size_t n = 0;
-        for (const std::string &call : m_calls) {
-            n += call.rfind(prefix, 0) == 0 ? 1 : 0;
-        }
-        return n >= count;
-    });
-}
-
-void HostRoomView::Clear() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_calls.clear();
-}
 
 void HostRoomView::Show() {
     Record(Line("Show", {}));

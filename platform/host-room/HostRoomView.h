@@ -1,8 +1,8 @@
 #pragma once
 
+#include "HostCallRecord.h"
 #include "IYqRoom.h"
 
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,16 +10,8 @@
 // The host's room page: records every call the core makes on it, with its
 // arguments, as one line "Name(arg, arg)". The core calls the view from many
 // threads; the record is guarded, and every argument is copied at once.
-class HostRoomView : public IYqRoom {
+class HostRoomView : public IYqRoom, public HostCallRecord {
 public:
-    std::vector<std::string> Calls() const;
-    // Calls whose line starts with prefix, in order.
-    std::vector<std::string> CallsOf(const std::string &prefix) const;
-    size_t CountOf(const std::string &prefix) const { return CallsOf(prefix).size(); }
-    // Waits until count calls start with prefix; false when the time is up.
-    bool WaitFor(const std::string &prefix, size_t count, int timeoutMs) const;
-    void Clear();
-
     void SetCameraOn(bool on);
     void SetMicMuted(bool muted);
     // The last message box shown, callbacks included (a default record before any).
@@ -81,11 +73,7 @@ public:
     void ShowTeacherWarning(const std::string &contentZh, const std::string &contentEn) override;
 
 private:
-    void Record(const std::string &line);
-
     mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
-    std::vector<std::string> m_calls;
     bool m_bCameraOn = true;
     bool m_bMicMuted = false;
     YqMessageboxModel::YqCommonMessageBoxParams m_lastMessageBox;

@@ -2,6 +2,7 @@
 
 #include "BackendServer.h"
 #include "HostRoomEntry.h"
+#include "HostStep.h"
 #include "YqAssetRoutes.h"
 #include "YqObsLogic.h"
 #include "YqPreviewLogic.h"
@@ -12,7 +13,6 @@
 
 #include <obs.hpp>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,11 +21,6 @@ namespace {
 
 constexpr const char *kTemplatePath = "/_qt_client/_live_client/v2/update_custom_template";
 constexpr const char *kBackgroundPath = "/_assets/host_background.png";
-
-void Step(const std::string &text) {
-    std::printf("[step] Share: %s\n", text.c_str());
-    std::fflush(stdout);
-}
 
 bool ItemShown(const char *sourceName) {
     OBSScene scene = YqObsLogic::GetInstance()->GetSceneByName("shared_scene");
@@ -76,7 +71,7 @@ bool HostShare::ShowBackground() {
                    !ItemShown("RoomBackgroudColorSource");
         },
         kWaitMs);
-    Step(shown ? "background image shown from its downloaded copy" : "background image not shown");
+    HostStep::Print("Share", shown ? "background image shown from its downloaded copy" : "background image not shown");
     return shown;
 }
 
@@ -96,8 +91,8 @@ bool HostShare::ShareImage() {
     const YqCommonDef::_ROOM_SHARED_CACHE state = YqPreviewLogic::GetInstance()->GetRoomSharedState();
     const int scene = NextTemplateScene(before);
     const bool ok = state.sharedState == 1 && state.sharedType == YqCommonDef::MATERIAL_IMAGE && scene == 8;
-    Step("image shared, state " + std::to_string(state.sharedState) + ", type " + std::to_string(state.sharedType) +
-         ", template scene " + std::to_string(scene));
+    HostStep::Print("Share", "image shared, state " + std::to_string(state.sharedState) + ", type " +
+                                 std::to_string(state.sharedType) + ", template scene " + std::to_string(scene));
     return ok;
 }
 
@@ -106,7 +101,7 @@ bool HostShare::StopShare() {
     YqPreviewLogic::GetInstance()->StopLocalRoomShared(false, true);
     const int state = YqPreviewLogic::GetInstance()->GetRoomSharedState().sharedState;
     const int scene = NextTemplateScene(before);
-    Step("stopped, state " + std::to_string(state) + ", template scene " + std::to_string(scene));
+    HostStep::Print("Share", "stopped, state " + std::to_string(state) + ", template scene " + std::to_string(scene));
     std::error_code ec;
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / "yq-host-share", ec);
     return state == 0 && scene == 3;

@@ -1,6 +1,7 @@
 #include "HostToolbox.h"
 
 #include "HostRoomEntry.h"
+#include "HostStep.h"
 #include "RtcEngineControl.h"
 #include "YqLiveRoomCache.h"
 #include "YqRoomLogic.h"
@@ -20,11 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void Step(const char *name, const std::string &result) {
-    std::printf("[step] %s: %s\n", name, result.c_str());
-    std::fflush(stdout);
-}
 
 std::string CacheFolder() {
     std::string folder;
@@ -94,9 +90,9 @@ bool HostToolbox::Toolbox() {
     for (const auto &group : table.mapToolGroups) {
         tools += group.second.size();
     }
-    Step("Toolbox", std::string(updated ? "sigUpdateToolInfo" : "no sigUpdateToolInfo") + ", " +
-                        std::to_string(table.mapToolGroups.size()) + " groups, " + std::to_string(tools) +
-                        " tools, icons " + (icons ? "cached" : "missing"));
+    HostStep::Print("Toolbox", std::string(updated ? "sigUpdateToolInfo" : "no sigUpdateToolInfo") + ", " +
+                                   std::to_string(table.mapToolGroups.size()) + " groups, " + std::to_string(tools) +
+                                   " tools, icons " + (icons ? "cached" : "missing"));
     PrintTable(table, folder);
     return updated && icons;
 }
@@ -104,10 +100,11 @@ bool HostToolbox::Toolbox() {
 void HostToolbox::PrintPermission() {
     YqPermission permission = YqRoomLogic::GetInstance()->GetPermission();
     YqRoomLogic::GetInstance()->InitPermission(permission);
-    Step("InitPermission",
-         "eRole=" + std::to_string(permission.eRole) + " liveType=" + std::to_string(permission.liveType) +
-             " eMic=" + std::to_string(permission.eMic) + " eStream=" + std::to_string(permission.eStream) +
-             " eStage=" + std::to_string(permission.eStage) + " bExtra=" + std::to_string(permission.bExtra ? 1 : 0));
+    HostStep::Print("InitPermission",
+                    "eRole=" + std::to_string(permission.eRole) + " liveType=" + std::to_string(permission.liveType) +
+                        " eMic=" + std::to_string(permission.eMic) + " eStream=" + std::to_string(permission.eStream) +
+                        " eStage=" + std::to_string(permission.eStage) +
+                        " bExtra=" + std::to_string(permission.bExtra ? 1 : 0));
 }
 
 bool HostToolbox::PlugMicrophone() {
@@ -115,8 +112,9 @@ bool HostToolbox::PlugMicrophone() {
     const size_t before = m_view.CountOf(expected);
     RtcEngineControl::AddDevice(TXMediaDeviceTypeMic, {"Host USB Mic", "host-usb-mic", ""});
     const bool seen = m_view.WaitFor(expected, before + 1, kWaitMs);
-    Step("PlugMicrophone",
-         seen ? expected + ", " + std::to_string(YqRoomLogic::GetInstance()->GetMicrophoneCount()) + " microphones"
-              : std::string("the view heard nothing"));
+    HostStep::Print("PlugMicrophone", seen ? expected + ", " +
+                                                 std::to_string(YqRoomLogic::GetInstance()->GetMicrophoneCount()) +
+                                                 " microphones"
+                                           : std::string("the view heard nothing"));
     return seen;
 }

@@ -1,6 +1,7 @@
 #include "HostAudioView.h"
 
-#include <cstdio>
+#include "HostStep.h"
+
 #include <string>
 
 namespace {
@@ -12,7 +13,7 @@ void PrintList(const char *name, const std::vector<tagMediaDeviceInfo> *list) {
             text += (text.empty() ? "" : ", ") + device.name + " (" + device.id + ")";
         }
     }
-    std::printf("[step] %s: %s\n", name, text.empty() ? "none" : text.c_str());
+    HostStep::Print(name, text.empty() ? "none" : text);
 }
 
 } // namespace
@@ -23,7 +24,6 @@ void HostAudioView::Start() {
     m_logic->GetSpeakers();
     m_logic->SetDefaultMicrophone();
     m_logic->SetDefaultSpeaker();
-    std::fflush(stdout);
 }
 
 void HostAudioView::Stop() {
@@ -39,9 +39,9 @@ void HostAudioView::UpdateMicrophoneList(const std::vector<tagMediaDeviceInfo> *
 }
 
 void HostAudioView::UpdateSpeakerVolume(unsigned volume) {
-    std::printf("[step] AudioSpeakerVolume: %u\n", volume);
+    HostStep::Print("AudioSpeakerVolume", std::to_string(volume));
 }
 
 void HostAudioView::UpdateMicrophoneVolume(unsigned volume) {
-    std::printf("[step] AudioMicrophoneVolume: %u\n", volume);
+    HostStep::Print("AudioMicrophoneVolume", std::to_string(volume));
 }

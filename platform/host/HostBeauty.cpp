@@ -1,5 +1,6 @@
 #include "HostBeauty.h"
 
+#include "HostStep.h"
 #include "RtcEngineControl.h"
 #include "YqBeautyHelper.h"
 
@@ -22,7 +23,7 @@ void PrintPixel(const char *name, const std::vector<uint8_t> &frame) {
 void HostBeauty::Start() {
     YqBeautyHelper *helper = YqBeautyHelper::getInstance();
     m_started = helper->Setup();
-    std::printf("[step] BeautySetup: %s\n", m_started ? "yes" : "no");
+    HostStep::Print("BeautySetup", m_started ? "yes" : "no");
     std::vector<uint8_t> source(RtcEngineFrameSize(TRTCVideoPixelFormat_RGBA32, kWidth, kHeight));
     RtcEngineFillTestPattern(TRTCVideoPixelFormat_RGBA32, kWidth, kHeight, 0, 1, source.data());
     std::vector<uint8_t> processed(source.size());
@@ -32,7 +33,7 @@ void HostBeauty::Start() {
     helper->ChangeEffectIntensity(101, 80);
     helper->ChangeEffectIntensity(102, 40);
     const bool ok = helper->ProcVideoData(kWidth, kHeight, source.data(), processed.data());
-    std::printf("[step] BeautyFrame: %s\n", ok ? "yes" : "no");
+    HostStep::Print("BeautyFrame", ok ? "yes" : "no");
     PrintPixel("BeautyFrameSource", source);
     PrintPixel("BeautyFrameProcessed", processed);
     std::fflush(stdout);
@@ -44,5 +45,5 @@ void HostBeauty::Stop() {
     }
     YqBeautyHelper::getInstance()->Uninit();
     m_started = false;
-    std::printf("[step] BeautyUninit: done\n");
+    HostStep::Print("BeautyUninit", "done");
 }

@@ -1,5 +1,6 @@
 #include "HostLogin.h"
 
+#include "HostStep.h"
 #include "YqCommonCache.h"
 #include "YqLoginRoutes.h"
 #include "YqNetworkManager.h"
@@ -8,15 +9,9 @@
 #include <QEventLoop>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 
 namespace {
-
-void Step(const char *name, const std::string &result) {
-    std::printf("[step] %s: %s\n", name, result.c_str());
-    std::fflush(stdout);
-}
 
 // The phone as a login page shows it back: first three and last four digits.
 std::string MaskedPhone(const std::string &phone) {
@@ -42,8 +37,8 @@ bool HostLogin::WaitFor(const std::function<bool()> &done, int timeoutMs) {
 
 bool HostLogin::Run(Method method) {
     const yqbackend::TestAccount &account = m_service.Account();
-    Step("Login", "test account " + MaskedPhone(account.strPhone) +
-                      (method == Method::SmsCode ? " by SMS code" : " by password"));
+    HostStep::Print("Login", "test account " + MaskedPhone(account.strPhone) +
+                                 (method == Method::SmsCode ? " by SMS code" : " by password"));
     std::string token;
     if (method == Method::SmsCode) {
         std::string code;
@@ -57,7 +52,7 @@ bool HostLogin::Run(Method method) {
         return false;
     }
     const bool saved = std::filesystem::exists(YqCommonCache::LoginFilePath());
-    Step("SaveLogin", saved ? "login.dat written" : "login.dat missing");
+    HostStep::Print("SaveLogin", saved ? "login.dat written" : "login.dat missing");
     m_logic.UpdateIsLogin(saved);
     return saved;
 }
@@ -66,7 +61,7 @@ bool HostLogin::RequestSmsCode(std::string &strCode) {
     const yqbackend::TestAccount &account = m_service.Account();
     std::string message;
     const bool sent = m_logic.GetPhoneVerificationCode(account.strPhone, message, account.strNationCode);
-    Step("GetPhoneVerificationCode", sent ? "sent" : "failed " + message);
+    HostStep::Print("GetPhoneVerificationCode", sent ? "sent" : "failed " + message);
     if (!sent) {
         return false;
     }
@@ -89,10 +84,11 @@ bool HostLogin::PhoneLogin(const std::string &strType, const std::string &strSec
     YqNetworkManager::GetInstance()->PhoneNumberLogin(m_service.Account().strPhone, strType, strSecret);
     const bool arrived = WaitFor([&] { return answered; }, kAnswerWaitMs);
     disconnect(connection);
-    Step("PhoneNumberLogin",
-         !arrived ? std::string("no answer")
-                  : std::to_string(ret) +
-                        (serverCode != 0 ? " (server code " + std::to_string(serverCode) + ")" : std::string()));
+    HostStep::Print("PhoneNumberLogin",
+                    !arrived
+                        ? std::string("no answer")
+                        : std::to_string(ret) +
+                              (serverCode != 0 ? " (server code " + std::to_string(serverCode) + ")" : std::string()));
     return ret == 0 && !strToken.empty();
 }
 
@@ -111,6 +107,6 @@ bool HostLogin::Confirm(const std::string &strToken) {
         ++rounds;
     } while (ret == 30 && rounds < kMaxConfirmRounds);
     disconnect(connection);
-    Step("TrainingLogin", std::to_string(ret) + " after " + std::to_string(rounds) + " round(s)");
+    HostStep::Print("TrainingLogin", std::to_string(ret) + " after " + std::to_string(rounds) + " round(s)");
     return ret == 0;
 }

@@ -3,6 +3,7 @@
 #include "BackendServer.h"
 #include "HostPreviewView.h"
 #include "HostRoomEntry.h"
+#include "HostStep.h"
 #include "YqBusinessManager.h"
 #include "YqNetworkManager.h"
 #include "YqObsHelperImpl.h"
@@ -15,7 +16,6 @@
 #include <obs.hpp>
 
 #include <atomic>
-#include <cstdio>
 #include <future>
 #include <memory>
 #include <string>
@@ -27,11 +27,6 @@ constexpr const char *kTemplatePath = "/_qt_client/_live_client/v2/update_custom
 constexpr const char *kRemoteUsers[] = {"host-teacher-2", "host-teacher-3"};
 constexpr const char *kMaterial = "RoomSharedImageSource";
 constexpr int kAnswerWaitMs = 10000;
-
-void Step(const std::string &text) {
-    std::printf("[step] MixTemplate: %s\n", text.c_str());
-    std::fflush(stdout);
-}
 
 // One image's worth of shared material: a colour picture in the shared scene,
 // classed as picture content carried as a video stream.
@@ -58,7 +53,7 @@ bool RunHostMixTemplate(yqbackend::BackendServer &server) {
     YqPreviewLogic *preview = YqPreviewLogic::GetInstance();
     const std::shared_ptr<YqSceneManager> manager = preview->GetSceneManager();
     if (!manager) {
-        Step("no scene manager");
+        HostStep::Print("MixTemplate", "no scene manager");
         return false;
     }
     HostPreviewView views[4];
@@ -67,7 +62,7 @@ bool RunHostMixTemplate(yqbackend::BackendServer &server) {
     for (int i = 0; i < 4; ++i) {
         preview->Attach(&views[i], keys[i]);
     }
-    Step("views 0, 1, 5, 6 attached");
+    HostStep::Print("MixTemplate", "views 0, 1, 5, 6 attached");
 
     // Answers arrive on this thread; each is printed with the body it answers.
     std::atomic<int> answers{0};
@@ -75,16 +70,18 @@ bool RunHostMixTemplate(yqbackend::BackendServer &server) {
     QObject::connect(YqNetworkManager::GetInstance(), &YqNetworkManager::sigUpdateCustomTemplateV2, &context,
                      [&answers](int ret, const std::string &body, const std::string &, const std::string &sharedUserId,
                                 int pip, int operateScene, int currentScene) {
-                         Step("answer " + std::to_string(ret) + " (shared user \"" + sharedUserId + "\", pip " +
-                              std::to_string(pip) + ", scene " + std::to_string(operateScene) + "/" +
-                              std::to_string(currentScene) + ") for " + body);
+                         HostStep::Print("MixTemplate", "answer " + std::to_string(ret) + " (shared user \"" +
+                                                            sharedUserId + "\", pip " + std::to_string(pip) +
+                                                            ", scene " + std::to_string(operateScene) + "/" +
+                                                            std::to_string(currentScene) + ") for " + body);
                          ++answers;
                      });
     const size_t before = server.CountFor(kTemplatePath);
 
     for (const char *user : kRemoteUsers) {
         const int added = preview->AddCameraSourceToSharedScene(user, false); // this thread outlives the engine
-        Step(std::string("AddCameraSourceToSharedScene(") + user + ") = " + std::to_string(added));
+        HostStep::Print("MixTemplate",
+                        std::string("AddCameraSourceToSharedScene(") + user + ") = " + std::to_string(added));
     }
     preview->SetSharedLayoutMode(YqCommonDef::TOP_STRIP_VIEW);
     const OBSSource material = AddSharedMaterial(manager);
@@ -93,15 +90,15 @@ bool RunHostMixTemplate(yqbackend::BackendServer &server) {
     const bool answered = HostRoomEntry::WaitFor([&] { return answers.load() >= 2; }, kAnswerWaitMs);
     const std::vector<yqbackend::BackendRequest> requests = server.RequestsFor(kTemplatePath);
     for (size_t i = before; i < requests.size(); ++i) {
-        Step("received " + requests[i].strBody);
+        HostStep::Print("MixTemplate", "received " + requests[i].strBody);
     }
-    Step(std::string("layout view: ") + std::to_string(views[3].CountOf("UpdateLayoutMode")) +
-         " calls, main view: " + std::to_string(views[0].Calls().size()) + " calls");
+    HostStep::Print("MixTemplate", std::string("layout view: ") + std::to_string(views[3].CountOf("UpdateLayoutMode")) +
+                                       " calls, main view: " + std::to_string(views[0].Calls().size()) + " calls");
     for (HostPreviewView &view : views) {
         preview->Detach(&view);
     }
     // The material leaves the scene with the room; the cameras go with ReleaseRoomData.
     manager->ClearSceneSharedSource(true);
-    Step(answered ? "done" : "answers missing");
+    HostStep::Print("MixTemplate", answered ? "done" : "answers missing");
     return answered;
 }

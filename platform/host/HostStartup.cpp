@@ -1,13 +1,14 @@
 #include "HostStartup.h"
 
 #include "Cache.h"
-#include "HostEngine.h"
-#include "HostMixTemplate.h"
-#include "HostGoLive.h"
 #include "HostConnectMic.h"
+#include "HostEngine.h"
+#include "HostGoLive.h"
+#include "HostMixTemplate.h"
 #include "HostRoomEntry.h"
-#include "HostShare.h"
 #include "HostRoomMedia.h"
+#include "HostShare.h"
+#include "HostStep.h"
 #include "HostToolbox.h"
 #include "HostUpload.h"
 #include "YqBackend.h"
@@ -21,19 +22,6 @@
 
 #include <cstdio>
 #include <stdexcept>
-
-namespace {
-
-void Step(const char *name, const char *result) {
-    std::printf("[step] %s: %s\n", name, result);
-    std::fflush(stdout);
-}
-
-const char *YesNo(bool ok) {
-    return ok ? "ok" : "failed";
-}
-
-} // namespace
 
 HostStartup::HostStartup(HostLogin::Method loginMethod, int rooms, bool bLogout)
     : m_bLogout(bLogout), m_loginMethod(loginMethod), m_nRooms(rooms) {
@@ -51,29 +39,29 @@ HostStartup::Result HostStartup::Run() {
 
 HostStartup::Result HostStartup::StartUp() {
     if (!m_app.OnceRunning()) {
-        Step("OnceRunning", "another client runs");
+        HostStep::Print("OnceRunning", "another client runs");
         return ALREADY_RUNNING;
     }
-    Step("OnceRunning", "first instance");
+    HostStep::Print("OnceRunning", "first instance");
 
     int context = 0;
     try {
         context = m_app.InitContext();
     } catch (const char *text) {
-        Step("InitContext", text);
+        HostStep::Print("InitContext", text);
         return FAILED;
     } catch (const std::exception &e) {
-        Step("InitContext", e.what());
+        HostStep::Print("InitContext", e.what());
         return FAILED;
     }
-    std::printf("[step] InitContext: %d\n", context);
+    HostStep::Print("InitContext", std::to_string(context));
     if (context != YqApplication::kInitContextOk) {
         return FAILED;
     }
     m_browser.Start();
-    Step("InitCrashProcess", YesNo(m_app.InitCrashProcess()));
-    Step("InitLanguage", YesNo(m_app.InitLanguage()));
-    Step("LoadAppConfig", YesNo(m_app.LoadAppConfig()));
+    HostStep::Print("InitCrashProcess", HostStep::YesNo(m_app.InitCrashProcess()));
+    HostStep::Print("InitLanguage", HostStep::YesNo(m_app.InitLanguage()));
+    HostStep::Print("LoadAppConfig", HostStep::YesNo(m_app.LoadAppConfig()));
 
     m_app.StartMonitor();
     m_bMonitorStarted = true;
@@ -83,17 +71,16 @@ HostStartup::Result HostStartup::StartUp() {
     if (!StartNetwork()) {
         return FAILED;
     }
-    Step("OpenGuard", YesNo(m_guard.Open("")));
+    HostStep::Print("OpenGuard", HostStep::YesNo(m_guard.Open("")));
     const bool shown = ShowFirstView();
     const int engine = StartHostEngine();
-    std::printf("[step] StartHostEngine: %d\n", engine);
-    std::fflush(stdout);
+    HostStep::Print("StartHostEngine", std::to_string(engine));
     m_beauty.Start();
     m_audio.Start();
     // A room needs the engine's scenes: without a display there is no room to enter.
     const bool engineUp = engine == 0;
     if (shown && !engineUp) {
-        Step("Room", "skipped, the engine did not start");
+        HostStep::Print("Room", "skipped, the engine did not start");
     }
     const bool rooms = !shown || !engineUp || RunRooms();
     // Back on the listing page: the network detection (its round trip runs on
@@ -110,7 +97,7 @@ HostStartup::Result HostStartup::StartUp() {
     // modules. The engine goes last of the host's own parts: its shut-down
     // hands the log back to the engine's default handler.
     YqBusinessManager::ReleaseInstance();
-    Step("ReleaseBusinessManager", "done");
+    HostStep::Print("ReleaseBusinessManager", "done");
     StopHostEngine();
     YqObsLogic::Release();
     return shown && rooms ? OK : FAILED;
@@ -121,9 +108,9 @@ bool HostStartup::RunRooms() {
     bool ok = true;
     for (int i = 0; i < m_nRooms; ++i) {
         HostRoomEntry entry(m_roomView);
-        std::printf("[step] Room: entry %d of %d\n", i + 1, m_nRooms);
+        HostStep::Print("Room", "entry " + std::to_string(i + 1) + " of " + std::to_string(m_nRooms));
         const bool entered = entry.Enter();
-        Step("EnterRoom", entered ? "entered" : "failed");
+        HostStep::Print("EnterRoom", entered ? "entered" : "failed");
         if (entered) {
             RunHostMixTemplate(m_pBackend->Server());
             HostToolbox toolbox(m_roomView);
@@ -134,7 +121,7 @@ bool HostStartup::RunRooms() {
         if (entered && i == 0) {
             HostConnectMic connectMic(m_roomView, m_pBackend->ConnectMic(), m_pBackend->ConnectMicRoom());
             const bool connected = connectMic.Run();
-            Step("ConnectMic", connected ? "ok" : "failed");
+            HostStep::Print("ConnectMic", connected ? "ok" : "failed");
             ok = ok && connected;
         }
         bool live = true;
@@ -162,9 +149,9 @@ bool HostStartup::RunRooms() {
 bool HostStartup::StartNetwork() {
     m_pBackend = std::make_unique<HostBackend>();
     const bool started = m_pBackend->Start();
-    Step("StartBackend", !started                   ? "failed"
-                         : m_pBackend->DnsRunning() ? "ok (loopback, with resolver)"
-                                                    : "ok (loopback)");
+    HostStep::Print("StartBackend", !started                   ? "failed"
+                                    : m_pBackend->DnsRunning() ? "ok (loopback, with resolver)"
+                                                               : "ok (loopback)");
     if (!started) {
         return false;
     }
@@ -174,24 +161,24 @@ bool HostStartup::StartNetwork() {
                                               ++m_nReportsAnswered;
                                               m_lastReport = std::chrono::steady_clock::now();
                                           });
-    Step("InitNetwork", "ok");
+    HostStep::Print("InitNetwork", "ok");
     YqBackend::GetInstance()->Init();
-    Step("InitBackend", "ok");
+    HostStep::Print("InitBackend", "ok");
     return true;
 }
 
 bool HostStartup::ShowFirstView() {
     const bool loggedIn = m_app.CheckLoginStatus();
-    Step("CheckLoginStatus", loggedIn ? "token held" : "no token");
+    HostStep::Print("CheckLoginStatus", loggedIn ? "token held" : "no token");
     if (!loggedIn) {
         m_app.ShowLoginUI(&m_loginView);
-        Step("ShowLoginUI", m_loginView.ShowCount() == 1 ? "shown" : "not shown");
+        HostStep::Print("ShowLoginUI", m_loginView.ShowCount() == 1 ? "shown" : "not shown");
         if (m_loginView.ShowCount() != 1 || !LogIn()) {
             return false;
         }
     }
     m_app.ShowListingUI(&m_listingView);
-    Step("ShowListingUI", m_listingView.ShowCount() == 1 ? "shown" : "not shown");
+    HostStep::Print("ShowListingUI", m_listingView.ShowCount() == 1 ? "shown" : "not shown");
     if (m_listingView.ShowCount() != 1) {
         return false;
     }
@@ -200,7 +187,7 @@ bool HostStartup::ShowFirstView() {
     // Logged in: a file goes to the cloud store. A saved record without the
     // numeric user id gives no user folder to upload into.
     if (Cache::GetInstance()->GetInt("YqLoginCache.nLumoUserId") == 0) {
-        Step("Upload", "skipped (no user id)");
+        HostStep::Print("Upload", "skipped (no user id)");
         return true;
     }
     return HostUpload(m_pBackend->Server()).Run();
@@ -210,7 +197,7 @@ bool HostStartup::ShowFirstView() {
 bool HostStartup::LogIn() {
     HostLogin login(m_pBackend->Login(), m_loginLogic);
     const bool loggedIn = login.Run(m_loginMethod) && m_app.CheckLoginStatus();
-    Step("VerifyIsLogin", m_loginView.VerifyIsLogin() ? "true" : "false");
+    HostStep::Print("VerifyIsLogin", m_loginView.VerifyIsLogin() ? "true" : "false");
     return loggedIn;
 }
 
@@ -249,7 +236,7 @@ void HostStartup::LogOut() {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     QObject::disconnect(connection);
-    Step("Logout", m_app.CheckLoginStatus() ? "login record kept" : "login record deleted");
+    HostStep::Print("Logout", m_app.CheckLoginStatus() ? "login record kept" : "login record deleted");
 }
 
 void HostStartup::DrainReports() {
@@ -263,7 +250,7 @@ void HostStartup::DrainReports() {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     QObject::disconnect(m_reportConnection);
-    std::printf("[step] LinkReports: %zu answered\n", m_nReportsAnswered);
+    HostStep::Print("LinkReports", std::to_string(m_nReportsAnswered) + " answered");
 }
 
 void HostStartup::ShutDown() {
@@ -275,7 +262,7 @@ void HostStartup::ShutDown() {
     m_guard.Close(); // before the backend goes: the service reports to it
     if (m_bMonitorStarted) {
         m_app.StopMonitor();
-        Step("StopMonitor", "done");
+        HostStep::Print("StopMonitor", "done");
     }
     m_browser.Stop();
 }

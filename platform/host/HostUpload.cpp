@@ -1,6 +1,7 @@
 #include "HostUpload.h"
 
 #include "CosTestStore.h"
+#include "HostStep.h"
 #include "YqConfig.h"
 #include "YqCos.h"
 
@@ -76,7 +77,7 @@ bool HostUpload::Run() {
 
     YqCos *cos = YqCos::GetInstance();
     const bool refreshed = cos->UpdateCosConfig(true);
-    std::printf("[step] UpdateCosConfig: %s\n", refreshed ? "ok" : "failed");
+    HostStep::Print("UpdateCosConfig", HostStep::YesNo(refreshed));
     if (!refreshed) {
         return false;
     }
@@ -104,14 +105,13 @@ bool HostUpload::Run() {
 
     std::printf("[step] Upload: %s (status %d, %d parts)\n", result.is_succ ? "ok" : "failed", result.http_status,
                 progressCalls);
-    std::printf("[step] remote_url: %s\n", done.remote_url.c_str());
+    HostStep::Print("remote_url", done.remote_url);
     const std::string prefix = "https://" + options.strBucket + ".cos.ap-shanghai." + kStoreDomain + "/";
     bool stored = false;
     if (result.is_succ && done.remote_url.rfind(prefix, 0) == 0) {
         const auto object = store.Object(done.remote_url.substr(prefix.size()));
         stored = object.has_value() && *object == bytes;
     }
-    std::printf("[step] StoredBytes: %s\n", stored ? "equal" : "differ");
-    std::fflush(stdout);
+    HostStep::Print("StoredBytes", stored ? "equal" : "differ");
     return stored;
 }

@@ -9,12 +9,27 @@
 // so that the next run starts at the login view again.
 #include "HostConnectMic.h"
 #include "HostStartup.h"
+#include "HostStep.h"
+#include "YqConfig.h"
+#include "YqTextLookup.h"
 
 #include <QApplication>
 #include <QTimer>
+#include <util/bmem.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+// As in the test programs: the leak check runs after main returns, when the
+// engine has unloaded its plug-in modules and the graphics driver, and what
+// they still hold could no longer be traced to them (nor suppressed by
+// name). In AddressSanitizer builds modules stay loaded.
+extern "C" int dlclose(void *) {
+    return 0;
+}
+#endif
 
 int main(int argc, char **argv) {
     HostLogin::Method method = HostLogin::Method::Password;
@@ -40,15 +55,24 @@ int main(int argc, char **argv) {
     }
     // Widgets: the browser pages are shown in (off-screen) host widgets.
     QApplication qtApp(argc, argv);
-    HostStartup host(method, rooms, logout);
-    int exitCode = HostStartup::FAILED;
-    // Start-up runs inside the event loop, on the Qt main thread, as it
-    // does in the real program.
-    QTimer::singleShot(0, &qtApp, [&] {
-        exitCode = host.Run();
-        QCoreApplication::exit(exitCode);
-    });
-    const int loopCode = QCoreApplication::exec();
+    int loopCode = 0;
+    {
+        HostStartup host(method, rooms, logout);
+        int exitCode = HostStartup::FAILED;
+        // Start-up runs inside the event loop, on the Qt main thread, as it
+        // does in the real program.
+        QTimer::singleShot(0, &qtApp, [&] {
+            exitCode = host.Run();
+            QCoreApplication::exit(exitCode);
+        });
+        loopCode = QCoreApplication::exec();
+    }
+    // The core keeps its settings files and its language table open for the
+    // program's life; the program closes them last, once nothing runs that
+    // could still read them. Nothing of the engine's memory is left then.
+    YqConfig::GetInstance()->Release();
+    YqTextLookup::Release();
+    HostStep::Print("ReleaseSettings", std::to_string(bnum_allocs()) + " engine allocations left");
     std::printf("[host] exit %d\n", loopCode);
     return loopCode;
 }

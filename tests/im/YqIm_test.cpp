@@ -178,6 +178,11 @@ TEST_F(YqImTest, InitTextCarriesTheFolderAsValidJson) {
         {"/tmp/tab\there/line\nfeed\x01", "{\"sdk_config_config_file_path\":\"/tmp/tab\\there/line\\nfeed\\u0001\", "
                                           "\"sdk_config_log_file_path\":\"/tmp/tab\\there/line\\nfeed\\u0001\"}"},
         {"", "{\"sdk_config_config_file_path\":\"\", \"sdk_config_log_file_path\":\"\"}"},
+        // The line separator is escaped as in every other JSON text of the client.
+        {"/tmp/a\xe2\x80\xa8"
+         "b",
+         "{\"sdk_config_config_file_path\":\"/tmp/a\\u2028b\", "
+         "\"sdk_config_log_file_path\":\"/tmp/a\\u2028b\"}"},
         // Far beyond the 478 bytes a fixed buffer would hold.
         {"/" + std::string(600, 'x'), ""},
     };

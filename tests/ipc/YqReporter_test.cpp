@@ -63,7 +63,7 @@ TEST_F(ReporterTest, PostsTheGoldenBodyAndTheBackendAcceptsIt) {
 }
 
 TEST_F(ReporterTest, KeysAreEscaped) {
-    for (const std::string key : {"a\"b\\c", "line\nbreak", "close_app"}) {
+    for (const std::string key : {"a\"b\\c", "line\nbreak", "tab\tand\x01", "para\xe2\x80\xa9graph", "close_app"}) {
         std::string err;
         const auto body = json11::Json::parse(YqCom::YqReporter::EventBody(key), err);
         EXPECT_TRUE(err.empty()) << key;

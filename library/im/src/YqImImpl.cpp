@@ -3,8 +3,8 @@
 #include <ImSdk.h>
 
 #include <jansson.h>
+#include <json11.hpp>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -15,47 +15,6 @@ using TextPtr = std::unique_ptr<char, decltype(&std::free)>;
 
 const char *OrEmpty(const char *text) {
     return text ? text : "";
-}
-
-// Quotes and backslashes escaped, control bytes as \u escapes; other bytes
-// unchanged, so any folder gives a valid JSON string of the same bytes.
-std::string JsonEscape(const std::string &text) {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof(escape), "\\u%04x", c);
-                out += escape;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out;
 }
 
 // Serialised with the encode-any flag only: default separators, no indent,
@@ -82,8 +41,9 @@ YqImImpl::~YqImImpl() {
 }
 
 std::string YqImImpl::InitConfigJson(const char *folder) {
-    const std::string escaped = JsonEscape(OrEmpty(folder));
-    return "{\"sdk_config_config_file_path\":\"" + escaped + "\", \"sdk_config_log_file_path\":\"" + escaped + "\"}";
+    // Any folder's bytes as a valid JSON string, in the SDK's own layout.
+    const std::string path = json11::Json(OrEmpty(folder)).dump();
+    return "{\"sdk_config_config_file_path\":" + path + ", \"sdk_config_log_file_path\":" + path + "}";
 }
 
 std::string YqImImpl::GroupCreateJson(const char *groupName) {

@@ -188,6 +188,8 @@ TEST_F(HostFixture, CleanHomeShowsTheLoginViewLogsInAndReachesTheListingView) {
                              "[step] StopMonitor: done"}) {
         EXPECT_TRUE(Has(run, line)) << line << "\n" << run.output;
     }
+    // The engine's memory is all given back once the program has closed its settings.
+    EXPECT_TRUE(Has(run, "[step] ReleaseSettings: 0 engine allocations left")) << run.output;
     // Start-up order: each step after the one before it; the login view comes before the listing view.
     ExpectInOrder(
         run, {"[step] OnceRunning",      "[step] InitContext",      "[step] InitCrashProcess", "[step] InitLanguage",

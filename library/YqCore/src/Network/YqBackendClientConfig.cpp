@@ -1,6 +1,7 @@
 #include "YqBackend.h"
 
 #include "Cache.h"
+#include "YqBackendHelpers.h"
 #include "YqBackendLog.h"
 #include "YqCommonCache.h"
 #include "YqHttpRequestParams.h"
@@ -21,13 +22,6 @@ bool IsContainer(const json11::Json &value) {
     return YqUtils::CheckJsonIsValid(value, YqCommonDef::BASIC_DATA_TYPE_OBJECT);
 }
 
-YqBackendModel::RequestUrlParams Gateway(const char *path, const json11::Json &body) {
-    YqBackendModel::RequestUrlParams request;
-    request.strPath = path;
-    request.jsonBody = body;
-    return request;
-}
-
 int DecimalText(const json11::Json &value) {
     return value.is_string() ? static_cast<int>(std::strtol(value.string_value().c_str(), nullptr, 10)) : 0;
 }
@@ -45,7 +39,7 @@ bool YqBackend::CheckUpdateInfo(const YqSoftwareVersion::tagYqCheckUpdateParam &
         body["app_id"] = m_strTestAppId;
     }
     YQ_LOG_INFO("app_id: %s", m_strTestAppId.c_str());
-    auto request = clientconfig::Gateway("yq.base.open.check_version/1.0.0", body);
+    auto request = yqbackendhelpers::PostRequest("yq.base.open.check_version/1.0.0", body);
     request.bAddCommonQuery = false;
     json11::Json data;
     const bool ok = SendBackendRequestWithResponse(request, data) && clientconfig::IsContainer(data);
@@ -60,7 +54,8 @@ bool YqBackend::GetWelcomeParam(const YqBackendModel::YqRequestParam &param) {
     YQ_BACKEND_LOG_BEGIN("获取欢迎窗口设置");
     const json11::Json body = json11::Json::object{{"dn", param.strDn}, {"sv", param.strSv}, {"sw", param.strSw}};
     json11::Json data;
-    const bool ok = SendBackendRequestWithResponse(clientconfig::Gateway("yq.base.open.get_welcome/1.0.0", body), data);
+    const bool ok =
+        SendBackendRequestWithResponse(yqbackendhelpers::PostRequest("yq.base.open.get_welcome/1.0.0", body), data);
     if (ok && clientconfig::IsContainer(data)) {
         YqWelcomeCache welcome = YqCommonCache::GetInstance()->GetWelcomeCache();
         welcome.bIsAvailable = data["is_available"].bool_value();
@@ -76,8 +71,8 @@ bool YqBackend::GetWelcomeParam(const YqBackendModel::YqRequestParam &param) {
 bool YqBackend::GetAboutConfig(std::vector<std::pair<std::string, std::string>> &about) {
     YQ_LOG_INFO("获取关于信息启动：");
     json11::Json data;
-    const bool ok =
-        SendBackendRequestWithResponse(clientconfig::Gateway("yq.config.about/1.0.0", json11::Json::object()), data);
+    const bool ok = SendBackendRequestWithResponse(
+        yqbackendhelpers::PostRequest("yq.config.about/1.0.0", json11::Json::object()), data);
     if (!ok || !data.is_array()) {
         YQ_LOG_INFO("获取关于信息结束");
         return false;
@@ -94,7 +89,7 @@ bool YqBackend::GetAboutConfig(std::vector<std::pair<std::string, std::string>> 
 
 bool YqBackend::GetUserSettingConfig(const YqBackendModel::YqRequestParam &) {
     YQ_BACKEND_LOG_BEGIN("获取个人直播参数");
-    auto request = clientconfig::Gateway("yq.config.live.get/1.0.0", json11::Json()); // an empty body
+    auto request = yqbackendhelpers::PostRequest("yq.config.live.get/1.0.0", json11::Json()); // an empty body
     request.bUseTestAppId = true;
     json11::Json data;
     bool ok = SendBackendRequestWithResponse(request, data) && clientconfig::IsContainer(data) &&
@@ -112,7 +107,7 @@ bool YqBackend::SetUserSettingConfig(const YqBackendModel::YqRequestParam &) {
     YqCommonCache::GetInstance()->GetSettingConfigJson(settings);
     std::string err;
     const json11::Json body = json11::Json::object{{"user_live_config", json11::Json::parse(settings, err)}};
-    auto request = clientconfig::Gateway("yq.config.live.set/1.0.0", body);
+    auto request = yqbackendhelpers::PostRequest("yq.config.live.set/1.0.0", body);
     request.bUseTestAppId = true;
     const bool ok = SendBackendRequestWithOutResponse(request);
     YQ_BACKEND_LOG_END("设置个人直播参数", ok);
@@ -123,7 +118,7 @@ bool YqBackend::GetToolsInfo(const YqBackendModel::YqRequestParam &param, std::s
     YQ_BACKEND_LOG_BEGIN("获取工具箱信息");
     const json11::Json body =
         json11::Json::object{{"alive_id", param.strAliveId}, {"app_id", param.strAppId}, {"token", param.strToken}};
-    auto request = clientconfig::Gateway("yq.toolbox.get_layout/1.0.0", body);
+    auto request = yqbackendhelpers::PostRequest("yq.toolbox.get_layout/1.0.0", body);
     request.bRawResponse = true;
     json11::Json raw;
     json11::Json answer;

@@ -1,6 +1,7 @@
 #include "YqBackend.h"
 
 #include "Cache.h"
+#include "YqBackendHelpers.h"
 #include "YqBackendLog.h"
 #include "YqCommonDef.h"
 #include "YqHttpRequestParams.h"
@@ -17,10 +18,6 @@ namespace community {
 
 bool IsContainer(const json11::Json &value) {
     return YqUtils::CheckJsonIsValid(value, YqCommonDef::BASIC_DATA_TYPE_OBJECT);
-}
-
-std::string CacheText(const char *key) {
-    return Cache::GetInstance()->GetString(key);
 }
 
 } // namespace community
@@ -71,11 +68,11 @@ bool YqBackend::AliveJumpCommunity(const char *communityId) {
     YqBackendModel::RequestUrlParams request;
     request.strPath = "_alive/client/alive_jump_community";
     request.jsonBody = json11::Json::object{
-        {"alive_id", community::CacheText("YqRequestParamCache.strAliveId")},
-        {"app_id", community::CacheText("YqRequestParamCache.strAppId")},
+        {"alive_id", yqbackendhelpers::CacheText("YqRequestParamCache.strAliveId")},
+        {"app_id", yqbackendhelpers::CacheText("YqRequestParamCache.strAppId")},
         {"community_id", communityId != nullptr ? communityId : ""},
         {"live_type", 1},
-        {"user_id", community::CacheText("YqRequestParamCache.strUserId")},
+        {"user_id", yqbackendhelpers::CacheText("YqRequestParamCache.strUserId")},
     };
     json11::Json out;
     const bool ok =
@@ -94,8 +91,8 @@ bool YqBackend::GetAliveCommunityInfo(std::string &communityId) {
     YqBackendModel::RequestUrlParams request;
     request.strPath = "_alive/client/community/get_alive_community_info";
     request.jsonBody = json11::Json::object{
-        {"alive_id", community::CacheText("YqRequestParamCache.strAliveId")},
-        {"app_id", community::CacheText("YqRequestParamCache.strAppId")},
+        {"alive_id", yqbackendhelpers::CacheText("YqRequestParamCache.strAliveId")},
+        {"app_id", yqbackendhelpers::CacheText("YqRequestParamCache.strAppId")},
     };
     json11::Json out;
     bool ok = SendBackendRequestWithResponse(request, out) && community::IsContainer(out) &&

@@ -11,23 +11,14 @@
 #include "YqRedact.h"
 #include "YqUtils.h"
 
+using yqbackendhelpers::AppAndAlive;
 using yqbackendhelpers::CacheText;
 using yqbackendhelpers::IsContainer;
+using yqbackendhelpers::PostRequest;
 
 // ---- Connect-mic ----
 
 namespace connect_mic_sync {
-
-YqBackendModel::RequestUrlParams Request(const char *path, const json11::Json::object &body) {
-    YqBackendModel::RequestUrlParams request;
-    request.strPath = path;
-    request.jsonBody = body;
-    return request;
-}
-
-json11::Json::object AppAndAlive(const YqBackendModel::YqRequestParam &param) {
-    return {{"alive_id", param.strAliveId}, {"app_id", param.strAppId}};
-}
 
 json11::Json::object AutoConnectMicBody(const YqBackendModel::YqRequestParam &param, const std::string &strRoomId) {
     json11::Json::object body = AppAndAlive(param);
@@ -58,7 +49,7 @@ bool YqBackend::GetConnectMicUserList() {
     const json11::Json::object body{{"alive_id", CacheText("YqRequestParamCache.strAliveId")},
                                     {"app_id", CacheText("YqRequestParamCache.strAppId")}};
     json11::Json out;
-    if (!SendBackendRequestWithResponse(Request("_live_client/connect/connect_user_list", body), out) ||
+    if (!SendBackendRequestWithResponse(PostRequest("_live_client/connect/connect_user_list", body), out) ||
         !IsContainer(out)) {
         YQ_BACKEND_LOG_END("获取连麦用户列表", false);
         return false;
@@ -79,7 +70,7 @@ bool YqBackend::AgreeStudentConnectMic(const YqBackendModel::YqRequestParam &par
     body["from_user_name"] = msgData.strFromUserName;
     body["from_user_avatar"] = msgData.strFromUserAvatar;
     body["to_user_id"] = msgData.strTargetUserId;
-    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/connect/agree-applied", body));
+    const bool ok = SendBackendRequestWithOutResponse(PostRequest("_live_client/connect/agree-applied", body));
     YQ_BACKEND_LOG_END("同意学员连麦申请", ok);
     return ok;
 }
@@ -98,8 +89,8 @@ bool YqBackend::InviteConnect(const YqBackendModel::YqRequestParam &param, const
     body["invite_user_avatar"] = msgData.strTargetUserAvatar;
     body["connect_mode"] = msgData.nConnectMode;
     json11::Json out;
-    const bool ok =
-        SendBackendRequestWithResponse(Request("_live_client/connect/invite_connect", body), out) && IsContainer(out);
+    const bool ok = SendBackendRequestWithResponse(PostRequest("_live_client/connect/invite_connect", body), out) &&
+                    IsContainer(out);
     YQ_BACKEND_LOG_END("邀请学员连麦", ok);
     return ok;
 }
@@ -115,7 +106,7 @@ bool YqBackend::JoinLiveV2(const YqBackendModel::YqRequestParam &param, const Yq
     body["from_user_name"] = join.strFromUserName;
     body["from_user_avatar"] = join.strFromUserAvatar;
     json11::Json out;
-    const bool ok = SendBackendRequestWithResponse(Request("_live_client/v2/join_live", body), out);
+    const bool ok = SendBackendRequestWithResponse(PostRequest("_live_client/v2/join_live", body), out);
     YQ_LOG_INFO("真人上台结束（状态：%s）", ok ? "true" : "false");
     StandardApiReport(ok, out, YqJoinLiveReport::Info(ok));
     return ok;
@@ -128,7 +119,7 @@ bool YqBackend::QuitLiveV2(const YqBackendModel::YqRequestParam &param, const Yq
     body["user_id"] = quit.strUserId;
     body["wy_roomid"] = quit.strRoomId;
     body["target_user_id"] = quit.strTargetUserId;
-    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/v2/quit_live", body));
+    const bool ok = SendBackendRequestWithOutResponse(PostRequest("_live_client/v2/quit_live", body));
     YQ_BACKEND_LOG_END("真人下台", ok);
     return ok;
 }
@@ -137,9 +128,10 @@ bool YqBackend::GetAutoConnectMicState(const YqBackendModel::YqRequestParam &par
     using namespace connect_mic_sync;
     YQ_BACKEND_LOG_BEGIN("获取自动连麦状态");
     json11::Json out;
-    bool ok = SendBackendRequestWithResponse(
-                  Request("_live_client/v2/get_auto_connect_mic_state", AutoConnectMicBody(param, strRoomId)), out) &&
-              IsContainer(out) && out["state"].is_bool();
+    bool ok =
+        SendBackendRequestWithResponse(
+            PostRequest("_live_client/v2/get_auto_connect_mic_state", AutoConnectMicBody(param, strRoomId)), out) &&
+        IsContainer(out) && out["state"].is_bool();
     if (ok) {
         Cache::GetInstance()->Set("YqRoomConfigCache.bAutoConnectMicState", out["state"].bool_value());
     }
@@ -153,7 +145,8 @@ bool YqBackend::SetAutoConnectMicState(const YqBackendModel::YqRequestParam &par
     YQ_BACKEND_LOG_BEGIN("设置自动连麦状态");
     json11::Json::object body = AutoConnectMicBody(param, strRoomId);
     body["state"] = bState;
-    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/v2/update_auto_connect_mic_state", body));
+    const bool ok =
+        SendBackendRequestWithOutResponse(PostRequest("_live_client/v2/update_auto_connect_mic_state", body));
     YQ_BACKEND_LOG_END("设置自动连麦状态", ok);
     return ok;
 }
@@ -162,7 +155,7 @@ bool YqBackend::SwitchDeviceV3(const YqBackendModel::YqRequestParam &param, cons
     using namespace connect_mic_sync;
     YQ_BACKEND_LOG_BEGIN("开关设备");
     const bool ok =
-        SendBackendRequestWithOutResponse(Request("_live_client/v3/switch_device", SwitchBody(param, device)));
+        SendBackendRequestWithOutResponse(PostRequest("_live_client/v3/switch_device", SwitchBody(param, device)));
     YQ_BACKEND_LOG_END("开关设备", ok);
     return ok;
 }
@@ -171,7 +164,7 @@ bool YqBackend::SwitchDeviceV3(const YqBackendModel::YqRequestParam &param, cons
                                std::string &strMsg) {
     using namespace connect_mic_sync;
     YQ_BACKEND_LOG_BEGIN("开关设备");
-    YqBackendModel::RequestUrlParams request = Request("_live_client/v3/switch_device", SwitchBody(param, device));
+    YqBackendModel::RequestUrlParams request = PostRequest("_live_client/v3/switch_device", SwitchBody(param, device));
     request.bRawResponse = true;
     json11::Json out;
     const bool sent = SendBackendRequestWithResponse(request, out);
@@ -195,8 +188,8 @@ bool YqBackend::GetInviteTeacherUrl(const YqBackendModel::YqRequestParam &param)
     json11::Json::object body = AppAndAlive(param);
     body["token"] = param.strToken;
     json11::Json out;
-    const bool ok =
-        SendBackendRequestWithResponse(Request("yq.base.get_invite_short_url/1.0.0", body), out) && IsContainer(out);
+    const bool ok = SendBackendRequestWithResponse(PostRequest("yq.base.get_invite_short_url/1.0.0", body), out) &&
+                    IsContainer(out);
     if (ok) {
         YqInviteTeacherCache invite;
         if (out["invite_url"].is_string()) {

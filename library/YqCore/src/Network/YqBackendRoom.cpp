@@ -10,10 +10,12 @@
 #include "YqNumberText.h"
 #include "YqRedact.h"
 #include "YqRoomApiHelper.h"
+#include "YqRoomInfoReader.h"
 #include "YqUtils.h"
 
 using yqbackendhelpers::CacheText;
 using yqbackendhelpers::IsContainer;
+using yqbackendhelpers::PostRequest;
 
 // ---- Room entry and room information ----
 
@@ -27,17 +29,6 @@ std::string StringOf(const json11::Json &value) {
 // Missing or non-numeric: 0; a fraction is cut.
 int IntOf(const json11::Json &value) {
     return value.is_number() ? value.int_value() : 0;
-}
-
-bool IsObjectOrArray(const json11::Json &value) {
-    return value.is_object() || value.is_array();
-}
-
-YqBackendModel::RequestUrlParams Post(const std::string &strPath, const json11::Json &body) {
-    YqBackendModel::RequestUrlParams request;
-    request.strPath = strPath;
-    request.jsonBody = body;
-    return request;
 }
 
 json11::Json::object ParamAu(const YqBackendModel::YqRequestParam &param) {
@@ -72,46 +63,6 @@ void WriteBasicRoomInfo(const json11::Json &data) {
     }
 }
 
-void FillRoomCache(const json11::Json &data, YqRoomCache &room) {
-    const json11::Json &board = data["white_board"];
-    room.stWhiteBoard.strUserId = StringOf(board["user_id"]);
-    room.stWhiteBoard.strTaskId = StringOf(board["task_id"]);
-    room.stWhiteBoard.nPushState = IntOf(board["push_state"]);
-    room.strUserTitle = StringOf(data["user_title"]);
-    const std::pair<int YqRoomCache::*, const char *> ints[] = {
-        {&YqRoomCache::nViewCount, "view_count"},
-        {&YqRoomCache::nAppVersionType, "app_version_type"},
-        {&YqRoomCache::nVersionTypeSub, "version_type_sub"},
-        {&YqRoomCache::nIsCanExceptional, "is_can_exceptional"},
-        {&YqRoomCache::nIsShowViewCount, "is_show_view_count"},
-        {&YqRoomCache::nIsShowReward, "is_show_reward"},
-        {&YqRoomCache::nIsOnlineOn, "is_online_on"},
-        {&YqRoomCache::nIsOnlineList, "is_online_list"},
-        {&YqRoomCache::nIsPrizeOn, "is_prize_on"},
-        {&YqRoomCache::nIsSignInOn, "is_sign_in_on"},
-        {&YqRoomCache::nIsRedPacketOn, "is_red_packet_on"},
-        {&YqRoomCache::nIsOpenVote, "is_open_vote"},
-        {&YqRoomCache::nIsOpenQus, "is_open_qus"},
-        {&YqRoomCache::nZbStartAt, "zb_start_at"},
-        {&YqRoomCache::nLivePushTimeLimitMinutes, "live_push_time_limit_minutes"},
-        {&YqRoomCache::nFirstActualStartTime, "first_actual_start_time"},
-    };
-    for (const auto &member : ints) {
-        room.*member.first = IntOf(data[member.second]);
-    }
-}
-
-YqCurrentBackground BackgroundOf(const json11::Json &data) {
-    YqCurrentBackground background;
-    background.nType = IntOf(data["current_background_type"]);
-    if (background.nType == 1) {
-        background.strImage = StringOf(data["current_background_value"]);
-    } else if (background.nType == 2) {
-        background.strValue = StringOf(data["current_background_value"]);
-    }
-    return background;
-}
-
 } // namespace roomapi
 } // namespace
 
@@ -119,7 +70,7 @@ bool YqBackend::EnterRoom() {
     YQ_LOG_INFO("真人进房启动：");
     json11::Json out;
     const bool ok =
-        SendBackendRequestWithResponse(roomapi::Post("_live_client/v2/enter_room", YqRoomApiHelper::CacheAu()), out);
+        SendBackendRequestWithResponse(PostRequest("_live_client/v2/enter_room", YqRoomApiHelper::CacheAu()), out);
     YQ_LOG_INFO("真人进房结束（状态：%s）", ok ? "true" : "false");
     YqBackendModel::YqLinkReportInfoParam info;
     info.strKpiTopic = "startLive:coreAPI";
@@ -136,7 +87,7 @@ bool YqBackend::LeaveLiveRoom(const YqBackendModel::YqRequestParam &param, const
                                                    {"user_id", strUserId},
                                                    {"request_union_id", strRequestUnionId}};
     json11::Json out;
-    const bool ok = SendBackendRequestWithResponse(roomapi::Post("_live_client/v2/leave_room", body), out);
+    const bool ok = SendBackendRequestWithResponse(PostRequest("_live_client/v2/leave_room", body), out);
     YQ_BACKEND_LOG_END("讲师离房", ok);
     return ok;
 }
@@ -145,8 +96,8 @@ bool YqBackend::GetBasicLiveRoomInfoV3(const YqBackendModel::YqRequestParam &par
     YQ_BACKEND_LOG_BEGIN("获取直播间基本信息");
     json11::Json out;
     const bool ok = SendBackendRequestWithResponse(
-        roomapi::Post("_live_client/v3/get_basic_room_info", roomapi::ParamAu(param)), out);
-    if (ok && roomapi::IsObjectOrArray(out)) {
+        PostRequest("_live_client/v3/get_basic_room_info", roomapi::ParamAu(param)), out);
+    if (ok && IsContainer(out)) {
         roomapi::WriteBasicRoomInfo(out);
     }
     YQ_BACKEND_LOG_END("获取直播间基本信息", ok);
@@ -157,19 +108,14 @@ bool YqBackend::GetAdditionalLiveRoomInfoV3() {
     YQ_BACKEND_LOG_BEGIN("获取直播间额外信息");
     json11::Json out;
     const bool ok = SendBackendRequestWithResponse(
-        roomapi::Post("_live_client/v3/get_additional_room_info", YqRoomApiHelper::CacheAu()), out);
-    if (ok && roomapi::IsObjectOrArray(out)) {
+        PostRequest("_live_client/v3/get_additional_room_info", YqRoomApiHelper::CacheAu()), out);
+    if (ok && IsContainer(out)) {
         YqLiveRoomCache *roomCache = YqLiveRoomCache::GetInstance();
         YqRoomCache room = roomCache->GetRoomCache();
-        roomapi::FillRoomCache(out, room);
-        Cache *cache = Cache::GetInstance();
-        cache->Set("YqRoomConfigCache.nUserType", roomapi::IntOf(out["user_type"]));
-        cache->Set("YqRoomConfigCache.nIsHeatOn", roomapi::IntOf(out["is_heat_on"]));
-        cache->Set("YqRoomConfigCache.strWxNickname", roomapi::StringOf(out["wx_nickname"]));
-        if (cache->GetString("YqRoomConfigCache.strWxAvatar").empty()) {
-            cache->Set("YqRoomConfigCache.strWxAvatar", roomapi::StringOf(out["wx_avatar"]));
-        }
-        const YqCurrentBackground background = roomapi::BackgroundOf(out);
+        YqRoomInfoReader::ReadAdditional(out, room);
+        room.nViewCount = roomapi::IntOf(out["view_count"]);
+        room.nIsShowReward = roomapi::IntOf(out["is_show_reward"]);
+        const YqCurrentBackground background = YqRoomInfoReader::BackgroundOf(out);
         roomCache->SetRoomCache(room);
         roomCache->SetBackgroundInfoCache(background);
     }
@@ -182,7 +128,7 @@ bool YqBackend::SetCurrentTeacher(const std::string &strRequestUnionId, std::str
     json11::Json::object body = YqRoomApiHelper::CacheAu();
     body["request_union_id"] = strRequestUnionId;
     json11::Json out;
-    const bool ok = SendBackendRequestWithResponse(roomapi::Post("_live_client/set_current_teacher", body), out);
+    const bool ok = SendBackendRequestWithResponse(PostRequest("_live_client/set_current_teacher", body), out);
     YQ_BACKEND_LOG_END("设置当前讲师", ok);
     YqBackendModel::YqLinkReportInfoParam info;
     info.strKpiTopic = "";
@@ -203,11 +149,11 @@ bool YqBackend::GetCanRushStartLive(bool &bCanRushStart) {
                      appId.c_str());
     } else {
         YqBackendModel::RequestUrlParams request =
-            roomapi::Post(YqRoomApiHelper::RushStartUrl(appId, m_strH5Host), YqRoomApiHelper::CacheAu());
+            PostRequest(YqRoomApiHelper::RushStartUrl(appId, m_strH5Host), YqRoomApiHelper::CacheAu());
         request.nBaseType = HOST_FULL_URL;
         json11::Json out;
         ok = SendBackendRequestWithResponse(request, out);
-        if (ok && roomapi::IsObjectOrArray(out)) {
+        if (ok && IsContainer(out)) {
             const json11::Json &successful = out["is_successful"];
             bCanRushStart = successful.is_number() && successful.number_value() == 1.0;
         }
@@ -223,7 +169,7 @@ bool YqBackend::ManualStop(const YqBackendModel::YqRequestParam &param, const Yq
     const json11::Json body =
         json11::Json::object{{"app_id", param.strAppId}, {"user_id", stop.strUserId}, {"buz_data", buzData}};
     json11::Json out;
-    const bool ok = SendBackendRequestWithResponse(roomapi::Post("_alive/client/manual_stop", body), out);
+    const bool ok = SendBackendRequestWithResponse(PostRequest("_alive/client/manual_stop", body), out);
     YQ_BACKEND_LOG_END("结束直播", ok);
     return ok;
 }
@@ -233,8 +179,8 @@ bool YqBackend::GetRoomShareURL(const YqBackendModel::YqRequestParam &param) {
     const json11::Json::object bizData{{"alive_id", param.strAliveId}, {"is_anchor", 0}};
     json11::Json out;
     bool ok = SendBackendRequestWithResponse(
-        roomapi::Post("_alive/pc_teacher/teacher_go_to_alive", json11::Json::object{{"bizData", bizData}}), out);
-    ok = ok && roomapi::IsObjectOrArray(out);
+        PostRequest("_alive/pc_teacher/teacher_go_to_alive", json11::Json::object{{"bizData", bizData}}), out);
+    ok = ok && IsContainer(out);
     if (ok) {
         YqShareLivingRoomCache share;
         share.strShortUrl = roomapi::StringOf(out["short_url"]);
@@ -251,14 +197,14 @@ bool YqBackend::GetRetweetList(const YqBackendModel::YqRequestParam &param, bool
     YQ_BACKEND_LOG_BEGIN("获取转推任务列表");
     const json11::Json body =
         json11::Json::object{{"app_id", param.strAppId}, {"token", param.strToken}, {"alive_id", param.strAliveId}};
-    YqBackendModel::RequestUrlParams request = roomapi::Post("_live_client_inside/retweet/get_trtc_retweet_list", body);
+    YqBackendModel::RequestUrlParams request = PostRequest("_live_client_inside/retweet/get_trtc_retweet_list", body);
     request.bRawResponse = true;
     json11::Json out;
     const bool sent = SendBackendRequestWithResponse(request, out);
     json11::Json answer;
     YqUtils::FormatCustomResponseToJson(out, answer);
     bool ok = false;
-    if (sent && roomapi::IsObjectOrArray(answer) && answer["code"].is_number()) {
+    if (sent && IsContainer(answer) && answer["code"].is_number()) {
         ok = answer["code"].int_value() == 0;
         if (YqRoomApiHelper::HasOpenRelayTask(answer["data"])) {
             bShowTip = true;
@@ -272,18 +218,6 @@ bool YqBackend::GetRetweetList(const YqBackendModel::YqRequestParam &param, bool
 
 namespace {
 namespace liveapi {
-
-json11::Json::object CacheAliveApp() {
-    return json11::Json::object{{"alive_id", Cache::GetInstance()->GetString("YqRequestParamCache.strAliveId")},
-                                {"app_id", Cache::GetInstance()->GetString("YqRequestParamCache.strAppId")}};
-}
-
-YqBackendModel::RequestUrlParams Post(const std::string &strPath, const json11::Json &body) {
-    YqBackendModel::RequestUrlParams request;
-    request.strPath = strPath;
-    request.jsonBody = body;
-    return request;
-}
 
 // The start request's time-out: [Basic] StartLiveTimeOut seconds, else 10.
 int StartLiveTimeout() {
@@ -310,14 +244,14 @@ int StartResult(bool ok, const json11::Json &out, const json11::Json &answer) {
 
 int YqBackend::StartLive(const YqBackendModel::YqStreamParam &param, std::string &strMsg) {
     YQ_LOG_INFO("[Api] [LiveRoom] [Streaming] 开始混流启动：");
-    json11::Json::object body = liveapi::CacheAliveApp();
+    json11::Json::object body = YqRoomApiHelper::CacheAliveApp();
     body["wy_roomid"] = param.strRoomId;
     body["user_id"] = param.strUserId;
     body["client_type"] = 1;
     body["is_trova"] = param.bIsTrova;
     body["universal_union_id"] = param.strUnionId;
     body["universal_open_id"] = param.strOpenId;
-    YqBackendModel::RequestUrlParams request = liveapi::Post("_live_client/start_live", body);
+    YqBackendModel::RequestUrlParams request = PostRequest("_live_client/start_live", body);
     request.bRawResponse = true;
     request.nTimeout = liveapi::StartLiveTimeout();
     json11::Json out;
@@ -342,7 +276,7 @@ int YqBackend::StartLive(const YqBackendModel::YqStreamParam &param, std::string
 
 bool YqBackend::StopLive(const YqBackendModel::YqStreamParam &param, const std::string &strRequestUnionId) {
     YQ_LOG_INFO("结束混流启动：");
-    json11::Json::object body = liveapi::CacheAliveApp();
+    json11::Json::object body = YqRoomApiHelper::CacheAliveApp();
     body["user_id"] = param.strUserId;
     body["wy_roomid"] = param.strRoomId;
     body["is_trova"] = param.bIsTrova;
@@ -350,15 +284,15 @@ bool YqBackend::StopLive(const YqBackendModel::YqStreamParam &param, const std::
     body["universal_open_id"] = param.strOpenId;
     body["request_union_id"] = strRequestUnionId;
     json11::Json out;
-    const bool ok = SendBackendRequestWithResponse(liveapi::Post("_live_client/stop_live", body), out);
+    const bool ok = SendBackendRequestWithResponse(PostRequest("_live_client/stop_live", body), out);
     YQ_LOG_INFO("结束混流结束(状态：%s)", ok ? "true" : "false");
     return ok;
 }
 
 bool YqBackend::GetLiveRoomPushState(json11::Json &out) {
     YQ_BACKEND_LOG_BEGIN("查询直播间推流状态");
-    const bool sent =
-        SendBackendRequestWithResponse(liveapi::Post("_live_client/v2/get_push_state", liveapi::CacheAliveApp()), out);
+    const bool sent = SendBackendRequestWithResponse(
+        PostRequest("_live_client/v2/get_push_state", YqRoomApiHelper::CacheAliveApp()), out);
     const bool ok = sent && (out.is_object() || out.is_array());
     if (ok && out["push_state"].is_number()) {
         Cache::GetInstance()->Set("YqRoomConfigCache.nPushState", out["push_state"].int_value());
@@ -376,7 +310,7 @@ bool YqBackend::UpdateQuality(const YqBackendModel::YqRequestParam &param,
                                                    {"video_byterate", quality.nVideoByterate},
                                                    {"video_framerate", quality.nVideoFramerate}};
     json11::Json out;
-    const bool ok = SendBackendRequestWithResponse(liveapi::Post("_live_client/update_quality", body), out);
+    const bool ok = SendBackendRequestWithResponse(PostRequest("_live_client/update_quality", body), out);
     YQ_BACKEND_LOG_END("修改混流清晰度", ok);
     return ok;
 }

@@ -8,23 +8,14 @@
 #include "YqNumberText.h"
 #include "YqRedact.h"
 
+using yqbackendhelpers::AppAndAlive;
 using yqbackendhelpers::CacheText;
 using yqbackendhelpers::IsContainer;
+using yqbackendhelpers::PostRequest;
 
 // ---- Mix templates ----
 
 namespace mix_template_sync {
-
-YqBackendModel::RequestUrlParams Request(const char *path, const json11::Json &body) {
-    YqBackendModel::RequestUrlParams request;
-    request.strPath = path;
-    request.jsonBody = body;
-    return request;
-}
-
-json11::Json::object AppAndAlive(const YqBackendModel::YqRequestParam &param) {
-    return {{"alive_id", param.strAliveId}, {"app_id", param.strAppId}};
-}
 
 void TakeInt(const json11::Json &from, const char *key, int &field) {
     if (from[key].is_number()) {
@@ -105,7 +96,7 @@ bool YqBackend::UpdateTemplateV2(const YqBackendModel::YqUpdateTemplateParam &pa
         {"append_stream_height", param.nAppendStreamHeight},
         {"background_color", param.nBackgroundColor},
     };
-    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/v2/update_template", body));
+    const bool ok = SendBackendRequestWithOutResponse(PostRequest("_live_client/v2/update_template", body));
     YQ_BACKEND_LOG_END("更新混流", ok);
     return ok;
 }
@@ -114,8 +105,8 @@ bool YqBackend::GetCurrentCustomTemplateV2(const YqBackendModel::YqRequestParam 
     using namespace mix_template_sync;
     YQ_BACKEND_LOG_BEGIN("获取当前自定义模板数据");
     json11::Json out;
-    const bool ok =
-        SendBackendRequestWithResponse(Request("_live_client/v2/get_current_custom_template", AppAndAlive(param)), out);
+    const bool ok = SendBackendRequestWithResponse(
+        PostRequest("_live_client/v2/get_current_custom_template", AppAndAlive(param)), out);
     if (ok && (out.is_object() || out.is_array())) {
         YqLiveRoomCache::GetInstance()->SetCustomMixStreamCache(ParseTemplate(out));
     }
@@ -136,7 +127,7 @@ bool YqBackend::UpdateCustomTemplateV2(const YqBackendModel::YqRequestParam &par
         body["pip_state"] = mix.nPipState;
     }
     body["custom_layout_arr"] = LayoutItems(mix);
-    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/v2/update_custom_template", body));
+    const bool ok = SendBackendRequestWithOutResponse(PostRequest("_live_client/v2/update_custom_template", body));
     YQ_BACKEND_LOG_END("更新自定义混流模板", ok);
     return ok;
 }
@@ -149,7 +140,7 @@ bool YqBackend::UpdateCustomTemplateV2(const std::string &strBody) {
     if (!err.empty()) {
         body = json11::Json(); // sent as an empty body
     }
-    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/v2/update_custom_template", body));
+    const bool ok = SendBackendRequestWithOutResponse(PostRequest("_live_client/v2/update_custom_template", body));
     YQ_BACKEND_LOG_END("更新自定义混流模板", ok);
     return ok;
 }
@@ -166,7 +157,7 @@ bool YqBackend::UseCustomTemplateV2(const YqBackendModel::YqRequestParam &param)
     using namespace mix_template_sync;
     YQ_BACKEND_LOG_BEGIN("使用自定义模式直播");
     const bool ok =
-        SendBackendRequestWithOutResponse(Request("_live_client/v2/use_custom_template", AppAndAlive(param)));
+        SendBackendRequestWithOutResponse(PostRequest("_live_client/v2/use_custom_template", AppAndAlive(param)));
     YQ_BACKEND_LOG_END("使用自定义模式直播", ok);
     return ok;
 }
@@ -175,7 +166,7 @@ bool YqBackend::GetCustomMaterialStateV2(const YqBackendModel::YqRequestParam &p
     using namespace mix_template_sync;
     YQ_BACKEND_LOG_BEGIN("获取素材状态");
     const bool ok =
-        SendBackendRequestWithOutResponse(Request("_live_client/v2/get_custom_material_state", AppAndAlive(param)));
+        SendBackendRequestWithOutResponse(PostRequest("_live_client/v2/get_custom_material_state", AppAndAlive(param)));
     YQ_BACKEND_LOG_END("获取素材状态", ok);
     return ok;
 }
@@ -191,7 +182,7 @@ bool YqBackend::UpdateCustomMaterialStateV2(const YqBackendModel::YqRequestParam
         json11::Json::object body = AppAndAlive(param);
         body["user_id"] = szUserId;
         body["state"] = bState;
-        ok = SendBackendRequestWithOutResponse(Request("_live_client/v2/update_custom_material_state", body));
+        ok = SendBackendRequestWithOutResponse(PostRequest("_live_client/v2/update_custom_material_state", body));
     }
     YQ_BACKEND_LOG_END("设置素材状态", ok);
     return ok;
@@ -211,7 +202,7 @@ bool YqBackend::UpdateSort(const YqBackendModel::YqRequestParam &param, const Yq
             ids.push_back(sort.pUserIds[i]);
         }
         body["user_ids"] = ids;
-        ok = SendBackendRequestWithOutResponse(Request("_live_client/update_sort", body));
+        ok = SendBackendRequestWithOutResponse(PostRequest("_live_client/update_sort", body));
     }
     YQ_BACKEND_LOG_END("修改摄像头排序", ok);
     return ok;
@@ -220,17 +211,6 @@ bool YqBackend::UpdateSort(const YqBackendModel::YqRequestParam &param, const Yq
 // ---- Room materials ----
 
 namespace room_materials_sync {
-
-YqBackendModel::RequestUrlParams Request(const char *path, const json11::Json &body) {
-    YqBackendModel::RequestUrlParams request;
-    request.strPath = path;
-    request.jsonBody = body;
-    return request;
-}
-
-json11::Json::object AppAndAlive(const YqBackendModel::YqRequestParam &param) {
-    return {{"alive_id", param.strAliveId}, {"app_id", param.strAppId}};
-}
 
 bool IsInUse(const json11::Json &part) {
     return part["state"].is_number() && part["state"].int_value() == 2;
@@ -265,7 +245,7 @@ bool YqBackend::BackgroundInfo(const YqBackendModel::YqRequestParam &param) {
     using namespace room_materials_sync;
     YQ_BACKEND_LOG_BEGIN("获取直播间背景信息");
     json11::Json out;
-    bool ok = SendBackendRequestWithResponse(Request("_live_client/background_info", AppAndAlive(param)), out) &&
+    bool ok = SendBackendRequestWithResponse(PostRequest("_live_client/background_info", AppAndAlive(param)), out) &&
               (out.is_object() || out.is_array());
     if (ok) {
         YqCurrentBackground background;
@@ -287,7 +267,7 @@ bool YqBackend::BackgroundImageSave(const YqBackendModel::YqRequestParam &param,
     body["background_image"] = image.strBackgroundImage;
     body["user_id"] = image.strUserId;
     body["user_name"] = image.strUserName;
-    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/background_image_save", body));
+    const bool ok = SendBackendRequestWithOutResponse(PostRequest("_live_client/background_image_save", body));
     YQ_BACKEND_LOG_END("保存并启用背景图", ok);
     return ok;
 }
@@ -303,7 +283,7 @@ bool YqBackend::BackgroundSave(const YqBackendModel::YqRequestParam &param,
                                                     {"background_image", background.strBackgroundImage}};
     body["user_id"] = background.strUserId;
     body["user_name"] = background.strUserName;
-    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/background_save", body));
+    const bool ok = SendBackendRequestWithOutResponse(PostRequest("_live_client/background_save", body));
     YQ_BACKEND_LOG_END("保存背景", ok);
     return ok;
 }
@@ -319,7 +299,7 @@ bool YqBackend::BackgroundSet(const YqBackendModel::YqRequestParam &param,
     body["source_type"] = background.nSourceType;
     body["user_id"] = background.strUserId;
     body["user_name"] = background.strUserName;
-    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/background_set", body));
+    const bool ok = SendBackendRequestWithOutResponse(PostRequest("_live_client/background_set", body));
     YQ_BACKEND_LOG_END("删除/启用背景", ok);
     return ok;
 }
@@ -327,7 +307,8 @@ bool YqBackend::BackgroundSet(const YqBackendModel::YqRequestParam &param,
 bool YqBackend::ClearVirtualBgBeautyConfig(const YqBackendModel::YqRequestParam &, int) {
     using namespace room_materials_sync;
     YQ_BACKEND_LOG_BEGIN("清空虚拟背景美颜参数");
-    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/clear_user_client_conf", json11::Json()));
+    const bool ok =
+        SendBackendRequestWithOutResponse(PostRequest("_live_client/clear_user_client_conf", json11::Json()));
     YQ_BACKEND_LOG_END("清空虚拟背景美颜配置", ok);
     return ok;
 }
@@ -347,7 +328,7 @@ bool YqBackend::CoursewareCreate(const YqBackendModel::YqRequestParam &param,
     body["thumbnail_url"] = courseware.strThumbnailUrl;
     body["page_count"] = courseware.nPageCount;
     body["upload_user_id"] = courseware.strUploadUserId;
-    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/coursewares/create", body));
+    const bool ok = SendBackendRequestWithOutResponse(PostRequest("_live_client/coursewares/create", body));
     YQ_BACKEND_LOG_END("新增课件", ok);
     return ok;
 }
@@ -363,7 +344,7 @@ bool YqBackend::CoursewareDelete(const YqBackendModel::YqRequestParam &param, co
         json11::Json::object body = AppAndAlive(param);
         body["file_id"] = szFileId;
         body["user_id"] = szUserId;
-        ok = SendBackendRequestWithOutResponse(Request("_live_client/coursewares/delete", body));
+        ok = SendBackendRequestWithOutResponse(PostRequest("_live_client/coursewares/delete", body));
     }
     YQ_BACKEND_LOG_END("删除课件", ok);
     return ok;
@@ -378,7 +359,7 @@ bool YqBackend::CoursewareUpdate(const YqBackendModel::YqRequestParam &param,
     body["active_page"] = courseware.nActivePage;
     body["active_user_name"] = courseware.strActiveUserName;
     body["active_user_id"] = courseware.strActiveUserId;
-    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/coursewares/update", body));
+    const bool ok = SendBackendRequestWithOutResponse(PostRequest("_live_client/coursewares/update", body));
     YQ_BACKEND_LOG_END("更新课件使用记录", ok);
     return ok;
 }
@@ -392,7 +373,8 @@ bool YqBackend::UpdateUsingWhiteboard(const YqBackendModel::YqRequestParam &para
     body["active_page"] = whiteboard.nActivePage;
     body["active_user_name"] = whiteboard.strActiveUserName;
     body["active_user_id"] = whiteboard.strActiveUserId;
-    const bool ok = SendBackendRequestWithOutResponse(Request("_live_client/whiteboard/update_using_whiteboard", body));
+    const bool ok =
+        SendBackendRequestWithOutResponse(PostRequest("_live_client/whiteboard/update_using_whiteboard", body));
     YQ_BACKEND_LOG_END("更新当前使用中白板", ok);
     return ok;
 }

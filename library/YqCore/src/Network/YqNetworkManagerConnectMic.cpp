@@ -1,42 +1,23 @@
 #include "YqNetworkManager.h"
 
 #include "Cache.h"
+#include "YqBackendHelpers.h"
 #include "YqCommonQuery.h"
 #include "YqConfig.h"
 #include "YqConnectMicUserList.h"
 #include "YqJoinLiveReport.h"
 #include "YqNetwork.h"
 #include "YqNumberText.h"
+#include "YqRoomApiHelper.h"
 
 // ---- Connect-mic ----
 
 namespace connect_mic_api {
 
-std::string CacheText(const char *key) {
-    return Cache::GetInstance()->GetString(key);
-}
-
-YqHttpRequestParams Request(const char *path, const json11::Json::object &body) {
-    YqHttpRequestParams request;
-    request.strPath = path;
-    request.strBody = json11::Json(body).dump();
-    return request;
-}
-
-YqHttpRequestParams Request(const char *path, const std::string &body) {
-    YqHttpRequestParams request;
-    request.strPath = path;
-    request.strBody = body;
-    return request;
-}
-
-json11::Json::object AppAndAlive() {
-    return {{"alive_id", CacheText("YqRequestParamCache.strAliveId")},
-            {"app_id", CacheText("YqRequestParamCache.strAppId")}};
-}
+using yqbackendhelpers::CacheText;
 
 json11::Json::object AutoConnectMicBody() {
-    json11::Json::object body = AppAndAlive();
+    json11::Json::object body = YqRoomApiHelper::CacheAliveApp();
     body["user_id"] = CacheText("YqRequestParamCache.strUserId");
     body["wy_roomid"] = CacheText("YqRoomConfigCache.strRoomId");
     body["sw"] = YqConfig::kClientVersion;
@@ -89,7 +70,7 @@ constexpr int kSwitchDeviceTimeoutSec = 10;
 void YqNetworkManager::GetConnectMicUserList(bool bInit) {
     using namespace connect_mic_api;
     YqSingleton<YqNetwork>::GetInstance()->RequestAsync(
-        Request("_live_client/connect/connect_user_list", AppAndAlive()),
+        YqRoomApiHelper::Post("_live_client/connect/connect_user_list", YqRoomApiHelper::CacheAliveApp()),
         [this, bInit](int code, const std::string &body) {
             json11::Json data;
             const bool ok = ValidBody(code, body, data);
@@ -101,7 +82,7 @@ bool YqNetworkManager::GetConnectMicUserListSync() {
     using namespace connect_mic_api;
     std::string body;
     const int code = YqSingleton<YqNetwork>::GetInstance()->RequestSync(
-        Request("_live_client/connect/connect_user_list", AppAndAlive()), body);
+        YqRoomApiHelper::Post("_live_client/connect/connect_user_list", YqRoomApiHelper::CacheAliveApp()), body);
     std::string err;
     const json11::Json json = json11::Json::parse(body, err);
     if (code != API_RET_OK || !err.empty()) {
@@ -116,23 +97,25 @@ bool YqNetworkManager::GetConnectMicUserListSync() {
 
 void YqNetworkManager::AgreeStudentConnectMic(const std::string &strToUserId, const std::string &strEvent) {
     using namespace connect_mic_api;
-    json11::Json::object body = AppAndAlive();
+    json11::Json::object body = YqRoomApiHelper::CacheAliveApp();
     body["from_user_id"] = CacheText("YqRoomConfigCache.strUserId");
     body["from_user_name"] = CacheText("YqRoomConfigCache.strWxNickname");
     body["from_user_avatar"] = CacheText("YqRoomConfigCache.strWxAvatar");
     body["to_user_id"] = strToUserId;
-    YqSingleton<YqNetwork>::GetInstance()->RequestAsync(Request("_live_client/connect/agree-applied", body),
-                                                        [this, strEvent](int code, const std::string &answer) {
-                                                            json11::Json data;
-                                                            ValidBody(code, answer, data);
-                                                            emit sigAgreeStudentConnectMic(code, strEvent);
-                                                        });
+    YqSingleton<YqNetwork>::GetInstance()->RequestAsync(
+        YqRoomApiHelper::Post("_live_client/connect/agree-applied", body),
+        [this, strEvent](int code, const std::string &answer) {
+            json11::Json data;
+            ValidBody(code, answer, data);
+            emit sigAgreeStudentConnectMic(code, strEvent);
+        });
 }
 
 void YqNetworkManager::InviteConnect(const std::string &strBody, const std::string &strEvent) {
     using namespace connect_mic_api;
     YqSingleton<YqNetwork>::GetInstance()->RequestAsync(
-        Request("_live_client/connect/invite_connect", strBody), [this, strEvent](int code, const std::string &answer) {
+        YqRoomApiHelper::PostText("_live_client/connect/invite_connect", strBody),
+        [this, strEvent](int code, const std::string &answer) {
             emit sigInviteConnect(RefusedOrTransportCode(code, answer), strEvent);
         });
 }
@@ -140,32 +123,34 @@ void YqNetworkManager::InviteConnect(const std::string &strBody, const std::stri
 void YqNetworkManager::JoinLiveV2(int nCallSource) {
     using namespace connect_mic_api;
     Cache *cache = Cache::GetInstance();
-    json11::Json::object body = AppAndAlive();
+    json11::Json::object body = YqRoomApiHelper::CacheAliveApp();
     body["user_id"] = CacheText("YqRequestParamCache.strUserId");
     body["camera_on"] = cache->GetBool("YqDeviceInfoCache.bCameraActive") ? 1 : 0;
     body["mic_on"] = cache->GetBool("YqDeviceInfoCache.bMicphoneActive") ? 1 : 0;
     body["can_switch_camera"] = 1;
     body["from_user_name"] = CacheText("YqRoomConfigCache.strWxNickname");
     body["from_user_avatar"] = CacheText("YqRoomConfigCache.strWxAvatar");
-    YqSingleton<YqNetwork>::GetInstance()->RequestAsync(
-        Request("_live_client/v2/join_live", body), [this, nCallSource](int code, const std::string &answer) {
-            json11::Json data;
-            const bool ok = ValidBody(code, answer, data);
-            // Only an accepted entry is a success, in the report as in the signal.
-            StandardApiReport(ok, Parse(answer), YqJoinLiveReport::Info(ok));
-            emit sigJoinLiveV2(code, nCallSource);
-        });
+    YqSingleton<YqNetwork>::GetInstance()->RequestAsync(YqRoomApiHelper::Post("_live_client/v2/join_live", body),
+                                                        [this, nCallSource](int code, const std::string &answer) {
+                                                            json11::Json data;
+                                                            const bool ok = ValidBody(code, answer, data);
+                                                            // Only an accepted entry is a success, in the report as in
+                                                            // the signal.
+                                                            StandardApiReport(ok, Parse(answer),
+                                                                              YqJoinLiveReport::Info(ok));
+                                                            emit sigJoinLiveV2(code, nCallSource);
+                                                        });
 }
 
 void YqNetworkManager::QuitLiveV2(const std::string &strTargetUserId, const std::string &strDestUserId,
                                   YqCommonDef::USER_ROLE_TPYE nDestUserType, const std::string &strEvent) {
     using namespace connect_mic_api;
-    json11::Json::object body = AppAndAlive();
+    json11::Json::object body = YqRoomApiHelper::CacheAliveApp();
     body["user_id"] = CacheText("YqRoomConfigCache.strUserId");
     body["wy_roomid"] = CacheText("YqRoomConfigCache.strRoomId");
     body["target_user_id"] = strTargetUserId;
     YqSingleton<YqNetwork>::GetInstance()->RequestAsync(
-        Request("_live_client/v2/quit_live", body),
+        YqRoomApiHelper::Post("_live_client/v2/quit_live", body),
         [this, strDestUserId, nDestUserType, strEvent](int code, const std::string &answer) {
             json11::Json data;
             ValidBody(code, answer, data);
@@ -176,7 +161,7 @@ void YqNetworkManager::QuitLiveV2(const std::string &strTargetUserId, const std:
 void YqNetworkManager::GetAutoConnectMicState() {
     using namespace connect_mic_api;
     YqSingleton<YqNetwork>::GetInstance()->RequestAsync(
-        Request("_live_client/v2/get_auto_connect_mic_state", AutoConnectMicBody()),
+        YqRoomApiHelper::Post("_live_client/v2/get_auto_connect_mic_state", AutoConnectMicBody()),
         [this](int code, const std::string &answer) {
             json11::Json data;
             const bool ok = ValidBody(code, answer, data);
@@ -188,18 +173,19 @@ void YqNetworkManager::SetAutoConnectMicState(const std::string &strEvent) {
     using namespace connect_mic_api;
     json11::Json::object body = AutoConnectMicBody();
     body["state"] = Cache::GetInstance()->GetBool("YqRoomConfigCache.bAutoConnectMicState");
-    YqSingleton<YqNetwork>::GetInstance()->RequestAsync(Request("_live_client/v2/update_auto_connect_mic_state", body),
-                                                        [this, strEvent](int code, const std::string &answer) {
-                                                            json11::Json data;
-                                                            ValidBody(code, answer, data);
-                                                            emit sigSetAutoConnectMicState(code, strEvent);
-                                                        });
+    YqSingleton<YqNetwork>::GetInstance()->RequestAsync(
+        YqRoomApiHelper::Post("_live_client/v2/update_auto_connect_mic_state", body),
+        [this, strEvent](int code, const std::string &answer) {
+            json11::Json data;
+            ValidBody(code, answer, data);
+            emit sigSetAutoConnectMicState(code, strEvent);
+        });
 }
 
 void YqNetworkManager::SwitchDeviceV3(const std::string &strBody, YqSwitchDeviceType eType, YqSwitchDeviceParam stParam,
                                       bool bCamera, const std::string &strEvent) {
     using namespace connect_mic_api;
-    YqHttpRequestParams request = Request("_live_client/v3/switch_device", strBody);
+    YqHttpRequestParams request = YqRoomApiHelper::PostText("_live_client/v3/switch_device", strBody);
     request.nTimeout = kSwitchDeviceTimeoutSec;
     YqSingleton<YqNetwork>::GetInstance()->RequestAsync(
         request, [this, eType, stParam, bCamera, strEvent](int code, const std::string &answer) {
@@ -211,10 +197,10 @@ void YqNetworkManager::SwitchDeviceV3(const std::string &strBody, YqSwitchDevice
 
 void YqNetworkManager::GetInviteTeacherUrl() {
     using namespace connect_mic_api;
-    json11::Json::object body = AppAndAlive();
+    json11::Json::object body = YqRoomApiHelper::CacheAliveApp();
     body["token"] = CacheText("YqRequestParamCache.strToken");
     YqSingleton<YqNetwork>::GetInstance()->RequestAsync(
-        Request("yq.base.get_invite_short_url/1.0.0", body), [this](int code, const std::string &answer) {
+        YqRoomApiHelper::Post("yq.base.get_invite_short_url/1.0.0", body), [this](int code, const std::string &answer) {
             json11::Json data;
             std::string inviteUrl;
             std::string wxCodeUrl;

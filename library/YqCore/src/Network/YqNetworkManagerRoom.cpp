@@ -2,6 +2,7 @@
 
 #include "Cache.h"
 #include "YqBackendEnv.h"
+#include "YqBackendHelpers.h"
 #include "YqCommonQuery.h"
 #include "YqConfig.h"
 #include "YqLogDef.h"
@@ -19,10 +20,6 @@ namespace {
 namespace roomapi {
 
 constexpr const char *kReportTopic = "startLive:coreAPI";
-
-std::string CacheText(const char *key) {
-    return Cache::GetInstance()->GetString(key);
-}
 
 std::string StringOf(const json11::Json &value) {
     return value.is_string() ? value.string_value() : std::string();
@@ -77,9 +74,10 @@ void YqNetworkManager::GetAdditionalLiveRoomInfoV3() {
 }
 
 void YqNetworkManager::GetMivoraErrConfig() {
-    const json11::Json body = json11::Json::object{{"alive_id", roomapi::CacheText("YqRequestParamCache.strAliveId")},
-                                                   {"token", roomapi::CacheText("YqLoginCache.strToken")},
-                                                   {"app_id", roomapi::CacheText("YqRequestParamCache.strAppId")}};
+    const json11::Json body =
+        json11::Json::object{{"alive_id", yqbackendhelpers::CacheText("YqRequestParamCache.strAliveId")},
+                             {"token", yqbackendhelpers::CacheText("YqLoginCache.strToken")},
+                             {"app_id", yqbackendhelpers::CacheText("YqRequestParamCache.strAppId")}};
     YqHttpRequestParams request = YqRoomApiHelper::Post("_live_client/v3/get_trova_err_config", body);
     request.bUseTestAppId = true;
     YqSingleton<YqNetwork>::GetInstance()->RequestAsync(request, [this](int ret, const std::string &text) {
@@ -177,7 +175,7 @@ void YqNetworkManager::ManualStop(std::string strBody) {
 }
 
 void YqNetworkManager::GetRoomShareURL(bool bInit) {
-    const json11::Json::object bizData{{"alive_id", roomapi::CacheText("YqRequestParamCache.strAliveId")},
+    const json11::Json::object bizData{{"alive_id", yqbackendhelpers::CacheText("YqRequestParamCache.strAliveId")},
                                        {"is_anchor", 0}};
     const YqHttpRequestParams request =
         YqRoomApiHelper::Post("_alive/pc_teacher/teacher_go_to_alive", json11::Json::object{{"bizData", bizData}});
@@ -200,9 +198,10 @@ void YqNetworkManager::GetRoomShareURL(bool bInit) {
 }
 
 void YqNetworkManager::GetRetweetList() {
-    const json11::Json body = json11::Json::object{{"app_id", roomapi::CacheText("YqRequestParamCache.strAppId")},
-                                                   {"token", roomapi::CacheText("YqRequestParamCache.strToken")},
-                                                   {"alive_id", roomapi::CacheText("YqRequestParamCache.strAliveId")}};
+    const json11::Json body =
+        json11::Json::object{{"app_id", yqbackendhelpers::CacheText("YqRequestParamCache.strAppId")},
+                             {"token", yqbackendhelpers::CacheText("YqRequestParamCache.strToken")},
+                             {"alive_id", yqbackendhelpers::CacheText("YqRequestParamCache.strAliveId")}};
     const YqHttpRequestParams request =
         YqRoomApiHelper::Post("_live_client_inside/retweet/get_trtc_retweet_list", body);
     YqSingleton<YqNetwork>::GetInstance()->RequestAsync(request, [this](int ret, const std::string &text) {
@@ -236,12 +235,6 @@ namespace liveapi {
 
 // Seconds: the start may take the backend a while, but not hours.
 constexpr int kStartLiveTimeout = 10;
-
-json11::Json::object CacheAliveApp() {
-    Cache *cache = Cache::GetInstance();
-    return json11::Json::object{{"alive_id", cache->GetString("YqRequestParamCache.strAliveId")},
-                                {"app_id", cache->GetString("YqRequestParamCache.strAppId")}};
-}
 
 } // namespace liveapi
 } // namespace
@@ -278,7 +271,7 @@ void YqNetworkManager::StartLive(const std::string &strBody) {
 int YqNetworkManager::StartLiveSync(std::string &strMsg) {
     YQ_LOG_INFO("[Api] [LiveRoom] [Streaming] 开始混流启动：");
     Cache *cache = Cache::GetInstance();
-    json11::Json::object body = liveapi::CacheAliveApp();
+    json11::Json::object body = YqRoomApiHelper::CacheAliveApp();
     body["wy_roomid"] = cache->GetString("YqRoomConfigCache.strRoomId");
     body["user_id"] = cache->GetString("YqRoomConfigCache.strUserId");
     body["client_type"] = 1;
@@ -306,7 +299,7 @@ int YqNetworkManager::StartLiveSync(std::string &strMsg) {
 
 void YqNetworkManager::StopLive(const std::string &strRequestUnionId) {
     Cache *cache = Cache::GetInstance();
-    json11::Json::object body = liveapi::CacheAliveApp();
+    json11::Json::object body = YqRoomApiHelper::CacheAliveApp();
     body["user_id"] = cache->GetString("YqRequestParamCache.strUserId");
     body["wy_roomid"] = cache->GetString("YqRoomConfigCache.strRoomId");
     body["is_trova"] = false;
@@ -321,7 +314,7 @@ void YqNetworkManager::StopLive(const std::string &strRequestUnionId) {
 
 void YqNetworkManager::GetLiveRoomPushState(int nCallSource) {
     const YqHttpRequestParams request =
-        YqRoomApiHelper::Post("_live_client/v2/get_push_state", liveapi::CacheAliveApp());
+        YqRoomApiHelper::Post("_live_client/v2/get_push_state", YqRoomApiHelper::CacheAliveApp());
     YqSingleton<YqNetwork>::GetInstance()->RequestAsync(request, [this, nCallSource](int ret, const std::string &text) {
         json11::Json data;
         if (!ValidBody(ret, text, data)) {
@@ -342,7 +335,7 @@ void YqNetworkManager::GetLiveRoomPushState(int nCallSource) {
 int YqNetworkManager::GetLiveRoomPushStateSync(int &nPushState) {
     std::string text;
     const int ret = YqSingleton<YqNetwork>::GetInstance()->RequestSync(
-        YqRoomApiHelper::Post("_live_client/v2/get_push_state", liveapi::CacheAliveApp()), text);
+        YqRoomApiHelper::Post("_live_client/v2/get_push_state", YqRoomApiHelper::CacheAliveApp()), text);
     YQ_LOG_INFO("[Streaming] [push_state] code = %d", ret);
     if (ret != API_RET_OK) {
         return YqRoomApiHelper::kEmptyAnswer;
@@ -360,7 +353,7 @@ int YqNetworkManager::GetLiveRoomPushStateSync(int &nPushState) {
 }
 
 void YqNetworkManager::UpdateQuality(const std::string &strRoomId, int nVideoByterate, int nVideoFramerate) {
-    json11::Json::object body = liveapi::CacheAliveApp();
+    json11::Json::object body = YqRoomApiHelper::CacheAliveApp();
     body["wy_roomid"] = strRoomId;
     body["video_byterate"] = nVideoByterate;
     body["video_framerate"] = nVideoFramerate;
@@ -374,7 +367,7 @@ void YqNetworkManager::UpdateQuality(const std::string &strRoomId, int nVideoByt
 
 void YqNetworkManager::UpdateQuality(const YqVideoProfile &profile) {
     Cache *cache = Cache::GetInstance();
-    json11::Json::object body = liveapi::CacheAliveApp();
+    json11::Json::object body = YqRoomApiHelper::CacheAliveApp();
     body["wy_roomid"] = cache->GetString("YqRoomConfigCache.strRoomId");
     body["user_id"] = cache->GetString("YqRequestParamCache.strUserId");
     body["profile"] = profile.strProfile;

@@ -4,29 +4,13 @@
 #include "YqCommonQuery.h"
 #include "YqNetwork.h"
 #include "YqNumberText.h"
+#include "YqRoomApiHelper.h"
 
 // ---- Mix templates ----
 
-namespace mix_template_api {
-
-YqHttpRequestParams Request(const char *path, const std::string &body) {
-    YqHttpRequestParams request;
-    request.strPath = path;
-    request.strBody = body;
-    return request;
-}
-
-json11::Json::object AppAndAlive() {
-    Cache *cache = Cache::GetInstance();
-    return {{"alive_id", cache->GetString("YqRequestParamCache.strAliveId")},
-            {"app_id", cache->GetString("YqRequestParamCache.strAppId")}};
-}
-
-} // namespace mix_template_api
-
 void YqNetworkManager::UpdateTemplateV2(const std::string &strBody) {
     YqSingleton<YqNetwork>::GetInstance()->RequestAsync(
-        mix_template_api::Request("_live_client/v2/update_template", strBody),
+        YqRoomApiHelper::PostText("_live_client/v2/update_template", strBody),
         [this](int code, const std::string &answer) {
             json11::Json data;
             ValidBody(code, answer, data);
@@ -35,9 +19,9 @@ void YqNetworkManager::UpdateTemplateV2(const std::string &strBody) {
 }
 
 void YqNetworkManager::GetCurrentCustomTemplateV2(bool bOperateScene, bool bIsCheck) {
-    using namespace mix_template_api;
     YqSingleton<YqNetwork>::GetInstance()->RequestAsync(
-        Request("_live_client/v2/get_current_custom_template", json11::Json(AppAndAlive()).dump()),
+        YqRoomApiHelper::PostText("_live_client/v2/get_current_custom_template",
+                                  json11::Json(YqRoomApiHelper::CacheAliveApp()).dump()),
         [this, bOperateScene, bIsCheck](int code, const std::string &answer) {
             json11::Json data;
             const bool ok = ValidBody(code, answer, data);
@@ -49,7 +33,7 @@ void YqNetworkManager::UpdateCustomTemplateV2(const std::string &strUpdateCustom
                                               const std::string &strUserId, const std::string &sharedUserId,
                                               int nPIPState, int nOperateScene, int nCurrentScene) {
     YqSingleton<YqNetwork>::GetInstance()->RequestAsync(
-        mix_template_api::Request("_live_client/v2/update_custom_template", strUpdateCustomTemplateV2Data),
+        YqRoomApiHelper::PostText("_live_client/v2/update_custom_template", strUpdateCustomTemplateV2Data),
         [=](int code, const std::string &answer) {
             json11::Json data;
             ValidBody(code, answer, data);
@@ -60,12 +44,11 @@ void YqNetworkManager::UpdateCustomTemplateV2(const std::string &strUpdateCustom
 
 void YqNetworkManager::UpdateSort(const std::vector<std::string> &vecUserIds, const std::string &strSrcUserId,
                                   const std::string &strDestUserId) {
-    using namespace mix_template_api;
-    json11::Json::object body = AppAndAlive();
+    json11::Json::object body = YqRoomApiHelper::CacheAliveApp();
     body["wy_roomid"] = Cache::GetInstance()->GetString("YqRoomConfigCache.strRoomId");
     body["user_ids"] = json11::Json::array(vecUserIds.begin(), vecUserIds.end());
     YqSingleton<YqNetwork>::GetInstance()->RequestAsync(
-        Request("_live_client/update_sort", json11::Json(body).dump()),
+        YqRoomApiHelper::PostText("_live_client/update_sort", json11::Json(body).dump()),
         [this, strSrcUserId, strDestUserId](int code, const std::string &answer) {
             json11::Json data;
             ValidBody(code, answer, data);

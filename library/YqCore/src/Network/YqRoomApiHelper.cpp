@@ -18,6 +18,19 @@ YqHttpRequestParams YqRoomApiHelper::Post(const std::string &strPath, const json
     return request;
 }
 
+json11::Json::object YqRoomApiHelper::CacheAliveApp() {
+    Cache *cache = Cache::GetInstance();
+    return json11::Json::object{{"alive_id", cache->GetString("YqRequestParamCache.strAliveId")},
+                                {"app_id", cache->GetString("YqRequestParamCache.strAppId")}};
+}
+
+YqHttpRequestParams YqRoomApiHelper::PostText(const std::string &strPath, const std::string &strBody) {
+    YqHttpRequestParams request;
+    request.strPath = strPath;
+    request.strBody = strBody;
+    return request;
+}
+
 json11::Json YqRoomApiHelper::Parse(const std::string &strText, std::string &strErr) {
     strErr.clear();
     json11::Json json = json11::Json::parse(strText, strErr);

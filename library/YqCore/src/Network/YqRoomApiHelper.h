@@ -16,6 +16,10 @@ public:
     static json11::Json::object CacheAu();
     // A POST of the body's JSON text to a gateway path.
     static YqHttpRequestParams Post(const std::string &strPath, const json11::Json &body);
+    // "alive_id" and "app_id" of YqRequestParamCache.
+    static json11::Json::object CacheAliveApp();
+    // A POST of a body already in its text form.
+    static YqHttpRequestParams PostText(const std::string &strPath, const std::string &strBody);
 
     // The parsed text, or null with the parser's error in strErr.
     static json11::Json Parse(const std::string &strText, std::string &strErr);

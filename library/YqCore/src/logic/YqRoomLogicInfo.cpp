@@ -9,58 +9,13 @@
 #include "YqLogDef.h"
 #include "YqNetworkManager.h"
 #include "YqObsLogic.h"
+#include "YqRoomInfoReader.h"
 #include "YqUtils.h"
 
 #include <json11.hpp>
 #include <util/platform.h>
 
 #include <regex>
-
-namespace {
-
-void ReadRoomInfo(const json11::Json &data, YqRoomCache &room, YqCurrentBackground &background) {
-    Cache *cache = Cache::GetInstance();
-    const json11::Json &board = data["white_board"];
-    room.stWhiteBoard.strUserId = board["user_id"].string_value();
-    room.stWhiteBoard.nPushState = board["push_state"].int_value();
-    room.stWhiteBoard.strTaskId = board["task_id"].string_value();
-    background.nType = data["current_background_type"].int_value();
-    if (background.nType == 1) {
-        background.strImage = data["current_background_value"].string_value();
-    } else if (background.nType == 2) {
-        background.strValue = data["current_background_value"].string_value();
-    }
-    room.nAppVersionType = data["app_version_type"].int_value();
-    room.nVersionTypeSub = data["version_type_sub"].int_value();
-    cache->Set("YqRoomCache.nViewCount", data["view_count"].int_value());
-    cache->Set("YqRoomConfigCache.nUserType", data["user_type"].int_value());
-    room.strUserTitle = data["user_title"].string_value();
-    room.nIsCanExceptional = data["is_can_exceptional"].int_value();
-    room.nIsShowViewCount = data["is_show_view_count"].int_value();
-    cache->Set("YqRoomConfigCache.nIsHeatOn", data["is_heat_on"].int_value());
-    const std::pair<int YqRoomCache::*, const char *> ints[] = {
-        {&YqRoomCache::nIsOnlineOn, "is_online_on"},
-        {&YqRoomCache::nIsOnlineList, "is_online_list"},
-        {&YqRoomCache::nIsPrizeOn, "is_prize_on"},
-        {&YqRoomCache::nIsSignInOn, "is_sign_in_on"},
-        {&YqRoomCache::nIsRedPacketOn, "is_red_packet_on"},
-        {&YqRoomCache::nIsOpenVote, "is_open_vote"},
-        {&YqRoomCache::nIsOpenQus, "is_open_qus"},
-        {&YqRoomCache::nZbStartAt, "zb_start_at"},
-        {&YqRoomCache::nLivePushTimeLimitMinutes, "live_push_time_limit_minutes"},
-        {&YqRoomCache::nFirstActualStartTime, "first_actual_start_time"},
-    };
-    for (const auto &member : ints) {
-        room.*member.first = data[member.second].int_value();
-    }
-    cache->Set("YqRoomCache.bIsProviderApp", data["is_provider_app"].bool_value());
-    cache->Set("YqRoomConfigCache.strWxNickname", data["wx_nickname"].string_value());
-    if (cache->GetString("YqRoomConfigCache.strWxAvatar").empty()) {
-        cache->Set("YqRoomConfigCache.strWxAvatar", data["wx_avatar"].string_value());
-    }
-}
-
-} // namespace
 
 // ---- Room information ----
 
@@ -75,10 +30,12 @@ void YqRoomLogic::GetAdditionalLiveRoomInfoV3(int ret, const std::string &data) 
     }
     YqLiveRoomCache *roomCache = YqLiveRoomCache::GetInstance();
     YqRoomCache room = roomCache->GetRoomCache();
-    YqCurrentBackground background;
-    ReadRoomInfo(value, room, background);
+    YqRoomInfoReader::ReadAdditional(value, room);
+    Cache *cache = Cache::GetInstance();
+    cache->Set("YqRoomCache.nViewCount", value["view_count"].int_value());
+    cache->Set("YqRoomCache.bIsProviderApp", value["is_provider_app"].bool_value());
     roomCache->SetRoomCache(room);
-    roomCache->SetBackgroundInfoCache(background);
+    roomCache->SetBackgroundInfoCache(YqRoomInfoReader::BackgroundOf(value));
     InitLiveHotAndLikeValue();
     InitRoomData2();
     // The own camera's overlay state follows with the camera overlay settings.

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// What a recording view keeps of the calls made on it: one line
+// "Name(arg, arg)" a call, in order. The logic layer calls its views from
+// the main thread, the OBS queue and the SDK threads, so the record is
+// guarded, and a test can wait for a call to arrive.
+class HostCallRecord {
+public:
+    std::vector<std::string> Calls() const;
+    // Calls whose line starts with prefix, in order.
+    std::vector<std::string> CallsOf(const std::string &prefix) const;
+    size_t CountOf(const std::string &prefix) const { return CallsOf(prefix).size(); }
+    // Waits until count calls start with prefix; false when the time is up.
+    bool WaitFor(const std::string &prefix, size_t count, int timeoutMs) const;
+    void Clear();
+
+protected:
+    void Record(const std::string &line);
+
+    // The line of one call and the texts of its arguments.
+    static std::string Line(const char *name, std::initializer_list<std::string> args);
+    static std::string B(bool value) { return value ? "true" : "false"; }
+    static std::string N(long long value) { return std::to_string(value); }
+
+private:
+    mutable std::mutex m_recordMutex;
+    mutable std::condition_variable m_changed;
+    std::vector<std::string> m_calls;
+};
