@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace browser_engine {
 
@@ -87,6 +88,9 @@ CefWindowHandle BrowserImpl::GetWindowHandle() {
 }
 
 void BrowserImpl::WasResized() {
+    BrowserEngineInput call;
+    call.call = "WasResized";
+    RecordInput(std::move(call));
     SchedulePaint(*this);
 }
 
