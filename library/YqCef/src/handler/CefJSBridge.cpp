@@ -1,10 +1,9 @@
 #include "CefJSBridge.h"
 
+#include "YqCefUrlOrigin.h"
 #include "YqCefValueConvert.h"
 #include "cef_log.h"
 #include "cef_process_message.h"
-
-#include <QUrl>
 
 namespace {
 
@@ -54,18 +53,8 @@ void CefJSBridge::SetTrustedOrigins(const std::vector<std::string> &origins) {
 }
 
 std::string CefJSBridge::OriginOf(const std::string &url) {
-    const QUrl parsed(QString::fromStdString(url));
-    const QString scheme = parsed.scheme().toLower();
-    if (!parsed.isValid() || scheme.isEmpty()) {
-        return std::string();
-    }
-    QString origin = scheme + "://" + parsed.host().toLower();
-    const int port = parsed.port(-1);
-    const bool defaultPort = (scheme == "http" && port == 80) || (scheme == "https" && port == 443);
-    if (port >= 0 && !defaultPort) {
-        origin += ":" + QString::number(port);
-    }
-    return origin.toStdString();
+    // One origin rule for page calls and page events.
+    return UrlOrigin(url);
 }
 
 bool CefJSBridge::IsTrustedFrame(const CefRefPtr<CefFrame> &frame) const {
