@@ -1,6 +1,7 @@
 // The browser end of the page bridge against a recording browser: native
 // function names, and which frames an event reaches, with what message.
 #include "CefJSBridge.h"
+#include "StderrCapture.h"
 #include "TempDir.h"
 #include "YqCefValueConvert.h"
 
@@ -94,37 +95,6 @@ public:
     bool valid = true;
     std::vector<CefRefPtr<RecordingFrame>> frames;
     std::vector<SentMessage> sent;
-};
-
-// What the engine log (stderr in this process) receives while it lives.
-class StderrCapture {
-public:
-    StderrCapture() : m_path(m_dir.path() / "stderr") {
-        m_saved = dup(STDERR_FILENO);
-        const int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, STDERR_FILENO);
-        close(fd);
-    }
-    ~StderrCapture() { Restore(); }
-    std::string Text() {
-        Restore();
-        std::ifstream in(m_path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-private:
-    void Restore() {
-        if (m_saved >= 0) {
-            dup2(m_saved, STDERR_FILENO);
-            close(m_saved);
-            m_saved = -1;
-        }
-    }
-    TempDir m_dir;
-    std::filesystem::path m_path;
-    int m_saved = -1;
 };
 
 std::vector<int64_t> FrameIds(const std::vector<SentMessage> &sent) {

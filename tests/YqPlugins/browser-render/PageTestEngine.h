@@ -6,6 +6,7 @@
 // kept with its frame.
 
 #include "BrowserEngineControl.h"
+#include "EngineWork.h"
 #include "RenderProgramRun.h"
 #include "TempDir.h"
 #include "cef_app.h"
@@ -80,19 +81,6 @@ public:
     bool closed = false;
     std::vector<ReceivedMessage> messages;
 };
-
-// Works the engine's loop until cond holds; false after the limit.
-inline bool WorkUntil(const std::function<bool()> &cond, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        cef_do_message_loop_work();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 class PageTestEngine {
 public:

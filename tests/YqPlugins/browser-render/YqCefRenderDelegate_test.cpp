@@ -1,6 +1,7 @@
 // The render application and its default delegate in process, for what
 // needs no page: which event messages are taken, from whom, and the error
 // lines of malformed ones.
+#include "StderrCapture.h"
 #include "TempDir.h"
 #include "YqRenderApp.h"
 
@@ -13,37 +14,6 @@
 #include <sstream>
 
 namespace {
-
-// The engine log (stderr in this process) while it lives.
-class StderrCapture {
-public:
-    StderrCapture() : m_path(m_dir.path() / "stderr") {
-        m_saved = dup(STDERR_FILENO);
-        const int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, STDERR_FILENO);
-        close(fd);
-    }
-    ~StderrCapture() { Restore(); }
-    std::string Text() {
-        Restore();
-        std::ifstream in(m_path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-private:
-    void Restore() {
-        if (m_saved >= 0) {
-            dup2(m_saved, STDERR_FILENO);
-            close(m_saved);
-            m_saved = -1;
-        }
-    }
-    TempDir m_dir;
-    std::filesystem::path m_path;
-    int m_saved = -1;
-};
 
 CefRefPtr<CefProcessMessage> Message(const std::string &name, const std::vector<CefRefPtr<CefValue>> &args) {
     CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(name);

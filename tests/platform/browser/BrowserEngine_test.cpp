@@ -3,6 +3,7 @@
 // cookies and the remote-debugging listener.
 #include "BrowserEngineControl.h"
 #include "EngineState.h"
+#include "EngineWork.h"
 #include "TempDir.h"
 #include "YqOsProcess.h"
 #include "cef_app.h"
@@ -62,19 +63,6 @@ public:
     std::vector<Request> requests;
     bool contextInitialized = false;
 };
-
-// Polls cond, working the engine's loop in between, up to the limit.
-bool WorkUntil(const std::function<bool()> &cond, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        cef_do_message_loop_work();
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 std::string ReadFile(const fs::path &path) {
     std::ifstream in(path);

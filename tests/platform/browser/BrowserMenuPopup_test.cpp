@@ -3,6 +3,7 @@
 // window.open and target=_blank with their gesture flag, and the host
 // calls of a browser kept apart from another's.
 #include "BrowserEngineControl.h"
+#include "EngineWork.h"
 #include "TempDir.h"
 #include "YqOsProcess.h"
 #include "cef_app.h"
@@ -20,18 +21,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-bool WorkUntil(const std::function<bool()> &cond, std::chrono::milliseconds limit = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        cef_do_message_loop_work();
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 struct Popup {
     std::string url;

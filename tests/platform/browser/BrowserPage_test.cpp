@@ -4,6 +4,7 @@
 // the loopback backend, and the renderer's end.
 #include "BackendServer.h"
 #include "BrowserEngineControl.h"
+#include "EngineWork.h"
 #include "TempDir.h"
 #include "YqOsProcess.h"
 #include "cef_app.h"
@@ -28,18 +29,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-bool WorkUntil(const std::function<bool()> &cond, std::chrono::milliseconds limit = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        cef_do_message_loop_work();
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 struct Message {
     int64_t frameId;
