@@ -1,6 +1,7 @@
 // Children of the browser process: started with posix_spawn and an argument
 // vector, one end of a socket pair as descriptor 3 and nothing else inherited.
 #include "BrowserValueCodec.h"
+#include "ChannelIo.h"
 #include "EngineState.h"
 #include "YqOsProcess.h"
 #include "cef_log.h"
@@ -242,18 +243,7 @@ bool SendProcessMessage(pid_t pid, const CefRefPtr<CefProcessMessage> &message) 
         if (child.info.pid != pid || !child.info.channelOpen || child.fd < 0) {
             continue;
         }
-        size_t sent = 0;
-        while (sent < frame.size()) {
-            const ssize_t n = send(child.fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                return false;
-            }
-            sent += size_t(n);
-        }
-        return true;
+        return SendFrame(child.fd, frame);
     }
     return false;
 }

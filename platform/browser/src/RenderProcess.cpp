@@ -2,6 +2,7 @@
 #include "RenderProcess.h"
 
 #include "BrowserValueCodec.h"
+#include "ChannelIo.h"
 #include "EngineMessages.h"
 #include "cef_log.h"
 
@@ -171,18 +172,7 @@ bool RenderProcess::Send(const CefRefPtr<CefProcessMessage> &message) {
     if (!m_channelOpen || !browser_codec::EncodeMessage(message, frame)) {
         return false;
     }
-    size_t sent = 0;
-    while (sent < frame.size()) {
-        const ssize_t n = send(m_fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        sent += size_t(n);
-    }
-    return true;
+    return SendFrame(m_fd, frame);
 }
 
 void RenderProcess::Dispatch(const CefRefPtr<CefProcessMessage> &message) {
