@@ -4,6 +4,7 @@
 // starts once per process). The source is on the canvas, so the engine takes
 // every frame in. Run under a virtual X server:
 //   xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" build/bin/YqRtcStream_bench
+#include "StreamBench.h"
 #include "TRTCTypeDef.h"
 #include "YqObsHelperImpl.h"
 #include "YqObsPlatform.h"
@@ -19,72 +20,12 @@
 
 namespace {
 
-constexpr uint32_t kWidth = 1920;
-constexpr uint32_t kHeight = 1080;
-
-void QuietLog(int level, const char *format, va_list args, void *) {
-    if (level <= LOG_WARNING) {
-        std::vfprintf(stderr, format, args);
-        std::fputc('\n', stderr);
-    }
-}
-
-// The engine with the stream plug-in and one stream source on the canvas.
-class StreamBench {
-public:
-    StreamBench() : m_pixels(size_t(kWidth) * kHeight * 4, 0x80) {
-        base_set_log_handler(QuietLog, nullptr);
-        const std::string config = (std::filesystem::temp_directory_path() / "yq-rtc-bench").string();
-        if (!m_helper.StartUp("en-US", config)) {
-            return;
-        }
-        obs_audio_info audio = {48000, SPEAKERS_STEREO};
-        obs_video_info video = {};
-        video.graphics_module = "libobs-opengl.dll";
-        video.fps_num = 30;
-        video.fps_den = 1;
-        video.base_width = video.output_width = kWidth;
-        video.base_height = video.output_height = kHeight;
-        video.output_format = VIDEO_FORMAT_NV12;
-        video.gpu_conversion = true;
-        video.colorspace = VIDEO_CS_709;
-        video.range = VIDEO_RANGE_PARTIAL;
-        video.scale_type = OBS_SCALE_BICUBIC;
-        if (!m_helper.ResetAudio(audio) || m_helper.ResetVideo(video) != 0) {
-            return;
-        }
-        const std::string folder = YqObsPlatform::ProgramPluginFolder();
-        obs_module_t *module = nullptr;
-        if (obs_open_module(&module, (folder + "/YqRtcStream.so").c_str(),
-                            (YqObsPlatform::ProgramDataFolder() + "/obs-plugins/YqRtcStream").c_str()) !=
-                MODULE_SUCCESS ||
-            !obs_init_module(module)) {
-            return;
-        }
-        m_source = obs_source_create("yqrtc_stream_source", "bench_stream", nullptr, nullptr);
-        obs_set_output_source(0, m_source);
-        m_ready = m_source != nullptr;
-    }
-
-    ~StreamBench() {
-        obs_set_output_source(0, nullptr);
-        obs_source_release(m_source);
-        m_helper.ShutDown();
-    }
-
-    bool Ready() const { return m_ready; }
-    obs_source_t *Source() const { return m_source; }
-    std::vector<uint8_t> &Pixels() { return m_pixels; }
-
-private:
-    YqObsHelperImpl m_helper;
-    std::vector<uint8_t> m_pixels;
-    obs_source_t *m_source = nullptr;
-    bool m_ready = false;
-};
+using stream_bench::kHeight;
+using stream_bench::kWidth;
+using stream_bench::StreamBench;
 
 StreamBench &Bench() {
-    static StreamBench bench;
+    static StreamBench bench("yq-rtc-bench", "bench_stream", false);
     return bench;
 }
 

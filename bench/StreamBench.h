@@ -1,0 +1,94 @@
+#pragma once
+
+// The engine with the RTC stream plug-in and one stream source of 1920 x 1080
+// frames on the canvas, shared by the benchmarks that push frames into it.
+
+#include "YqObsHelperImpl.h"
+#include "YqObsPlatform.h"
+
+#include <obs.hpp>
+#include <util/base.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace stream_bench {
+
+constexpr uint32_t kWidth = 1920;
+constexpr uint32_t kHeight = 1080;
+
+inline void QuietLog(int level, const char *format, va_list args, void *) {
+    if (level <= LOG_WARNING) {
+        std::vfprintf(stderr, format, args);
+        std::fputc('\n', stderr);
+    }
+}
+
+class StreamBench {
+public:
+    // configName: the engine's folder under the temporary folder. With
+    // frameSizeKnown the source's settings already hold the frames' size.
+    StreamBench(const std::string &configName, const char *sourceName, bool frameSizeKnown)
+        : m_pixels(size_t(kWidth) * kHeight * 4, 0x80) {
+        base_set_log_handler(QuietLog, nullptr);
+        const std::string config = (std::filesystem::temp_directory_path() / configName).string();
+        if (!m_helper.StartUp("en-US", config)) {
+            return;
+        }
+        obs_audio_info audio = {48000, SPEAKERS_STEREO};
+        obs_video_info video = {};
+        video.graphics_module = "libobs-opengl.dll";
+        video.fps_num = 30;
+        video.fps_den = 1;
+        video.base_width = video.output_width = kWidth;
+        video.base_height = video.output_height = kHeight;
+        video.output_format = VIDEO_FORMAT_NV12;
+        video.gpu_conversion = true;
+        video.colorspace = VIDEO_CS_709;
+        video.range = VIDEO_RANGE_PARTIAL;
+        video.scale_type = OBS_SCALE_BICUBIC;
+        if (!m_helper.ResetAudio(audio) || m_helper.ResetVideo(video) != 0) {
+            return;
+        }
+        const std::string folder = YqObsPlatform::ProgramPluginFolder();
+        obs_module_t *module = nullptr;
+        if (obs_open_module(&module, (folder + "/YqRtcStream.so").c_str(),
+                            (YqObsPlatform::ProgramDataFolder() + "/obs-plugins/YqRtcStream").c_str()) !=
+                MODULE_SUCCESS ||
+            !obs_init_module(module)) {
+            return;
+        }
+        m_source = obs_source_create("yqrtc_stream_source", sourceName, nullptr, nullptr);
+        if (m_source != nullptr && frameSizeKnown) {
+            OBSDataAutoRelease settings = obs_source_get_settings(m_source);
+            obs_data_set_int(settings, "nSrcWidth", kWidth);
+            obs_data_set_int(settings, "nSrcHeight", kHeight);
+        }
+        obs_set_output_source(0, m_source);
+        m_ready = m_source != nullptr;
+    }
+
+    ~StreamBench() {
+        obs_set_output_source(0, nullptr);
+        obs_source_release(m_source);
+        m_helper.ShutDown();
+    }
+
+    StreamBench(const StreamBench &) = delete;
+    StreamBench &operator=(const StreamBench &) = delete;
+
+    bool Ready() const { return m_ready; }
+    obs_source_t *Source() const { return m_source; }
+    std::vector<uint8_t> &Pixels() { return m_pixels; }
+
+private:
+    YqObsHelperImpl m_helper;
+    std::vector<uint8_t> m_pixels;
+    obs_source_t *m_source = nullptr;
+    bool m_ready = false;
+};
+
+} // namespace stream_bench
