@@ -6,7 +6,6 @@
 #include "ImSdkControl.h"
 #include "ScriptedTeacher.h"
 #include "YqBusinessManager.h"
-#include "YqConfig.h"
 #include "YqConnectMic.h"
 #include "YqNetworkManager.h"
 #include "YqObsHelperImpl.h"
@@ -37,9 +36,6 @@ HostConnectMic::HostConnectMic(HostRoomView &view, std::shared_ptr<yqbackend::Co
 bool HostConnectMic::Run() {
     YqRoomLogic *room = YqRoomLogic::GetInstance();
     YqConnectMic *connectMic = YqConnectMic::GetInstance();
-    // The platform's pushes reach the room group as the IM server's own messages.
-    YqConfig::GetInstance()->SetString(YqConfig::YqCONFIG_APP, "Basic", "ImPlatformSenders",
-                                       yqbackend::ConnectMicControl::kPlatformSender);
     m_pRoom->SetPushSink([](const std::string &group, const std::string &sender, const std::string &message) {
         ImSdkControl::InjectMessage(group, sender, message);
     });

@@ -48,6 +48,9 @@ bool HostBackend::Start() {
     SetBasic("WeChatQrBase", "https://" + m_server.HttpsHost(kQrName) + "/connect/qrcode/");
     SetBasic("CaBundle", m_server.CaFile());
     SetBasic("DnsServer", m_dns.IsRunning() ? m_dns.Address() : std::string(kSilentResolver));
+    // The platform's pushes reach the room group as its own account's
+    // messages; the room trusts no account for them unless listed here.
+    SetBasic("ImPlatformSenders", yqbackend::ConnectMicControl::kPlatformSender);
     // Look-ups are answered on the main thread; while start-up keeps it busy
     // (the engine) a request goes on unpinned after this wait.
     YqConfig::GetInstance()->SetInt(YqConfig::YqCONFIG_APP, "Basic", "HostLookupWaitMs", kLookupWaitMs);

@@ -49,6 +49,8 @@ public:
     void PushConnectSuccess(const std::string &userId);
 
     static constexpr int kMaxOnStage = 6;
+    // The platform's IM account its pushes come from: the test platform
+    // account that clients list in [Basic] "ImPlatformSenders".
     static constexpr const char *kPlatformSender = "administrator";
 
 private:

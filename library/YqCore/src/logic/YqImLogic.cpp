@@ -79,6 +79,7 @@ int YqImLogic::InitIm() {
     m_bStopAliveShown = false;
     m_bUpdateOnlineList = false;
     m_bOnlineListStopped = false;
+    m_setListRefreshedFor.clear(); // no message thread runs here
     im->AddRecvNewMsgCallback(&YqImLogic::ReceiveImMessage, this);
     im->SetNetworkStatusListenerCallback(&YqImLogic::NetworkStatusCallback, this);
     im->SetConvEventCallback(&YqImLogic::ConvEventCallback, this);
@@ -214,19 +215,19 @@ void YqImLogic::HandleMsgThread() {
         if (!m_bRunning || room == nullptr || room->GetRoomState() == ENTER_STATE_LEAVING) {
             break;
         }
-        std::deque<json11::Json> batch;
+        std::deque<QueuedMsg> batch;
         batch.swap(m_msgQueue);
         lock.unlock();
-        for (const json11::Json &message : batch) {
+        for (const QueuedMsg &queued : batch) {
             if (!m_bRunning) {
                 break;
             }
-            // A message the sender gate refused goes no further.
-            if (!HandleReceived(message)) {
+            // A command from a sender who may not give it goes no further.
+            if (!HandleReceived(queued.message, queued.bLocal)) {
                 continue;
             }
             if (IYqRoom *view = m_pRoomView) {
-                view->NotifyImMessage(message.dump());
+                view->NotifyImMessage(queued.message.dump());
             }
         }
         lock.lock();
@@ -249,10 +250,10 @@ void YqImLogic::ReceiveImMessage(const char *json, const void *userData) {
     self->QueueMessage(std::move(message));
 }
 
-void YqImLogic::QueueMessage(json11::Json message) {
+void YqImLogic::QueueMessage(json11::Json message, bool local) {
     {
         std::lock_guard<std::mutex> lock(m_mtxMsg);
-        m_msgQueue.push_back(std::move(message));
+        m_msgQueue.push_back(QueuedMsg{std::move(message), local});
     }
     m_cvMsg.notify_one();
 }

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 class IYqRoom;
@@ -92,10 +93,15 @@ private:
     void UpdateOnlineListTimeOut(Poco::Util::TimerTask &task);
     void ReportLoginResult(IMLoginStatus status);
     // ---- Room messages: handling and the stage lists ----
-    // Classifies and handles one message; false when the sender gate refused it.
-    bool HandleReceived(const json11::Json &message);
+    // A queued message; local ones were made by this client (the online-list timer).
+    struct QueuedMsg {
+        json11::Json message;
+        bool bLocal = false;
+    };
+    // Classifies and handles one message; false when its sender may not send it.
+    bool HandleReceived(const json11::Json &message, bool local);
     void HandleImMsg(IM_RECV_MSG_TYPE type, const YqIMCustomMsgData_t &data);
-    bool IsSenderAllowed(int type, const std::string &sender, const YqIMCustomMsgData_t &data) const;
+    bool IsRoomTeacher(const std::string &userId);
     void HandleTickTeacher(const YqIMCustomMsgData_t &data);
     void HandleNickname(const YqIMCustomMsgData_t &data);
     void AnnounceBackground(IYqRoom *view, const YqIMCustomMsgData_t &data);
@@ -111,7 +117,7 @@ private:
     void UpdateConnectMicLayout();
     void UpdateNoRoundTableTeacherLiving(int living);
     void CancelOnlineListTasks();
-    void QueueMessage(json11::Json message);
+    void QueueMessage(json11::Json message, bool local = false);
     static void Report(const char *key, const std::vector<std::pair<std::string, std::string>> &params = {});
 
     std::atomic<IYqRoom *> m_pRoomView{nullptr};      // not owned
@@ -119,13 +125,13 @@ private:
     std::atomic<int> m_nImLoginStatus{IM_LOGIN_STATUS_NOT_LOGGED_IN};
     std::atomic<bool> m_bRunning{false};
     std::condition_variable m_cvMsg;
-    std::deque<json11::Json> m_msgQueue;
+    std::deque<QueuedMsg> m_msgQueue;
     std::thread m_msgThread;
     std::atomic<std::thread::id> m_msgThreadId{std::thread::id()};
     std::mutex m_mtxMsg;
     std::atomic<bool> m_bStopAliveShown{false};
     std::unique_ptr<Poco::Util::Timer> m_pOnlineListTimer;
-    std::mutex m_mtxTimer; // the two group-join results race to start the timer
+    std::mutex m_mtxTimer;                         // the two group-join results race to start the timer
     std::atomic<bool> m_bOnlineListStopped{false}; // a stop holds for the session
     std::atomic<bool> m_bUpdateOnlineList{false};
     std::atomic<int> m_nJoinGroupResults{0};
@@ -137,4 +143,8 @@ private:
     std::function<void(IMLoginStatus)> m_fnLoginResult;
     std::atomic<int> m_nLoginRetry{kLoginRetries};
     std::string m_strSender; // the message being handled; message thread only
+    // Senders missing from the stage list for whom it was fetched again this
+    // session (bounded); message thread only.
+    std::unordered_set<std::string> m_setListRefreshedFor;
+    static constexpr size_t kMaxListRefreshes = 64;
 };

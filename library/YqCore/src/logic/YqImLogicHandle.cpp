@@ -5,6 +5,7 @@
 #include "YqBusinessManager.h"
 #include "YqConfig.h"
 #include "YqConnectMic.h"
+#include "YqImLogicSenderTable.h"
 #include "YqImMessage.h"
 #include "YqLogDef.h"
 #include "YqNetworkManager.h"
@@ -17,7 +18,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <sstream>
 
 namespace {
 
@@ -42,31 +42,17 @@ std::string SenderOf(const json11::Json &message) {
     return message["message_sender"].string_value();
 }
 
-// The platform's accounts from [Basic] "ImPlatformSenders" (comma list).
-std::vector<std::string> PlatformSenders() {
+// The platform's accounts from [Basic] "ImPlatformSenders" (comma list);
+// an empty list trusts no one.
+bool IsPlatformSender(const std::string &sender) {
     const char *text = YqConfig::GetInstance()->GetStringValue(YqConfig::YqCONFIG_APP, "Basic", "ImPlatformSenders");
-    std::vector<std::string> out;
-    std::stringstream list(text != nullptr ? text : "");
-    std::string item;
-    while (std::getline(list, item, ',')) {
-        const size_t first = item.find_first_not_of(' ');
-        const size_t last = item.find_last_not_of(' ');
-        if (first != std::string::npos) {
-            out.push_back(item.substr(first, last - first + 1));
-        }
-    }
-    return out;
+    const std::vector<std::string> accounts = YqImLogicSenderTable::ParseAccounts(text != nullptr ? text : "");
+    return !sender.empty() && std::find(accounts.begin(), accounts.end(), sender) != accounts.end();
 }
 
-bool Contains(const std::vector<std::string> &list, const std::string &id) {
-    return !id.empty() && std::find(list.begin(), list.end(), id) != list.end();
-}
-
-// A teacher of this room: listed on the connect-mic list as main teacher or teacher.
-bool IsRoomTeacher(const std::string &userId) {
-    const std::shared_ptr<const YqConnectMicUser> user =
-        YqLiveRoomCache::GetInstance()->GetConnectMicUserFromList(userId);
-    return user != nullptr && (user->nRoleType == 0 || user->nRoleType == 1);
+// Listed on the connect-mic list as main speaker (0) or teacher (1, assistants included).
+bool IsListedTeacher(const YqConnectMicUser &user) {
+    return user.nRoleType == 0 || user.nRoleType == 1;
 }
 
 void AddObsTask(std::function<void()> task, const char *name, YqCommonDef::TaskExecType type) {
@@ -78,23 +64,31 @@ void AddObsTask(std::function<void()> task, const char *name, YqCommonDef::TaskE
 } // namespace
 
 void YqImLogic::ParseImMsg(const json11::Json &message) {
-    HandleReceived(message);
+    HandleReceived(message, false);
 }
 
-bool YqImLogic::HandleReceived(const json11::Json &message) {
+bool YqImLogic::HandleReceived(const json11::Json &message, bool local) {
     YqIMCustomMsgData_t data;
     bool updateOnlineList = false;
     const int type = YqImMessage::ClassifyImMsg(YqImMessage::ElementsOf(message), data, &updateOnlineList);
-    if (updateOnlineList) {
-        m_bUpdateOnlineList = true;
-    }
     if (type == IM_RECV_MSG_TYPE_UNKNOWN) {
         return true;
     }
-    const std::string sender = SenderOf(message);
-    if (!IsSenderAllowed(type, sender, data)) {
-        YQ_LOG_WARN("[TIM] message of class %d from sender %s refused", type, sender.c_str());
-        return false;
+    // The IM server stamps the sender; what this client queued itself needs none.
+    const std::string sender = local ? std::string() : SenderOf(message);
+    if (!local) {
+        YqImSenderRoster roster;
+        roster.fnIsPlatform = IsPlatformSender;
+        roster.fnIsRoomTeacher = [this](const std::string &id) { return IsRoomTeacher(id); };
+        roster.fnMainTeacherId = [] { return CacheText("YqRoomConfigCache.strMainTeacherUserId"); };
+        roster.fnOwnUserId = OwnUserId;
+        if (!YqImLogicSenderTable::IsAllowed(type, sender, data, roster)) {
+            YQ_LOG_WARN("[TIM] command %s from sender %s refused", YqImLogicSenderTable::NameOf(type), sender.c_str());
+            return false;
+        }
+    }
+    if (updateOnlineList) {
+        m_bUpdateOnlineList = true;
     }
     m_strSender = sender;
     HandleImMsg(static_cast<IM_RECV_MSG_TYPE>(type), data);
@@ -102,38 +96,25 @@ bool YqImLogic::HandleReceived(const json11::Json &message) {
     return true;
 }
 
-// Commands that change this client's stage, devices or room are taken only
-// from the teacher entitled to give them, as the IM server names the sender.
-bool YqImLogic::IsSenderAllowed(int type, const std::string &sender, const YqIMCustomMsgData_t &data) const {
-    // The teacher keys of a message must name its sender.
-    const bool ownKeys = !sender.empty() && data.strFromUserId == sender;
-    // Read only for the classes that need it: most messages are room values.
-    const auto fromPlatform = [&sender] { return Contains(PlatformSenders(), sender); };
-    switch (type) {
-    case IM_RECV_MSG_TYPE_REQUEST_JOIN_LIVE:
-    case IM_RECV_MSG_TYPE_APPLY_CANCELED:
-        return ownKeys;
-    case IM_RECV_MSG_TYPE_INVITE_JOIN_LIVE:
-    case IM_RECV_MSG_TYPE_CANCEL_INVITE:
-    case IM_RECV_MSG_TYPE_INVITE_QUIT_LIVE:
-    case IM_RECV_MSG_TYPE_AGREE_OTHERS_JOIN_LIVE:
-    case IM_RECV_MSG_TYPE_REFUSE_OTHERS_JOIN_LIVE:
-    case IM_RECV_MSG_TYPE_AUTO_CONNECT_MIC_STATE_CHANGE:
-    case IM_RECV_MSG_TYPE_SWITCH_OTHERS_MIC:
-    case IM_RECV_MSG_TYPE_SWITCH_OTHERS_CAMERA:
-        return fromPlatform() || (ownKeys && sender == CacheText("YqRoomConfigCache.strMainTeacherUserId"));
-    case IM_RECV_MSG_TYPE_REMOVE_USER:
-        return fromPlatform() || (!sender.empty() && sender == OwnUserId());
-    case IM_RECV_MSG_TYPE_STOP_ALIVE:
-    case IM_RECV_MSG_TYPE_TEACHER_WARNING: {
-        const std::vector<std::string> platform = PlatformSenders();
-        return platform.empty() || Contains(platform, sender);
+// The room's teachers: this client's own account and the main teacher of the
+// room information, and the teachers and assistants of the stage list. A
+// sender the list does not know yet (a teacher who just came in) has the list
+// fetched and applied once, as an "updateOnlineList" would.
+bool YqImLogic::IsRoomTeacher(const std::string &userId) {
+    if (userId.empty()) {
+        return false;
     }
-    case IM_RECV_MSG_TYPE_TICK_TEACHER:
-        return fromPlatform() || (ownKeys && IsRoomTeacher(sender));
-    default:
+    if (userId == OwnUserId() || userId == CacheText("YqRoomConfigCache.strMainTeacherUserId")) {
         return true;
     }
+    YqLiveRoomCache *cache = YqLiveRoomCache::GetInstance();
+    std::shared_ptr<const YqConnectMicUser> user = cache->GetConnectMicUserFromList(userId);
+    if (user == nullptr && m_setListRefreshedFor.size() < kMaxListRefreshes &&
+        m_setListRefreshedFor.insert(userId).second) {
+        UpdateOnlineList();
+        user = cache->GetConnectMicUserFromList(userId);
+    }
+    return user != nullptr && IsListedTeacher(*user);
 }
 
 void YqImLogic::HandleImMsg(IM_RECV_MSG_TYPE type, const YqIMCustomMsgData_t &data) {

@@ -59,7 +59,7 @@ void YqImLogic::UpdateOnlineListTimeOut(Poco::Util::TimerTask &task) {
     }
     YQ_LOG_INFO(">>> 模拟发送IM");
     std::string err;
-    QueueMessage(json11::Json::parse(kSimulatedOnlineListMsg, err));
+    QueueMessage(json11::Json::parse(kSimulatedOnlineListMsg, err), true);
 }
 
 void YqImLogic::CancelOnlineListTasks() {

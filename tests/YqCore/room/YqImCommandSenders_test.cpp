@@ -1,0 +1,348 @@
+// Who may send each room IM command, on the real road (IM stand-in server ->
+// message thread -> sender table -> handlers): every command of the table
+// once from a sender who may not give it (nothing reaches the view, nothing
+// is sent, one warning) and once from one who may (its effect shows).
+#include "ConnectMicFixture.h"
+
+#include "LogCapture.h"
+#include "YqImLogicSenderTable.h"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+namespace {
+
+const testing::Environment *const g_business = testing::AddGlobalTestEnvironment(new yqtest::BusinessEnvironment());
+
+using yqtest::kPlatform;
+
+constexpr const char *kMe = "u_me";
+constexpr const char *kMain = "u_main";
+constexpr const char *kOther = "u_other"; // a teacher of the room
+constexpr const char *kStudent = "u_stu";
+
+class YqImCommandSendersTest : public yqtest::ConnectMicTest {
+protected:
+    void SetUp() override {
+        m_desc.strOwnUserId = kMe;
+        m_desc.strOwnName = "我";
+        m_desc.strMainTeacherId = kMain;
+        m_desc.strMainTeacherName = "主讲";
+        m_desc.bRoundTable = true;
+        ConnectMicTest::SetUp();
+        m_room->AddUser(kOther, "other", 1, true);
+        m_room->AddUser(kStudent, "student", 2, false);
+        ASSERT_TRUE(YqNetworkManager::GetInstance()->GetConnectMicUserListSync());
+    }
+
+    // Every message before it has been handled once this one has.
+    void Barrier() {
+        const size_t before = BarrierCount();
+        InjectText(kPlatform, json11::Json::object{{"system_action", "aliveHeat"}, {"heat", 4242}});
+        ASSERT_TRUE(yqtest::PumpUntil([&] { return BarrierCount() > before; }, 10000));
+    }
+    size_t BarrierCount() const {
+        size_t n = 0;
+        for (const std::string &call : m_view.CallsOf("NotifyImMessage")) {
+            n += call.find("4242") != std::string::npos ? 1 : 0;
+        }
+        return n;
+    }
+    // The command itself reached the view's message feed.
+    size_t PassedOn() const { return m_view.CountOf("NotifyImMessage") - BarrierCount(); }
+
+    // What a command did, looked at with the log of its own delivery.
+    using Effect = std::function<bool(const LogCapture &)>;
+    Effect Viewed(const std::string &prefix) {
+        return [this, prefix](const LogCapture &) { return m_view.CountOf(prefix) > 0; };
+    }
+    Effect Passed() {
+        return [this](const LogCapture &) { return PassedOn() > 0; };
+    }
+    static Effect Logged(const std::string &text) {
+        return [text](const LogCapture &log) { return log.Contains(text); };
+    }
+
+    size_t Sent() const { return ImSdkControl::CallsOf("TIMMsgSendMessage").size(); }
+    // Backend requests but the link reports, which the room entry still sends
+    // now and then (a command's own report is its effect below).
+    std::string LastPaths(size_t n) const {
+        std::vector<std::string> paths;
+        for (const auto &request : m_server.Requests()) {
+            if (request.strPath != yqtest::kReportPath) {
+                paths.push_back(request.strPath);
+            }
+        }
+        std::string out;
+        for (size_t i = paths.size() > n ? paths.size() - n : 0; i < paths.size(); ++i) {
+            out += paths[i] + " ";
+        }
+        return out;
+    }
+    size_t BackendRequests() const {
+        const std::vector<yqbackend::BackendRequest> requests = m_server.Requests();
+        return static_cast<size_t>(std::count_if(requests.begin(), requests.end(), [](const auto &request) {
+            return request.strPath != yqtest::kReportPath;
+        }));
+    }
+
+    struct Row {
+        const char *name; // the command's name in the table
+        std::function<void(const std::string &sender)> send;
+        const char *allowed;
+        const char *refused; // null: any member may send it
+        Effect acted;        // the command's own effect
+        std::function<void()> before = [] {};
+        std::function<void()> after = [] {};
+    };
+
+    void Refused(const Row &row) {
+        DrainQueues();
+        Settle();
+        const size_t requests = BackendRequests();
+        const size_t sent = Sent();
+        m_view.Clear();
+        LogCapture log;
+        row.send(row.refused);
+        Barrier();
+        DrainQueues();
+        Settle();
+        const std::vector<std::string> calls = m_view.Calls();
+        EXPECT_EQ(calls.size(), 2u) << "only the barrier: " << testing::PrintToString(calls);
+        EXPECT_FALSE(row.acted(log));
+        EXPECT_EQ(BackendRequests(), requests) << "no backend request: " << LastPaths(BackendRequests() - requests);
+        EXPECT_EQ(Sent(), sent) << "no IM message";
+        EXPECT_EQ(log.Count("refused"), 1u) << log.All();
+        EXPECT_EQ(log.Count(std::string("[TIM] command ") + row.name + " from sender " + row.refused + " refused"), 1u)
+            << log.All();
+    }
+
+    void Allowed(const Row &row) {
+        m_view.Clear();
+        LogCapture log;
+        row.send(row.allowed);
+        Barrier();
+        EXPECT_TRUE(yqtest::PumpUntil([&] { return DrainQueues() && row.acted(log); }, 10000))
+            << testing::PrintToString(m_view.Calls()) << "\n"
+            << log.All();
+        EXPECT_GE(PassedOn(), 1u) << "passed on to the view";
+        EXPECT_FALSE(log.Contains("refused")) << log.All();
+    }
+};
+
+TEST_F(YqImCommandSendersTest, EveryCommandFromARefusedAndAnAllowedSender) {
+    Cache *cache = Cache::GetInstance();
+    const auto teacher = [](const char *desc, const char *target, json11::Json::object extra = {}) {
+        return [desc, target, extra](const std::string &s) { InjectTeacherMsg(s, desc, s, target, extra); };
+    };
+    const auto custom = [](const char *desc, const std::string &data) {
+        return [desc, data](const std::string &s) { InjectCustom(s, desc, data); };
+    };
+    const auto student = [](const char *desc) {
+        return [desc](const std::string &s) {
+            InjectCustom(s, desc,
+                         json11::Json(json11::Json::object{{"from_user_id", s}, {"from_user_name", "n"}}).dump());
+        };
+    };
+    const auto text = [](json11::Json::object content) {
+        return [content](const std::string &s) { InjectText(s, content); };
+    };
+    const auto element = [](const char *json, const char *group = "3001") {
+        return [json, group](const std::string &s) {
+            ImSdkControl::InjectMessage(group, s, std::string(R"({"message_elem_array": [)") + json + "]}");
+        };
+    };
+    const auto pushState = [cache](int state) {
+        return [cache, state] { cache->Set("YqRoomConfigCache.nPushState", state); };
+    };
+    const auto pushStateIs = [cache](int state) -> Effect {
+        return [cache, state](const LogCapture &) { return cache->GetInt("YqRoomConfigCache.nPushState") == state; };
+    };
+    const auto reported = [this](const char *topicKey) -> Effect {
+        const size_t before = ReportCount(topicKey);
+        return [this, topicKey, before](const LogCapture &) { return ReportCount(topicKey) > before; };
+    };
+
+    const std::vector<Row> rows = {
+        {"requestJoinLive", teacher("requestJoinLive", kMain), kOther, kStudent,
+         Viewed("ShowConnectMicRequest(u_other->u_main, 1)")},
+        {"applyCanceled", teacher("applyCanceled", kMain), kOther, kStudent,
+         Viewed("CancelConnectMicRequest(u_other->u_main)")},
+        {"agreeJoinLive", teacher("agreeJoinLive", kMain), kOther, kStudent, Passed()},
+        {"refuseJoinLive", teacher("refuseJoinLive", kMain), kOther, kStudent, Passed()},
+        {"teacherQuitLive", teacher("teacherQuitLive", kMain), kOther, kStudent, Passed()},
+        {"inviteJoinLive", teacher("inviteJoinLive", kMe), kMain, kOther, Viewed("ShowConnectMicInvite(u_main->u_me)")},
+        {"cancelInvite", teacher("cancelInvite", kMe), kMain, kOther, Viewed("CancelConnectMicInvite(u_main->u_me)")},
+        {"refuseOthersJoinLive", teacher("refuseOthersJoinLive", kMe), kMain, kOther,
+         Viewed("UpdatePermission(role=1 live=1 mic=1")},
+        {"AutoConnectMicStateChange", teacher("AutoConnectMicStateChange", "", {{"state", true}}), kMain, kOther,
+         [cache](const LogCapture &) { return cache->GetBool("YqRoomConfigCache.bAutoConnectMicState"); },
+         [cache] { cache->Set("YqRoomConfigCache.bAutoConnectMicState", false); }},
+        {"switchOthersMic", teacher("switchOthersMic", kMe, {{"micOn", false}}), kMain, kOther,
+         Viewed("UpdateLocalDeviceSwitch(1, false)")},
+        {"switchOthersCamera", teacher("switchOthersCamera", kMe, {{"cameraOn", true}}), kMain, kOther,
+         Viewed("ShowOpenDeviceRequest(0)")},
+        {"remove_user", custom("remove_user", R"({"from_user_id":"u_me","request_union_id":"other-device"})"),
+         kPlatform, kOther, Viewed("ShowSameAccountKicked")},
+        {"connect_success",
+         custom("updateOnlineList", R"({"ext_desc":"connect_success","from_user_id":"u_other","from_user_name":"o"})"),
+         kPlatform, kMain, Viewed("UpdateUserOnStage(u_other, o)")},
+        {"connect_switch", student("connect_switch"), kStudent, nullptr, Passed()},
+        {"invite_connect", student("invite_connect"), kStudent, nullptr, Passed()},
+        {"apply_connect", student("apply_connect"), kStudent, nullptr, Viewed("ShowConnectMicRequest(u_stu->, 2)")},
+        {"cancel_apply", student("cancel_apply"), kStudent, nullptr, Viewed("CancelConnectMicRequest(u_stu->)")},
+        {"agree_apply", student("agree_apply"), kStudent, nullptr, Passed()},
+        {"timeout_connect", student("timeout_connect"), kStudent, nullptr, Passed()},
+        {"agree_invite", student("agree_invite"), kStudent, nullptr, Passed()},
+        {"invited_timeout", student("invited_timeout"), kStudent, nullptr, Passed()},
+        {"startLive", custom("startLive", R"({"from_user_id":"u_other"})"), kOther, kStudent,
+         Viewed("NotifyRemoteStartLive()"), pushState(0)},
+        {"pauseLive", custom("pauseLive", R"({"from_user_id":"u_other"})"), kOther, kStudent, pushStateIs(0),
+         pushState(1)},
+        {"background_change",
+         custom("background_change", R"({"from_user_id":"u_other","from_user_name":"other","operation_type":1})"),
+         kOther, kStudent, Viewed("ShowToast(2, other")},
+        {"switchToCamera", custom("switchToCamera", R"({"switchUser":"u_other","teacherName":"other"})"), kOther,
+         kStudent, Viewed("CloseRegionalScreenWidget()")},
+        {"updateOnlineList", custom("updateOnlineList", "null"), kOther, kStudent,
+         Logged("<<< [Shared] [Remote] bOperateScene = 0, bIsCheck = 1")},
+        {"stopTryAlive", custom("stopTryAlive", "{}"), kPlatform, kMain, Logged("收到停止直播试用消息，暂不处理")},
+        {"aliveHeat", text({{"system_action", "aliveHeat"}, {"heat", 77}}), kStudent, nullptr,
+         Viewed("UpdateHotValue(77)")},
+        {"showGiveLike", text({{"system_action", "showGiveLike"}, {"totalLike", 9}}), kStudent, nullptr,
+         Viewed("UpdateLikeValue(9)")},
+        {"group_tips", element(R"({"group_tips_elem_tip_type": 1})"), kStudent, nullptr, Viewed("AddViewCount(1)")},
+        {"group_report", element(R"({"group_report_elem_user_data": "%7B%22pv%22%3A12%2C%22num%22%3A3%7D"})"), kStudent,
+         nullptr, Viewed("UpdateViewCount(12)")},
+        {"live_nickname",
+         text({{"system_action", "live_nickname"},
+               {"data", json11::Json::array{json11::Json::object{{"user_id", kMe}, {"custom_name", "新名字"}}}}}),
+         kPlatform, kMain,
+         [cache](const LogCapture &) { return cache->GetString("YqRoomConfigCache.strWxNickname") == "新名字"; },
+         [cache] { cache->Set("YqRoomConfigCache.strWxNickname", std::string("我")); }},
+        {"text", text({{"chat", "hello"}}), kStudent, nullptr, Passed()},
+        {"updateCustomTemplate", custom("updateCustomTemplate", "{}"), kOther, kStudent,
+         Logged("<<< [Shared] [Remote] bOperateScene = 1, bIsCheck = 0")},
+        {"board", element(R"({"elem_type": 3, "custom_elem_data": "B1", "custom_elem_desc": "",
+                     "custom_elem_ext": "TXWhiteBoardExt"})"),
+         kOther, kStudent, Viewed("SendBoardImMsgToWeb(B1)")},
+        {"kickSubStream", custom("kickSubStream", R"({"timeStamp": 123456})"), kOther, kStudent,
+         Logged("KickRoomSharedSubStream(123456, u_other)")},
+        {"updateCoursewareList", custom("updateCoursewareList", "{}"), kOther, kStudent,
+         Viewed("UpdateCoursewareBoardList(false)")},
+        {"updateWhiteboard", custom("updateWhiteboard", "{}"), kOther, kStudent,
+         Viewed("UpdateCoursewareBoardList(true)")},
+        {"stopAlive", text({{"system_action", "stopAlive"}}), kPlatform, kMain, Viewed("ShowStopAliveByAdmin()")},
+        {"pauseLive(text)", text({{"system_action", "pauseLive"}}), kOther, kStudent, pushStateIs(0), pushState(1)},
+        {"live_stream_stopped", element(R"({"group_report_elem_user_data": "0"})"), kPlatform, kMain,
+         reported("startLive:mixstream/live_stream_stopped")},
+        {"super send alarm im", custom("super send alarm im", R"({"content_zh":"注意","content_en":"Mind"})"),
+         kPlatform, kMain, Viewed("ShowTeacherWarning(注意, Mind)")},
+        // Last: these move the stage or the main teacher.
+        {"tickTeacher",
+         [](const std::string &s) {
+             InjectText(s,
+                        json11::Json::object{{"system_action", "tickTeacher"}, {"teacherId", s}, {"teacherName", "t"}});
+         },
+         kOther, kStudent,
+         [cache](const LogCapture &) { return cache->GetString("YqRoomConfigCache.strMainTeacherUserId") == kOther; },
+         [cache] { cache->Set("YqRoomConfigCache.nIsRoundTableOn", 0); },
+         [cache] {
+             cache->Set("YqRoomConfigCache.nIsRoundTableOn", 1);
+             cache->Set("YqRoomConfigCache.strMainTeacherUserId", std::string(kMain));
+             cache->Set("YqRoomConfigCache.bIsMainTeacher", true);
+         }},
+        {"agreeOthersJoinLive", teacher("agreeOthersJoinLive", kMe), kMain, kOther,
+         Viewed("SetParfaitScene(ConnectMic)")},
+        {"inviteQuitLive", teacher("inviteQuitLive", kMe), kMain, kOther, Viewed("SetParfaitScene(RoomPage)")},
+    };
+
+    // Every command of the table has its row here.
+    std::set<std::string> names;
+    for (const Row &row : rows) {
+        names.insert(row.name);
+    }
+    std::set<std::string> table;
+    for (const YqImSenderRule &rule : YqImLogicSenderTable::Rules()) {
+        table.insert(rule.szName);
+    }
+    EXPECT_EQ(names, table);
+
+    cache->Set("YqRoomConfigCache.bIsMainTeacher", true); // so that stage requests show
+    // The stage list leaves students out: the first teacher's command of a
+    // student has the list fetched once (see below), none after it.
+    DrainQueues();
+    Settle();
+    const size_t lists = m_server.CountFor(Gateway("_live_client/connect/connect_user_list"));
+    InjectCustom(kStudent, "startLive", "{}");
+    Barrier();
+    EXPECT_EQ(m_server.CountFor(Gateway("_live_client/connect/connect_user_list")), lists + 1);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        row.before();
+        if (row.refused != nullptr) {
+            Refused(row);
+        }
+        Allowed(row);
+        row.after();
+        DrainQueues();
+        Settle();
+    }
+}
+
+// The tick-teacher row above names the sender in its keys; here the keys name
+// someone else, and a stranger the stage list does not know has the list
+// fetched once, however often it sends.
+TEST_F(YqImCommandSendersTest, KeysMustNameTheSenderAndStrangersCostOneListFetch) {
+    LogCapture log;
+    Cache *cache = Cache::GetInstance();
+    cache->Set("YqRoomConfigCache.nIsRoundTableOn", 0);
+    InjectText(kOther, json11::Json::object{{"system_action", "tickTeacher"}, {"teacherId", kMe}});
+    Barrier();
+    EXPECT_EQ(cache->GetString("YqRoomConfigCache.strMainTeacherUserId"), kMain);
+    EXPECT_EQ(log.Count("[TIM] command tickTeacher from sender u_other refused"), 1u) << log.All();
+
+    DrainQueues();
+    Settle();
+    const size_t lists = m_server.CountFor(Gateway("_live_client/connect/connect_user_list"));
+    for (int i = 0; i < 3; ++i) {
+        InjectCustom("u_stranger", "switchToCamera", R"({"switchUser":"u_stranger","teacherName":"x"})");
+    }
+    Barrier();
+    EXPECT_EQ(m_view.CountOf("CloseRegionalScreenWidget"), 0u);
+    EXPECT_EQ(log.Count("[TIM] command switchToCamera from sender u_stranger refused"), 3u) << log.All();
+    EXPECT_EQ(m_server.CountFor(Gateway("_live_client/connect/connect_user_list")), lists + 1);
+}
+
+// An empty platform list trusts no one for the platform's notices.
+TEST_F(YqImCommandSendersTest, AnEmptyPlatformListTrustsNoOne) {
+    YqConfig::GetInstance()->SetString(YqConfig::YqCONFIG_APP, "Basic", "ImPlatformSenders", "");
+    LogCapture log;
+    InjectText(kPlatform, json11::Json::object{{"system_action", "stopAlive"}});
+    InjectCustom(kPlatform, "super send alarm im", R"({"content_zh":"z","content_en":"e"})");
+    Barrier();
+    EXPECT_EQ(m_view.CountOf("ShowStopAliveByAdmin"), 0u);
+    EXPECT_EQ(m_view.CountOf("ShowTeacherWarning"), 0u);
+    EXPECT_EQ(log.Count("[TIM] command stopAlive from sender administrator refused"), 1u) << log.All();
+    // Listed among others, with blanks around it.
+    YqConfig::GetInstance()->SetString(YqConfig::YqCONFIG_APP, "Basic", "ImPlatformSenders", "ops, administrator ");
+    InjectText(kPlatform, json11::Json::object{{"system_action", "stopAlive"}});
+    Barrier();
+    EXPECT_EQ(m_view.CountOf("ShowStopAliveByAdmin"), 1u);
+}
+
+// The list timer's own message has no sender and is still handled.
+TEST_F(YqImCommandSendersTest, TheListTimersOwnMessageIsHandled) {
+    YqImLogic *im = YqImLogic::GetInstance();
+    im->UninitIm();
+    YqConfig::GetInstance()->SetInt(YqConfig::YqCONFIG_APP, "Basic", "OnlineListFirstMs", 1);
+    LogCapture log;
+    ASSERT_EQ(im->InitIm(), 0);
+    im->Attach(&m_view, Room());
+    ASSERT_TRUE(yqtest::PumpUntil([&] { return log.Contains(">>> 模拟发送IM"); }, 10000)) << log.All();
+    EXPECT_TRUE(yqtest::PumpUntil([&] { return log.Contains(">>> 刷新列表开始"); }, 10000)) << log.All();
+    EXPECT_FALSE(log.Contains("refused")) << log.All();
+}
+
+} // namespace
