@@ -7,7 +7,6 @@
 #include "LogCapture.h"
 #include "YqImLogicSenderTable.h"
 
-#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -65,26 +64,24 @@ protected:
     }
 
     size_t Sent() const { return ImSdkControl::CallsOf("TIMMsgSendMessage").size(); }
-    // Backend requests but the link reports, which the room entry still sends
-    // now and then (a command's own report is its effect below).
-    std::string LastPaths(size_t n) const {
+    // Paths of the backend requests but the link reports, which the room
+    // entry still sends now and then (a command's own report is its effect).
+    std::vector<std::string> BackendPaths() const {
         std::vector<std::string> paths;
         for (const auto &request : m_server.Requests()) {
             if (request.strPath != yqtest::kReportPath) {
                 paths.push_back(request.strPath);
             }
         }
+        return paths;
+    }
+    std::string PathsSince(size_t count) const {
+        const std::vector<std::string> paths = BackendPaths();
         std::string out;
-        for (size_t i = paths.size() > n ? paths.size() - n : 0; i < paths.size(); ++i) {
+        for (size_t i = count; i < paths.size(); ++i) {
             out += paths[i] + " ";
         }
         return out;
-    }
-    size_t BackendRequests() const {
-        const std::vector<yqbackend::BackendRequest> requests = m_server.Requests();
-        return static_cast<size_t>(std::count_if(requests.begin(), requests.end(), [](const auto &request) {
-            return request.strPath != yqtest::kReportPath;
-        }));
     }
 
     struct Row {
@@ -100,7 +97,7 @@ protected:
     void Refused(const Row &row) {
         DrainQueues();
         Settle();
-        const size_t requests = BackendRequests();
+        const size_t requests = BackendPaths().size();
         const size_t sent = Sent();
         m_view.Clear();
         LogCapture log;
@@ -111,7 +108,7 @@ protected:
         const std::vector<std::string> calls = m_view.Calls();
         EXPECT_EQ(calls.size(), 2u) << "only the barrier: " << testing::PrintToString(calls);
         EXPECT_FALSE(row.acted(log));
-        EXPECT_EQ(BackendRequests(), requests) << "no backend request: " << LastPaths(BackendRequests() - requests);
+        EXPECT_EQ(BackendPaths().size(), requests) << "no backend request: " << PathsSince(requests);
         EXPECT_EQ(Sent(), sent) << "no IM message";
         EXPECT_EQ(log.Count("refused"), 1u) << log.All();
         EXPECT_EQ(log.Count(std::string("[TIM] command ") + row.name + " from sender " + row.refused + " refused"), 1u)
