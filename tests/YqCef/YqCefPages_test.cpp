@@ -274,8 +274,8 @@ TEST_F(YqCefPages, APageBeingReplacedNeitherCallsNorHearsForTheNextOne) {
         Write(Site() / name, "<script>var n = +String(location).split('n=')[1];"
                              "window.RaRuzuDER.invokeMethod('GetSystemInfo', '" +
                                  label + "-' + n); if (n < " + std::to_string(kRounds) +
-                                 ") { setTimeout(function () { location.href = '" + evil +
-                                 "/burst.html?to=" + name + "&n=' + (n + 1); }, 0); }</script>");
+                                 ") { setTimeout(function () { location.href = '" + evil + "/burst.html?to=" + name +
+                                 "&n=' + (n + 1); }, 0); }</script>");
     };
     landing("landing.html", "landing");
     landing("frame-landing.html", "frame");
@@ -293,8 +293,8 @@ TEST_F(YqCefPages, APageBeingReplacedNeitherCallsNorHearsForTheNextOne) {
     auto setting = std::make_unique<YqCefSetting>();
     setting->SetIfOffScreenRendering(true);
     // As a foreign main frame, then as a foreign iframe inside a trusted page.
-    ASSERT_TRUE(cef.CreateBrowser(&m_host, &greeting, "https://h5.yq.localhost/app/landing.html?n=0",
-                                  std::move(setting)));
+    ASSERT_TRUE(
+        cef.CreateBrowser(&m_host, &greeting, "https://h5.yq.localhost/app/landing.html?n=0", std::move(setting)));
     const auto finished = [&](const QString &last) {
         return SpinUntil([&] { return greeting.Saw(last) || m_server.CountFor("/leaked.html") != 0; }, 120000);
     };

@@ -73,8 +73,7 @@ private:
 };
 
 // A page call as the render program sends it, stamped with its document.
-CefRefPtr<CefProcessMessage> InvokeMethod(const std::vector<CefRefPtr<CefValue>> &items,
-                                          int64_t document = kDocument) {
+CefRefPtr<CefProcessMessage> InvokeMethod(const std::vector<CefRefPtr<CefValue>> &items, int64_t document = kDocument) {
     CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("CefViewClientRender.InvokeMethod");
     for (size_t i = 0; i < items.size(); ++i) {
         message->GetArgumentList()->SetValue(i, items[i]);
@@ -253,9 +252,8 @@ TEST_F(YqCefPolicy, PageCallsOnlyFromTheCommittedDocument) {
             << c.what;
         EXPECT_EQ(m_delegate.Count("OnInvokeMethod"), c.called ? 1 : 0) << c.what;
     }
-    EXPECT_NE(
-        m_engine.Log().find("[yqcef] page call GetSystemInfo refused: not from the frame's committed document"),
-        std::string::npos);
+    EXPECT_NE(m_engine.Log().find("[yqcef] page call GetSystemInfo refused: not from the frame's committed document"),
+              std::string::npos);
 }
 
 TEST_F(YqCefPolicy, PageCallsOnlyFromThisBrowsersRenderer) {

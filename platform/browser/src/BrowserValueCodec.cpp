@@ -34,8 +34,7 @@ bool PutBytes(std::string &out, const std::string &bytes) {
 // spent, so the caller can tell "too much" from "malformed".
 class Budget {
 public:
-    explicit Budget(size_t payloadBytes)
-        : m_bytes(payloadBytes * kDecodeBytesPerPayloadByte + kDecodeByteSlack) {}
+    explicit Budget(size_t payloadBytes) : m_bytes(payloadBytes * kDecodeBytesPerPayloadByte + kDecodeByteSlack) {}
 
     // count values holding extraBytes of text or bytes between them.
     bool Charge(size_t count, size_t extraBytes) {

@@ -57,8 +57,7 @@ bool IoThread::WaitIdle(int timeoutMs) {
     });
 }
 
-void IoThread::WatchChannel(int fd, MessageHandler onMessage, CloseHandler onClosed,
-                            browser_codec::NameCheck accept) {
+void IoThread::WatchChannel(int fd, MessageHandler onMessage, CloseHandler onClosed, browser_codec::NameCheck accept) {
     Post([this, fd, onMessage = std::move(onMessage), onClosed = std::move(onClosed), accept = std::move(accept)] {
         Channel &channel = m_channels[fd];
         channel.onMessage = onMessage;

@@ -243,7 +243,8 @@ TEST(BrowserCodec, TheNameIsCheckedBeforeAnyArgumentIsRead) {
         return false;
     };
     CefRefPtr<CefProcessMessage> message;
-    EXPECT_EQ(int(browser_codec::DecodeStatus::kRefused), int(browser_codec::DecodeMessageChecked(payload, refuse, message)));
+    EXPECT_EQ(int(browser_codec::DecodeStatus::kRefused),
+              int(browser_codec::DecodeMessageChecked(payload, refuse, message)));
     EXPECT_EQ(std::vector<std::string>{"m"}, asked);
     EXPECT_EQ(nullptr, message.get());
     const browser_codec::NameCheck accept = [](const std::string &) { return true; };
@@ -269,6 +270,5 @@ TEST(BrowserCodec, EightMebibytesOfNullsAreRefusedWithThePeakBounded) {
     // Lists just under a million each: the first is made, the second refused.
     EXPECT_EXIT(DecodeAndExit([] { return Nulls(8, 999000); }), exited, "");
     EXPECT_LE(grownMiB, 160);
-    std::cout << "[ figures  ] the peak grew by " << topMiB << " MiB (at the top), " << grownMiB
-              << " MiB (in lists)\n";
+    std::cout << "[ figures  ] the peak grew by " << topMiB << " MiB (at the top), " << grownMiB << " MiB (in lists)\n";
 }

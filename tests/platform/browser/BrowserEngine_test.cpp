@@ -292,7 +292,8 @@ TEST_F(BrowserEngine, MessagesPastTheBoundsOrFromChildrenNobodyHearsAreRefused) 
     // arguments are read.
     const pid_t unheard = BrowserEngineControl::LaunchChild("yq-test-hello");
     ASSERT_GT(unheard, 0);
-    ASSERT_TRUE(WorkUntil([&] { return ReadFile(LogPath()).find("not one this sender may send") != std::string::npos; }));
+    ASSERT_TRUE(
+        WorkUntil([&] { return ReadFile(LogPath()).find("not one this sender may send") != std::string::npos; }));
 
     // 8 MiB of one-byte nulls would decode to a value object each: refused,
     // and the channel goes on with the next message.
