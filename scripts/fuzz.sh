@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets of fuzz/ with clang, AddressSanitizer and
 # UBSan into build-fuzz (or $BUILD_DIR) and runs each for a given time.
 #   bash scripts/fuzz.sh [seconds per target, default 60] [target ...]
-# Targets: json11_parse im_message im_command backend_answer redact (default: all).
+# Targets: json11_parse im_message im_command backend_answer redact browser_frame (default: all).
 # Each run starts from the target's seed corpus (fuzz/corpus/<target>) and
 # keeps what it finds in build-fuzz/fuzz-corpus/<target>; a crashing input is
 # written to build-fuzz/fuzz-findings/<target>/ and fails the script. Copy an
@@ -13,7 +13,7 @@ build=${BUILD_DIR:-$root/build-fuzz}
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(json11_parse im_message im_command backend_answer redact)
+[ ${#targets[@]} -gt 0 ] || targets=(json11_parse im_message im_command backend_answer redact browser_frame)
 
 bash "$root/scripts/install-deps.sh"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DYQ_SANITIZE=fuzzer -DYQ_BUILD_TESTS=OFF \

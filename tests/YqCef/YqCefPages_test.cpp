@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -235,6 +236,94 @@ TEST_F(YqCefPages, PageCallsFromTrustedFramesOnly) {
                Log().find("page call GetSystemInfo refused", Log().find("evil-main")) != std::string::npos;
     }));
     EXPECT_FALSE(delegate.Saw("OnInvokeMethod GetSystemInfo evil"));
+}
+
+// Sends an event to every frame whenever a frame starts showing a new
+// document, as a program that greets each page would.
+class GreetingDelegate : public RecordingDelegate {
+public:
+    void OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                     CefLoadHandler::TransitionType transition) override {
+        RecordingDelegate::OnLoadStart(browser, frame, transition);
+        if (cef != nullptr) {
+            cef->SendMessageToWeb(0, "hello", "", "greeting", "", -1);
+        }
+    }
+    YqCef *cef = nullptr;
+};
+
+TEST_F(YqCefPages, APageBeingReplacedNeitherCallsNorHearsForTheNextOne) {
+    constexpr int kRounds = 20;
+    const std::string evil = "http://" + m_server.HttpHost("evil.localhost");
+    // A foreign page calls in bursts on timers and sets a cookie, would
+    // leave for /leaked.html on any event, and soon sets its location to a
+    // trusted page of the mapped folder (query "to"), passing its round on.
+    m_server.Route("/burst.html", [](const yqbackend::BackendRequest &request) {
+        const std::string round = request.QueryValue("n");
+        return Html("<body><script>var R = window.RaRuzuDER;"
+                    "R.addEventListener('WebCallback', function () { location.href = '/leaked.html'; });"
+                    "function burst() { for (var i = 0; i < 20; ++i) { R.invokeMethod('GetSystemInfo', 'evil'); }"
+                    " document.cookie = 'stale=" +
+                    round +
+                    "'; setTimeout(burst, 0); }"
+                    "burst(); setTimeout(function () { location.href = 'https://h5.yq.localhost/app/" +
+                    request.QueryValue("to") + "?n=" + round + "'; }, 2);</script></body>");
+    });
+    // The trusted page calls once, then sends the frame to the next round.
+    const auto landing = [&](const std::string &name, const std::string &label) {
+        Write(Site() / name, "<script>var n = +String(location).split('n=')[1];"
+                             "window.RaRuzuDER.invokeMethod('GetSystemInfo', '" +
+                                 label + "-' + n); if (n < " + std::to_string(kRounds) +
+                                 ") { setTimeout(function () { location.href = '" + evil + "/burst.html?to=" + name +
+                                 "&n=' + (n + 1); }, 0); }</script>");
+    };
+    landing("landing.html", "landing");
+    landing("frame-landing.html", "frame");
+    Write(Site() / "frames.html",
+          "<body><iframe src='" + evil + "/burst.html?to=frame-landing.html&n=1'></iframe></body>");
+
+    auto delegate = std::make_unique<GreetingDelegate>();
+    GreetingDelegate &greeting = *delegate;
+    m_delegates.push_back(std::move(delegate));
+    m_cefs.push_back(std::make_unique<YqCef>());
+    YqCef &cef = *m_cefs.back();
+    cef.Initialize();
+    cef.RegisterCppFunc("GetSystemInfo");
+    greeting.cef = &cef;
+    auto setting = std::make_unique<YqCefSetting>();
+    setting->SetIfOffScreenRendering(true);
+    // As a foreign main frame, then as a foreign iframe inside a trusted page.
+    ASSERT_TRUE(
+        cef.CreateBrowser(&m_host, &greeting, "https://h5.yq.localhost/app/landing.html?n=0", std::move(setting)));
+    const auto finished = [&](const QString &last) {
+        return SpinUntil([&] { return greeting.Saw(last) || m_server.CountFor("/leaked.html") != 0; }, 120000);
+    };
+    ASSERT_TRUE(finished(QString("OnInvokeMethod GetSystemInfo landing-%1").arg(kRounds)));
+    ASSERT_TRUE(cef.ExecuteJavascript(BrowserEngineControl::Frames(IdOf(greeting))[0].id,
+                                      "location.href = 'https://h5.yq.localhost/app/frames.html';", ""));
+    ASSERT_TRUE(finished(QString("OnInvokeMethod GetSystemInfo frame-%1").arg(kRounds)));
+
+    EXPECT_EQ(greeting.Count("OnInvokeMethod GetSystemInfo evil"), 0);
+    EXPECT_EQ(m_server.CountFor("/leaked.html"), 0u) << "a page heard an event sent for the next one";
+    for (int round = 1; round <= kRounds; ++round) {
+        for (const char *label : {"landing", "frame"}) {
+            EXPECT_EQ(greeting.calls.count(QString("OnInvokeMethod GetSystemInfo %1-%2").arg(label).arg(round)), 1)
+                << label << " " << round;
+        }
+    }
+    for (const cef_cookie_t &cookie : BrowserEngineControl::Cookies()) {
+        EXPECT_FALSE(cookie.name.ToString() == "stale" && cookie.domain.ToString().find("evil") == std::string::npos)
+            << "the foreign page set a cookie for " << cookie.domain.ToString();
+    }
+    // The race did happen: calls arrived after the next document had committed.
+    const std::string log = Log();
+    size_t stale = 0;
+    for (size_t at = log.find("not from the frame's committed document"); at != std::string::npos;
+         at = log.find("not from the frame's committed document", at + 1)) {
+        ++stale;
+    }
+    EXPECT_GT(stale, 0u);
+    std::cout << "[ figures  ] " << stale << " calls of replaced pages refused over " << 2 * kRounds << " rounds\n";
 }
 
 TEST_F(YqCefPages, FolderProvidersInOrderAndNeverOutside) {

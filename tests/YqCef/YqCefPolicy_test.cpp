@@ -42,11 +42,15 @@ public slots:
     void open(const QUrl &url) { opened.append(url.toString()); }
 };
 
+// The document committed in every test frame, unless a test says otherwise;
+// page calls made below carry it.
+constexpr int64_t kDocument = 7;
+
 // A frame of the browser at a URL of the test's choosing.
 class TestFrame : public CefFrame {
 public:
-    TestFrame(CefRefPtr<CefBrowser> browser, const std::string &url, bool main)
-        : m_browser(browser), m_url(url), m_main(main) {}
+    TestFrame(CefRefPtr<CefBrowser> browser, const std::string &url, bool main, int64_t document = kDocument)
+        : m_browser(browser), m_url(url), m_main(main), m_document(document) {}
     bool IsValid() override { return true; }
     bool IsMain() override { return m_main; }
     bool IsFocused() override { return false; }
@@ -55,6 +59,7 @@ public:
     CefRefPtr<CefFrame> GetParent() override { return nullptr; }
     CefString GetURL() override { return CefString(m_url); }
     CefRefPtr<CefBrowser> GetBrowser() override { return m_browser; }
+    int64_t GetDocumentId() override { return m_document; }
     void LoadURL(const CefString &) override {}
     void ExecuteJavaScript(const CefString &, const CefString &, int) override {}
     CefRefPtr<CefV8Context> GetV8Context() override { return nullptr; }
@@ -64,13 +69,16 @@ private:
     CefRefPtr<CefBrowser> m_browser;
     std::string m_url;
     bool m_main;
+    int64_t m_document;
 };
 
-CefRefPtr<CefProcessMessage> InvokeMethod(const std::vector<CefRefPtr<CefValue>> &items) {
+// A page call as the render program sends it, stamped with its document.
+CefRefPtr<CefProcessMessage> InvokeMethod(const std::vector<CefRefPtr<CefValue>> &items, int64_t document = kDocument) {
     CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("CefViewClientRender.InvokeMethod");
     for (size_t i = 0; i < items.size(); ++i) {
         message->GetArgumentList()->SetValue(i, items[i]);
     }
+    message->SetDocumentId(document);
     return message;
 }
 
@@ -219,6 +227,32 @@ TEST_F(YqCefPolicy, PageCallTable) {
         EXPECT_EQ(m_delegate.calls.filter("OnInvokeMethod"), want) << c.what;
     }
     EXPECT_NE(m_engine.Log().find("[yqcef] page call GetSystemInfo refused: untrusted origin https://evil.localhost"),
+              std::string::npos);
+}
+
+TEST_F(YqCefPolicy, PageCallsOnlyFromTheCommittedDocument) {
+    const std::string trusted = "https://live.yq.localhost:8443/room";
+    const struct {
+        const char *what;
+        int64_t frameDocument; // committed in the frame
+        int64_t stamp;         // carried by the call
+        bool called;
+    } cases[] = {
+        {"the committed document", kDocument, kDocument, true},
+        {"the document before it", kDocument + 1, kDocument, false},
+        {"a later one", kDocument, kDocument + 1, false},
+        {"no stamp", kDocument, 0, false},
+        {"nothing committed", 0, 0, false},
+    };
+    for (const auto &c : cases) {
+        m_delegate.calls.clear();
+        const CefRefPtr<CefFrame> frame = new TestFrame(m_browser, trusted, true, c.frameDocument);
+        EXPECT_TRUE(m_handler->OnProcessMessageReceived(m_browser, frame, PID_RENDERER,
+                                                        InvokeMethod({String("GetSystemInfo")}, c.stamp)))
+            << c.what;
+        EXPECT_EQ(m_delegate.Count("OnInvokeMethod"), c.called ? 1 : 0) << c.what;
+    }
+    EXPECT_NE(m_engine.Log().find("[yqcef] page call GetSystemInfo refused: not from the frame's committed document"),
               std::string::npos);
 }
 

@@ -26,6 +26,13 @@ public:
     virtual CefRefPtr<CefFrame> GetParent() = 0;
     virtual CefString GetURL() = 0;
     virtual CefRefPtr<CefBrowser> GetBrowser() = 0;
+    // The id of the frame's document, unique within the engine and never
+    // reused: in the browser process the one committed last (its URL is
+    // GetURL), in the render process the one loaded now. A render process
+    // still runs the old document for a while after the browser process has
+    // committed the next, so this, not the URL, tells whose message arrived.
+    // 0: no document.
+    virtual int64_t GetDocumentId() { return 0; }
 
     // Navigates the frame without a user gesture.
     virtual void LoadURL(const CefString &url) = 0;

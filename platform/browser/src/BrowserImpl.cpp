@@ -38,9 +38,15 @@ std::string FrameImpl::Url() {
     return m_url;
 }
 
-void FrameImpl::SetUrl(const std::string &url) {
+void FrameImpl::Commit(const std::string &url, int64_t documentId) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_url = url;
+    m_documentId = documentId;
+}
+
+int64_t FrameImpl::GetDocumentId() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_documentId;
 }
 
 CefString FrameImpl::GetURL() {
@@ -76,7 +82,8 @@ void FrameImpl::SendProcessMessage(cef_process_id_t targetProcess, CefRefPtr<Cef
     if (targetProcess != PID_RENDERER || !message || !IsValid()) {
         return;
     }
-    m_browser->SendToRenderer(engine_messages::Wrap(m_id, message));
+    const int64_t documentId = message->GetDocumentId() != 0 ? message->GetDocumentId() : GetDocumentId();
+    m_browser->SendToRenderer(engine_messages::Wrap(m_id, message, documentId));
 }
 
 BrowserImpl::BrowserImpl(int id, const CefWindowInfo &windowInfo, CefRefPtr<CefClient> client,
@@ -309,6 +316,12 @@ int64_t NewFrameId() {
     return state.nextFrameId++;
 }
 
+int64_t NewDocumentId() {
+    EngineState &state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.nextDocumentId++;
+}
+
 void DropBrowsers() {
     EngineState &state = State();
     std::vector<CefRefPtr<BrowserImpl>> browsers;
@@ -329,33 +342,12 @@ cef_termination_status_t TerminationStatusOf(int waitStatus) {
     return TS_ABNORMAL_TERMINATION;
 }
 
-namespace {
-
-// Looks again every 50 ms, a number of times; shutdown waits for the rest.
-void ReapWhenEnded(pid_t pid, int attempts) {
-    if (WaitChildUntil(pid, std::chrono::steady_clock::now()) || attempts <= 1) {
-        return;
-    }
-    CefPostDelayedTask(
-        TID_UI, [pid, attempts] { ReapWhenEnded(pid, attempts - 1); }, 50);
-}
-
-} // namespace
-
-void OnRendererChannelClosed(pid_t pid) {
+void OnRendererEnded(pid_t pid, int waitStatus) {
     const CefRefPtr<BrowserImpl> browser = FindBrowserByRenderer(pid);
     if (!browser || browser->Closing()) {
-        ReapWhenEnded(pid, 100); // other children, and renderers of closed browsers: no wait on the UI thread
-        return;
+        return; // other children, and renderers of closed browsers
     }
-    // A renderer closes its channel only as it ends.
-    int waitStatus = 0;
-    const bool reaped = WaitChildUntil(pid, std::chrono::steady_clock::now() + std::chrono::seconds(2), &waitStatus);
     browser->SetRendererPid(0);
-    if (!reaped) {
-        LOG(WARNING) << "Renderer " << pid << " closed its channel and goes on running";
-        return;
-    }
     // A renderer that ends with 0 while its browser is open still ended abnormally.
     const cef_termination_status_t status = TerminationStatusOf(waitStatus);
     LOG(WARNING) << "Renderer " << pid << " of browser " << browser->Id() << " ended, status " << int(status);

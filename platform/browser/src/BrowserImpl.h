@@ -37,15 +37,18 @@ public:
     CefRefPtr<CefFrame> GetParent() override;
     CefString GetURL() override;
     CefRefPtr<CefBrowser> GetBrowser() override;
+    int64_t GetDocumentId() override;
     void LoadURL(const CefString &url) override;
     void ExecuteJavaScript(const CefString &code, const CefString &scriptUrl, int startLine) override;
     CefRefPtr<CefV8Context> GetV8Context() override { return nullptr; }
+    // A message without a document of its own goes to the one committed now.
     void SendProcessMessage(cef_process_id_t targetProcess, CefRefPtr<CefProcessMessage> message) override;
 
     int64_t ParentId() const { return m_parentId; }
     // Any thread.
     std::string Url();
-    void SetUrl(const std::string &url);
+    // The committed document: its URL and id change together.
+    void Commit(const std::string &url, int64_t documentId);
     // The frame has left its browser (removed, or the browser closed).
     void Detach();
 
@@ -72,6 +75,7 @@ private:
     const std::string m_name;
     std::mutex m_mutex;
     std::string m_url;
+    int64_t m_documentId = 0;
     std::atomic<bool> m_attached{true};
     uint64_t m_loadSequence = 0;
     bool m_loading = false;

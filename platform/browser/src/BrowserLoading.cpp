@@ -210,7 +210,8 @@ void BrowserImpl::CommitDocument(const std::shared_ptr<Document> &document) {
         m_history.push_back(document->url);
         m_historyIndex = m_history.size() - 1;
     }
-    frame->SetUrl(document->url);
+    const int64_t documentId = NewDocumentId();
+    frame->Commit(document->url, documentId);
     frame->SetStatus(document->status);
     if (frame->IsMain()) {
         m_bodyBgColor = document->model.bodyBgcolor; // the painting side's page colour
@@ -234,6 +235,7 @@ void BrowserImpl::CommitDocument(const std::shared_ptr<Document> &document) {
     arguments->SetValue(5, scripts);
     arguments->SetString(6, CefString(ScriptCookies(document->url)));
     arguments->SetInt(7, int(document->sequence & 0x7fffffff));
+    arguments->SetDouble(8, double(documentId));
     if (!SendToRenderer(load)) {
         LOG(WARNING) << "Browser " << m_id << " has no renderer for " << document->url;
         frame->EndLoad();
@@ -295,6 +297,13 @@ void BrowserImpl::OnRendererMessage(const CefRefPtr<CefProcessMessage> &message)
         RequestPopup(*this, frame, arguments->GetString(1).ToString(), arguments->GetString(2).ToString(),
                      arguments->GetBool(3));
     } else if (name == engine_messages::kSetCookie) {
+        // The cookie is stored for the committed document's URL: a page the
+        // renderer is still replacing must not set cookies for the next one.
+        if (arguments->GetType(2) != VTYPE_DOUBLE || arguments->GetDouble(2) != double(frame->GetDocumentId())) {
+            LOG(WARNING) << "Cookie of a document no longer committed in frame " << frame->GetIdentifier()
+                         << " dropped";
+            return;
+        }
         const std::string url = frame->Url();
         const std::string line = arguments->GetString(1).ToString();
         CefPostTask(TID_IO, [url, line] { StoreCookieLine(url, line, true); });

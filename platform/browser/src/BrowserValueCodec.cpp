@@ -11,7 +11,7 @@ void PutU32(std::string &out, uint32_t v) {
     out.append(bytes, 4);
 }
 
-bool GetU32(const std::string &data, size_t &pos, uint32_t &v) {
+bool GetU32(std::string_view data, size_t &pos, uint32_t &v) {
     if (data.size() - pos < 4) {
         return false;
     }
@@ -30,26 +30,59 @@ bool PutBytes(std::string &out, const std::string &bytes) {
     return true;
 }
 
-bool GetBytes(const std::string &data, size_t &pos, std::string &bytes) {
+// What one message may still decode to. A failed charge marks the budget
+// spent, so the caller can tell "too much" from "malformed".
+class Budget {
+public:
+    explicit Budget(size_t payloadBytes) : m_bytes(payloadBytes * kDecodeBytesPerPayloadByte + kDecodeByteSlack) {}
+
+    // count values holding extraBytes of text or bytes between them.
+    bool Charge(size_t count, size_t extraBytes) {
+        const size_t bytes = count * kDecodedValueBytes + extraBytes;
+        if (count > m_values || count > m_bytes / kDecodedValueBytes || bytes > m_bytes) {
+            m_spent = true;
+            return false;
+        }
+        m_values -= count;
+        m_bytes -= bytes;
+        return true;
+    }
+    // UTF-8 text of length bytes: at most one UTF-16 unit (2 bytes) per byte.
+    bool ChargeText(size_t length) { return Charge(0, length * 2); }
+    bool Spent() const { return m_spent; }
+
+private:
+    size_t m_values = kMaxDecodedValues;
+    size_t m_bytes;
+    bool m_spent = false;
+};
+
+bool GetBytes(std::string_view data, size_t &pos, Budget &budget, std::string &bytes) {
     uint32_t length = 0;
-    if (!GetU32(data, pos, length) || data.size() - pos < length) {
+    if (!GetU32(data, pos, length) || data.size() - pos < length || !budget.Charge(0, length)) {
         return false;
     }
-    bytes.assign(data, pos, length);
+    bytes.assign(data.data() + pos, length);
     pos += length;
     return true;
 }
 
-bool GetText(const std::string &data, size_t &pos, CefString &text) {
+bool GetText(std::string_view data, size_t &pos, Budget &budget, CefString &text) {
     uint32_t length = 0;
     std::u16string utf16;
-    if (!GetU32(data, pos, length) || data.size() - pos < length ||
+    if (!GetU32(data, pos, length) || data.size() - pos < length || !budget.ChargeText(length) ||
         !cefstr::DecodeValidUtf8(data.data() + pos, length, utf16)) {
         return false;
     }
     pos += length;
     text = CefString(utf16);
     return true;
+}
+
+// A container's element count, charged before any element is made: every
+// element is at least one value and takes at least minBytes of the data.
+bool GetCount(std::string_view data, size_t &pos, size_t minBytes, Budget &budget, uint32_t &count) {
+    return GetU32(data, pos, count) && count <= (data.size() - pos) / minBytes && budget.Charge(count, 0);
 }
 
 bool Encode(const CefValue &value, int depth, std::string &out) {
@@ -107,7 +140,9 @@ bool Encode(const CefValue &value, int depth, std::string &out) {
     return false;
 }
 
-bool Decode(const std::string &data, size_t &pos, int depth, CefRefPtr<CefValue> &value) {
+// The value's own charge was made by whoever counted it (a container, or
+// the argument count).
+bool Decode(std::string_view data, size_t &pos, int depth, Budget &budget, CefRefPtr<CefValue> &value) {
     if (depth > kMaxDepth || pos >= data.size()) {
         return false;
     }
@@ -148,7 +183,7 @@ bool Decode(const std::string &data, size_t &pos, int depth, CefRefPtr<CefValue>
     }
     case VTYPE_STRING: {
         CefString text;
-        if (!GetText(data, pos, text)) {
+        if (!GetText(data, pos, budget, text)) {
             return false;
         }
         value->SetString(text);
@@ -156,7 +191,7 @@ bool Decode(const std::string &data, size_t &pos, int depth, CefRefPtr<CefValue>
     }
     case VTYPE_BINARY: {
         std::string bytes;
-        if (!GetBytes(data, pos, bytes)) {
+        if (!GetBytes(data, pos, budget, bytes)) {
             return false;
         }
         value->SetBinary(CefBinaryValue::Create(bytes.data(), bytes.size()));
@@ -165,14 +200,14 @@ bool Decode(const std::string &data, size_t &pos, int depth, CefRefPtr<CefValue>
     case VTYPE_DICTIONARY: {
         uint32_t count = 0;
         // Every entry takes at least five bytes: no count can ask for more than the data holds.
-        if (!GetU32(data, pos, count) || count > (data.size() - pos) / 5) {
+        if (!GetCount(data, pos, 5, budget, count)) {
             return false;
         }
         CefRefPtr<CefDictionaryValue> dict = CefDictionaryValue::Create();
         for (uint32_t i = 0; i < count; ++i) {
             CefString key;
             CefRefPtr<CefValue> element;
-            if (!GetText(data, pos, key) || !Decode(data, pos, depth + 1, element)) {
+            if (!GetText(data, pos, budget, key) || !Decode(data, pos, depth + 1, budget, element)) {
                 return false;
             }
             dict->SetValue(key, element);
@@ -182,13 +217,13 @@ bool Decode(const std::string &data, size_t &pos, int depth, CefRefPtr<CefValue>
     }
     case VTYPE_LIST: {
         uint32_t count = 0;
-        if (!GetU32(data, pos, count) || count > data.size() - pos) {
+        if (!GetCount(data, pos, 1, budget, count)) {
             return false;
         }
         CefRefPtr<CefListValue> list = CefListValue::Create();
         for (uint32_t i = 0; i < count; ++i) {
             CefRefPtr<CefValue> element;
-            if (!Decode(data, pos, depth + 1, element)) {
+            if (!Decode(data, pos, depth + 1, budget, element)) {
                 return false;
             }
             list->SetValue(i, element);
@@ -226,9 +261,10 @@ bool EncodeValue(const CefRefPtr<CefValue> &value, std::string &out) {
     return true;
 }
 
-bool DecodeValue(const std::string &data, size_t &pos, CefRefPtr<CefValue> &value) {
+bool DecodeValue(std::string_view data, size_t &pos, CefRefPtr<CefValue> &value) {
     size_t at = pos;
-    if (pos > data.size() || !Decode(data, at, 0, value)) {
+    Budget budget(data.size());
+    if (pos > data.size() || !budget.Charge(1, 0) || !Decode(data, at, 0, budget, value)) {
         return false;
     }
     pos = at;
@@ -249,28 +285,42 @@ bool EncodeMessage(const CefRefPtr<CefProcessMessage> &message, std::string &fra
     return true;
 }
 
-bool DecodeMessage(const std::string &payload, CefRefPtr<CefProcessMessage> &message) {
+bool DecodeMessage(std::string_view payload, CefRefPtr<CefProcessMessage> &message) {
+    return DecodeMessageChecked(payload, nullptr, message) == DecodeStatus::kOk;
+}
+
+DecodeStatus DecodeMessageChecked(std::string_view payload, const NameCheck &accept,
+                                  CefRefPtr<CefProcessMessage> &message) {
+    Budget budget(payload.size());
+    const auto failed = [&budget] { return budget.Spent() ? DecodeStatus::kOverBudget : DecodeStatus::kMalformed; };
     size_t pos = 0;
     CefString name;
+    if (payload.size() > kMaxFrameBytes || !GetText(payload, pos, budget, name)) {
+        return failed();
+    }
+    // The name comes before the arguments: a sender that may not send it
+    // costs no more than the name.
+    if (accept && !accept(name.ToString())) {
+        return DecodeStatus::kRefused;
+    }
     uint32_t count = 0;
-    if (payload.size() > kMaxFrameBytes || !GetText(payload, pos, name) || !GetU32(payload, pos, count) ||
-        count > payload.size() - pos) {
-        return false;
+    if (!GetCount(payload, pos, 1, budget, count)) {
+        return failed();
     }
     CefRefPtr<CefProcessMessage> decoded = CefProcessMessage::Create(name);
     const CefRefPtr<CefListValue> arguments = decoded->GetArgumentList();
     for (uint32_t i = 0; i < count; ++i) {
         CefRefPtr<CefValue> element;
-        if (!Decode(payload, pos, 0, element)) {
-            return false;
+        if (!Decode(payload, pos, 0, budget, element)) {
+            return failed();
         }
         arguments->SetValue(i, element);
     }
     if (pos != payload.size()) {
-        return false;
+        return DecodeStatus::kMalformed;
     }
     message = decoded;
-    return true;
+    return DecodeStatus::kOk;
 }
 
 } // namespace browser_codec

@@ -9,5 +9,6 @@ CefRefPtr<CefProcessMessage> CefProcessMessage::Create(const CefString &name) {
 CefRefPtr<CefProcessMessage> CefProcessMessage::Copy() const {
     CefRefPtr<CefProcessMessage> copy = Create(m_name);
     copy->m_arguments = m_arguments->Copy();
+    copy->m_documentId = m_documentId;
     return copy;
 }

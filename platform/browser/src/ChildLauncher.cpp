@@ -2,6 +2,7 @@
 // vector, one end of a socket pair as descriptor 3 and nothing else inherited.
 #include "BrowserValueCodec.h"
 #include "ChannelIo.h"
+#include "EngineMessages.h"
 #include "EngineState.h"
 #include "YqOsProcess.h"
 #include "cef_log.h"
@@ -15,8 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 
 extern char **environ;
@@ -26,7 +29,10 @@ namespace browser_engine {
 namespace {
 
 constexpr int kChildChannelFd = 3;
+// A child that closed its channel ends by itself within this.
 constexpr auto kChildExitWait = std::chrono::milliseconds(2000);
+// From SIGTERM to SIGKILL.
+constexpr auto kKillGrace = std::chrono::milliseconds(1000);
 
 CefRefPtr<CefCommandLine> ChildCommandLine(EngineState &state, const std::string &type) {
     std::string program;
@@ -73,20 +79,123 @@ bool Spawn(const std::vector<std::string> &argv, int childEnd, pid_t &pid) {
     return true;
 }
 
-void OnChannelClosed(pid_t pid, bool badFrame) {
+ChildRecord *FindChild(EngineState &state, pid_t pid) {
+    for (ChildRecord &child : state.children) {
+        if (child.info.pid == pid) {
+            return &child;
+        }
+    }
+    return nullptr;
+}
+
+// Through the child's pidfd: a child already reaped gets nothing.
+void SignalChild(pid_t pid, int signalNumber) {
+    EngineState &state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    const ChildRecord *child = FindChild(state, pid);
+    if (child != nullptr && !child->reaped && child->pidfd >= 0) {
+        syscall(SYS_pidfd_send_signal, child->pidfd, signalNumber, nullptr, 0);
+    }
+}
+
+bool Reaped(pid_t pid) {
+    EngineState &state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    const ChildRecord *child = FindChild(state, pid);
+    return child == nullptr || child->reaped;
+}
+
+// Collects the child when it has ended; true when this call did.
+bool Reap(pid_t pid, int &status) {
+    EngineState &state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    ChildRecord *child = FindChild(state, pid);
+    if (child == nullptr || child->reaped || waitpid(pid, &status, WNOHANG) != pid) {
+        return false;
+    }
+    child->reaped = true;
+    return true;
+}
+
+// SIGTERM now, SIGKILL when it is still there after the grace (IO thread).
+void EndChild(pid_t pid) {
+    SignalChild(pid, SIGTERM);
+    CefPostDelayedTask(
+        TID_IO,
+        [pid] {
+            if (!Reaped(pid)) {
+                LOG(WARNING) << "Child " << pid << " did not end on SIGTERM; killing it";
+                SignalChild(pid, SIGKILL);
+            }
+        },
+        kKillGrace.count());
+}
+
+// IO thread: the child's pidfd turned readable, so it has ended.
+void OnChildEnded(pid_t pid) {
+    int status = 0;
+    const bool reaped = Reap(pid, status);
     {
         EngineState &state = State();
         std::lock_guard<std::mutex> lock(state.mutex);
-        for (ChildRecord &child : state.children) {
-            if (child.info.pid == pid) {
-                child.info.channelOpen = false;
-            }
+        ChildRecord *child = FindChild(state, pid);
+        if (child != nullptr && child->reaped && child->pidfd >= 0) {
+            close(child->pidfd); // no longer polled: the watch has fired
+            child->pidfd = -1;
+        }
+    }
+    if (reaped) {
+        CefPostTask(TID_UI, [pid, status] { OnRendererEnded(pid, status); });
+    }
+}
+
+// IO thread. The child is reaped through its pidfd here, never on the UI
+// thread. A child that broke the protocol is ended at once; one that only
+// closed its channel gets the time to end by itself first.
+void OnChannelClosed(pid_t pid, bool badFrame) {
+    int pidfd = -1;
+    {
+        EngineState &state = State();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        ChildRecord *child = FindChild(state, pid);
+        if (child != nullptr) {
+            child->info.channelOpen = false;
+            pidfd = child->reaped ? -1 : child->pidfd;
         }
     }
     if (badFrame) {
-        LOG(WARNING) << "Closed the channel of child " << pid << " after a bad frame";
+        LOG(WARNING) << "Closed the channel of child " << pid << " after a bad frame; ending it";
+        EndChild(pid);
+    } else {
+        CefPostDelayedTask(
+            TID_IO,
+            [pid] {
+                if (!Reaped(pid)) {
+                    LOG(WARNING) << "Child " << pid << " closed its channel and goes on running; ending it";
+                    EndChild(pid);
+                }
+            },
+            kChildExitWait.count());
     }
-    CefPostTask(TID_UI, [pid] { OnRendererChannelClosed(pid); });
+    EngineState &state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (pidfd >= 0 && state.io) {
+        state.io->WatchProcess(pidfd, [pid] { OnChildEnded(pid); });
+    }
+}
+
+// Before a message's arguments are decoded (IO thread): the renderer of an
+// open browser sends only the engine's own messages; the engine's tests
+// take what any other child sends; nobody else is heard.
+bool MaySend(pid_t pid, const std::string &name) {
+    EngineState &state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    for (const CefRefPtr<BrowserImpl> &browser : state.browsers) {
+        if (browser->RendererPid() == pid) {
+            return name.rfind(engine_messages::kPrefix, 0) == 0;
+        }
+    }
+    return static_cast<bool>(state.messageSink);
 }
 
 void DeliverMessage(pid_t pid, CefRefPtr<CefProcessMessage> message) {
@@ -108,34 +217,20 @@ void DeliverMessage(pid_t pid, CefRefPtr<CefProcessMessage> message) {
     });
 }
 
-bool Reaped(pid_t pid) {
-    EngineState &state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    for (const ChildRecord &child : state.children) {
-        if (child.info.pid == pid) {
-            return child.reaped;
-        }
-    }
-    return false;
-}
-
-void MarkReaped(pid_t pid) {
-    EngineState &state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    for (ChildRecord &child : state.children) {
-        if (child.info.pid == pid) {
-            child.reaped = true;
-        }
-    }
-}
-
 } // namespace
 
 bool WaitChildUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, int *status) {
-    if (Reaped(pid)) {
-        return true;
+    int pidfd = -1;
+    {
+        EngineState &state = State();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        const ChildRecord *child = FindChild(state, pid);
+        if (child == nullptr || child->reaped) {
+            return true;
+        }
+        // A copy: the IO thread may close the child's own one meanwhile.
+        pidfd = child->pidfd >= 0 ? fcntl(child->pidfd, F_DUPFD_CLOEXEC, 0) : -1;
     }
-    const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
     if (pidfd >= 0) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -144,14 +239,13 @@ bool WaitChildUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, i
         close(pidfd);
     }
     int waitStatus = 0;
-    if (waitpid(pid, &waitStatus, WNOHANG) != pid) {
-        return false;
+    if (Reap(pid, waitStatus)) {
+        if (status != nullptr) {
+            *status = waitStatus;
+        }
+        return true;
     }
-    MarkReaped(pid);
-    if (status != nullptr) {
-        *status = waitStatus;
-    }
-    return true;
+    return Reaped(pid);
 }
 
 pid_t LaunchChild(const std::string &type) {
@@ -185,13 +279,21 @@ pid_t LaunchChild(const std::string &type) {
     record.info.argv = argv;
     record.info.channelOpen = true;
     record.fd = ends[0];
+    // Not reaped before this: the pid is still our child's.
+    record.pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (record.pidfd >= 0) {
+        fcntl(record.pidfd, F_SETFD, FD_CLOEXEC);
+    } else {
+        LOG(ERROR) << "No pidfd for child " << pid << ": " << std::strerror(errno);
+    }
     {
         std::lock_guard<std::mutex> lock(state.mutex);
         state.children.push_back(record);
         if (state.io) {
             state.io->WatchChannel(
                 ends[0], [pid](int, CefRefPtr<CefProcessMessage> message) { DeliverMessage(pid, message); },
-                [pid](int, bool badFrame) { OnChannelClosed(pid, badFrame); });
+                [pid](int, bool badFrame) { OnChannelClosed(pid, badFrame); },
+                [pid](const std::string &name) { return MaySend(pid, name); });
         }
     }
     LOG(INFO) << "Started child " << pid << " of type " << type;
@@ -213,9 +315,14 @@ void EndChildren() {
     }
     const auto deadline = std::chrono::steady_clock::now() + kChildExitWait;
     for (pid_t pid : pids) {
-        if (!WaitChildUntil(pid, deadline, nullptr)) {
-            LOG(WARNING) << "Child " << pid << " did not end; terminating it";
-            yqos::EndOwnProcess(pid);
+        if (WaitChildUntil(pid, deadline, nullptr)) {
+            continue;
+        }
+        LOG(WARNING) << "Child " << pid << " did not end; terminating it";
+        SignalChild(pid, SIGTERM);
+        if (!WaitChildUntil(pid, std::chrono::steady_clock::now() + kKillGrace, nullptr)) {
+            SignalChild(pid, SIGKILL);
+            WaitChildUntil(pid, std::chrono::steady_clock::now() + kKillGrace, nullptr);
         }
     }
 }
@@ -227,6 +334,10 @@ void CloseChannels() {
         if (child.fd >= 0) {
             close(child.fd);
             child.fd = -1;
+        }
+        if (child.pidfd >= 0) {
+            close(child.pidfd);
+            child.pidfd = -1;
         }
     }
 }

@@ -32,13 +32,14 @@ CefRefPtr<CefProcessMessage> Execute(int64_t frameId, const std::string &code, c
     return message;
 }
 
-CefRefPtr<CefProcessMessage> Wrap(int64_t frameId, const CefRefPtr<CefProcessMessage> &message) {
+CefRefPtr<CefProcessMessage> Wrap(int64_t frameId, const CefRefPtr<CefProcessMessage> &message, int64_t documentId) {
     CefRefPtr<CefProcessMessage> wrapped = Make(kFrameMessage, frameId);
     const CefRefPtr<CefListValue> arguments = wrapped->GetArgumentList();
     arguments->SetString(1, message->GetName());
     CefRefPtr<CefValue> list = CefValue::Create();
     list->SetList(message->GetArgumentList()->Copy());
     arguments->SetValue(2, list);
+    arguments->SetDouble(3, double(documentId));
     return wrapped;
 }
 
@@ -53,6 +54,8 @@ CefRefPtr<CefProcessMessage> Unwrap(const CefRefPtr<CefProcessMessage> &wrapped)
     for (size_t i = 0; i < inner->GetSize(); ++i) {
         target->SetValue(i, inner->GetValue(i));
     }
+    const double documentId = arguments->GetType(3) == VTYPE_DOUBLE ? arguments->GetDouble(3) : 0.0;
+    message->SetDocumentId(documentId > 0 && documentId < 9007199254740992.0 ? int64_t(documentId) : 0);
     return message;
 }
 

@@ -21,12 +21,12 @@ constexpr const char *kExecute = "yq-engine.execute";      // frame id, code, sc
 constexpr const char *kClick = "yq-engine.click";          // frame id, element id
 constexpr const char *kFocus = "yq-engine.focus";          // frame id, element id
 // Both ways: a client's process message through a frame.
-constexpr const char *kFrameMessage = "yq-engine.message"; // frame id, name, argument list
+constexpr const char *kFrameMessage = "yq-engine.message"; // frame id, name, argument list, document id
 // Renderer to browser.
 constexpr const char *kLoaded = "yq-engine.loaded";        // frame id, load sequence
 constexpr const char *kNavigate = "yq-engine.navigate";    // frame id, URL, user gesture
 constexpr const char *kPopup = "yq-engine.popup";          // frame id, URL, target name, user gesture
-constexpr const char *kSetCookie = "yq-engine.set-cookie"; // frame id, cookie line
+constexpr const char *kSetCookie = "yq-engine.set-cookie"; // frame id, cookie line, document id
 
 bool IsEngineMessage(const CefRefPtr<CefProcessMessage> &message);
 
@@ -35,8 +35,9 @@ int64_t FrameIdOf(const CefRefPtr<CefProcessMessage> &message);
 
 CefRefPtr<CefProcessMessage> Execute(int64_t frameId, const std::string &code, const std::string &scriptUrl,
                                      int startLine);
-// A client's message wrapped for the channel, and back (null when malformed).
-CefRefPtr<CefProcessMessage> Wrap(int64_t frameId, const CefRefPtr<CefProcessMessage> &message);
+// A client's message wrapped for the channel with the document it is bound
+// to, and back (null when malformed; the document id becomes the message's).
+CefRefPtr<CefProcessMessage> Wrap(int64_t frameId, const CefRefPtr<CefProcessMessage> &message, int64_t documentId);
 CefRefPtr<CefProcessMessage> Unwrap(const CefRefPtr<CefProcessMessage> &wrapped);
 
 } // namespace engine_messages

@@ -23,6 +23,9 @@ namespace browser_engine {
 struct ChildRecord {
     BrowserEngineChild info;
     int fd = -1;
+    // Opened at launch, so signals never reach a process that took over the
+    // pid; the IO thread closes it once it has reaped the child.
+    int pidfd = -1;
     bool reaped = false; // waited for already: its pid may belong to another process now
 };
 
@@ -54,6 +57,7 @@ struct EngineState {
     std::vector<CefRefPtr<BrowserImpl>> browsers; // open ones, in creation order
     int nextBrowserId = 1;
     int64_t nextFrameId = 1;
+    int64_t nextDocumentId = 1;
     std::atomic<bool> refuseCreateBrowser{false};
     std::unique_ptr<IoThread> network; // blocking network transfers
 };
@@ -66,7 +70,8 @@ void ScheduleWork(int64_t delayMs);
 // Starts a child of type with the application's and the engine's switches;
 // its pid, or 0. Any thread.
 pid_t LaunchChild(const std::string &type);
-// Shuts every channel down and waits for the children (SIGTERM after 2 s).
+// Shuts every channel down and waits for the children (SIGTERM after 2 s,
+// SIGKILL after 1 s more). Engine shutdown only: it waits on the UI thread.
 void EndChildren();
 // Closes the channels' descriptors; once the IO thread has ended.
 void CloseChannels();
@@ -77,17 +82,19 @@ bool SendProcessMessage(pid_t pid, const CefRefPtr<CefProcessMessage> &message);
 void SetProcessMessageSink(std::function<void(pid_t, CefRefPtr<CefProcessMessage>)> sink);
 
 // Waits up to the deadline for pid to end; reaps it (and marks it reaped)
-// when it did. The waitpid status goes to status.
+// when it did. The waitpid status goes to status when this call reaped it.
 bool WaitChildUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, int *status = nullptr);
 
 // Browsers.
 CefRefPtr<BrowserImpl> FindBrowser(int browserId);
 CefRefPtr<BrowserImpl> FindBrowserByRenderer(pid_t pid);
 int64_t NewFrameId();
+int64_t NewDocumentId();
 // A process message from a renderer (UI thread); false when pid is not one.
 bool RouteRendererMessage(pid_t pid, const CefRefPtr<CefProcessMessage> &message);
-// The renderer's channel closed (UI thread).
-void OnRendererChannelClosed(pid_t pid);
+// A child was reaped on the IO thread with the waitpid status (UI thread);
+// for the renderer of an open browser this is its one termination report.
+void OnRendererEnded(pid_t pid, int waitStatus);
 // Drops every browser without callbacks (engine shutdown).
 void DropBrowsers();
 

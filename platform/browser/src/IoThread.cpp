@@ -57,12 +57,17 @@ bool IoThread::WaitIdle(int timeoutMs) {
     });
 }
 
-void IoThread::WatchChannel(int fd, MessageHandler onMessage, CloseHandler onClosed) {
-    Post([this, fd, onMessage = std::move(onMessage), onClosed = std::move(onClosed)] {
+void IoThread::WatchChannel(int fd, MessageHandler onMessage, CloseHandler onClosed, browser_codec::NameCheck accept) {
+    Post([this, fd, onMessage = std::move(onMessage), onClosed = std::move(onClosed), accept = std::move(accept)] {
         Channel &channel = m_channels[fd];
         channel.onMessage = onMessage;
         channel.onClosed = onClosed;
+        channel.accept = accept;
     });
+}
+
+void IoThread::WatchProcess(int pidfd, std::function<void()> onEnded) {
+    Post([this, pidfd, onEnded = std::move(onEnded)] { m_processes[pidfd] = onEnded; });
 }
 
 void IoThread::WatchListener(int fd) {
@@ -91,6 +96,9 @@ void IoThread::Run() {
         for (int fd : m_listeners) {
             fds.push_back({fd, POLLIN, 0});
         }
+        for (const auto &entry : m_processes) {
+            fds.push_back({entry.first, POLLIN, 0});
+        }
         if (poll(fds.data(), fds.size(), PollTimeoutMs()) < 0) {
             if (errno != EINTR) {
                 LOG(ERROR) << "IO thread poll failed: errno " << errno;
@@ -107,6 +115,10 @@ void IoThread::Run() {
             }
             if (m_channels.count(fds[i].fd) != 0) {
                 ReadChannel(fds[i].fd);
+            } else if (m_processes.count(fds[i].fd) != 0) {
+                const std::function<void()> onEnded = std::move(m_processes[fds[i].fd]);
+                m_processes.erase(fds[i].fd);
+                onEnded();
             } else {
                 // Remote debugging has no protocol here: connections are accepted and dropped.
                 const int client = accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -196,13 +208,25 @@ bool IoThread::ExtractFrames(Channel &channel, std::vector<CefRefPtr<CefProcessM
             return false;
         }
         if (buffer.size() - pos - 4 < length) {
+            // Room for the whole frame at once, not by doubling.
+            buffer.reserve(pos + 4 + size_t(length));
             break;
         }
         CefRefPtr<CefProcessMessage> message;
-        if (!browser_codec::DecodeMessage(buffer.substr(pos + 4, length), message)) {
+        const std::string_view payload = std::string_view(buffer).substr(pos + 4, length);
+        switch (browser_codec::DecodeMessageChecked(payload, channel.accept, message)) {
+        case browser_codec::DecodeStatus::kOk:
+            messages.push_back(message);
+            break;
+        case browser_codec::DecodeStatus::kOverBudget:
+            LOG(WARNING) << "Process message of " << length << " bytes refused: it decodes past the bounds";
+            break;
+        case browser_codec::DecodeStatus::kRefused:
+            LOG(WARNING) << "Process message of " << length << " bytes refused: not one this sender may send";
+            break;
+        case browser_codec::DecodeStatus::kMalformed:
             return false;
         }
-        messages.push_back(message);
         pos += 4 + size_t(length);
     }
     buffer.erase(0, pos);

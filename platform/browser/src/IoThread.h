@@ -4,6 +4,7 @@
 // children's channels frame by frame and accepts (and drops) connections on
 // the remote-debugging listener.
 
+#include "BrowserValueCodec.h"
 #include "cef_process_message.h"
 
 #include <chrono>
@@ -36,7 +37,14 @@ public:
 
     // Reads frames from fd until end of file or a bad frame; then calls
     // onClosed once and stops watching (the descriptor is not closed).
-    void WatchChannel(int fd, MessageHandler onMessage, CloseHandler onClosed);
+    // accept (when set) is asked about each message's name before its
+    // arguments are decoded; a message it refuses, or one past the
+    // decoder's bounds, is dropped with a warning and the channel goes on.
+    void WatchChannel(int fd, MessageHandler onMessage, CloseHandler onClosed,
+                      browser_codec::NameCheck accept = nullptr);
+    // Calls onEnded once when the process behind pidfd has ended, then
+    // stops watching (the descriptor is not closed).
+    void WatchProcess(int pidfd, std::function<void()> onEnded);
     void WatchListener(int fd);
 
 private:
@@ -49,6 +57,7 @@ private:
         std::string buffer;
         MessageHandler onMessage;
         CloseHandler onClosed;
+        browser_codec::NameCheck accept;
     };
 
     void Run();
@@ -69,6 +78,7 @@ private:
     // IO thread only:
     std::map<int, Channel> m_channels;
     std::vector<int> m_listeners;
+    std::map<int, std::function<void()>> m_processes; // pidfd -> onEnded
     std::thread m_thread;
 };
 

@@ -308,6 +308,7 @@ void PageContext::SetCookie(const std::string &line) {
         CefRefPtr<CefProcessMessage> message =
             engine_messages::Make(engine_messages::kSetCookie, m_frame.GetIdentifier());
         message->GetArgumentList()->SetString(1, CefString(line));
+        message->GetArgumentList()->SetDouble(2, double(m_frame.GetDocumentId()));
         process->Send(message);
     }
 }

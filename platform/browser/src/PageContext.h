@@ -32,6 +32,7 @@ struct PageLoad {
     std::string html;
     std::vector<FetchedScript> scripts; // the src scripts, in document order
     std::string cookies;                // "name=value; ..." the page may read
+    int64_t documentId = 0;             // given by the browser process when it committed the document
 };
 
 class PageContext {

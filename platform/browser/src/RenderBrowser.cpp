@@ -46,13 +46,14 @@ CefRefPtr<CefV8Context> RenderFrame::GetV8Context() {
 void RenderFrame::SendProcessMessage(cef_process_id_t targetProcess, CefRefPtr<CefProcessMessage> message) {
     RenderProcess *process = RenderProcess::Current();
     if (targetProcess == PID_BROWSER && message && m_attached && process != nullptr) {
-        process->Send(engine_messages::Wrap(m_id, message));
+        process->Send(engine_messages::Wrap(m_id, message, message->GetDocumentId()));
     }
 }
 
 void RenderFrame::Load(const PageLoad &load) {
     Unload();
     m_url = load.url;
+    m_documentId = load.documentId;
     m_page.reset(new PageContext(*this, load));
     RenderProcess *process = RenderProcess::Current();
     const CefRefPtr<CefRenderProcessHandler> handler = process != nullptr ? process->Handler() : nullptr;
@@ -76,6 +77,7 @@ void RenderFrame::Unload() {
     }
     m_page->Release();
     m_page.reset();
+    m_documentId = 0;
 }
 
 void RenderFrame::Detach() {

@@ -28,6 +28,7 @@ public:
     CefRefPtr<CefFrame> GetParent() override;
     CefString GetURL() override { return CefString(m_url); }
     CefRefPtr<CefBrowser> GetBrowser() override;
+    int64_t GetDocumentId() override { return m_documentId; }
     void LoadURL(const CefString &url) override;
     void ExecuteJavaScript(const CefString &code, const CefString &scriptUrl, int startLine) override;
     CefRefPtr<CefV8Context> GetV8Context() override;
@@ -49,6 +50,7 @@ private:
     const int64_t m_parentId;
     const std::string m_name;
     std::string m_url;
+    int64_t m_documentId = 0;
     std::unique_ptr<PageContext> m_page;
     bool m_attached = true;
 };

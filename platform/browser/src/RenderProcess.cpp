@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <memory>
@@ -62,6 +63,7 @@ PageLoad LoadOf(const CefRefPtr<CefListValue> &arguments) {
         }
     }
     load.cookies = StringArg(arguments, 6);
+    load.documentId = std::max<int64_t>(0, IdArg(arguments, 8));
     return load;
 }
 
@@ -153,11 +155,16 @@ bool RenderProcess::ReadChannel() {
             break;
         }
         CefRefPtr<CefProcessMessage> message;
-        const bool good = browser_codec::DecodeMessage(m_buffer.substr(4, length), message);
+        const browser_codec::DecodeStatus status =
+            browser_codec::DecodeMessageChecked(std::string_view(m_buffer).substr(4, length), nullptr, message);
         m_buffer.erase(0, 4 + size_t(length));
-        if (!good) {
+        if (status == browser_codec::DecodeStatus::kMalformed) {
             LOG(ERROR) << "Renderer got a malformed frame";
             return false;
+        }
+        if (status != browser_codec::DecodeStatus::kOk) {
+            LOG(WARNING) << "Renderer refused a message of " << length << " bytes: it decodes past the bounds";
+            continue;
         }
         Dispatch(message);
         if (!m_channelOpen) {

@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +38,54 @@ CefRefPtr<CefValue> Nested(int lists) {
 
 std::string Payload(const std::string &frame) {
     return frame.substr(4);
+}
+
+void PutU32(std::string &out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        out += char((v >> (8 * i)) & 0xFF);
+    }
+}
+
+// A payload named "m" whose arguments are count lists of perList one-byte
+// nulls, or (lists 0) count nulls at the top.
+std::string Nulls(uint32_t count, uint32_t perList = 0) {
+    std::string payload = Bytes({1, 0, 0, 0, 'm'});
+    PutU32(payload, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (perList == 0) {
+            payload += '\x01';
+            continue;
+        }
+        payload += '\x08';
+        PutU32(payload, perList);
+        payload.append(perList, '\x01');
+    }
+    return payload;
+}
+
+// A payload named "m" with one list of count ints.
+std::string Ints(uint32_t count) {
+    std::string payload = Bytes({1, 0, 0, 0, 'm', 1, 0, 0, 0, 8});
+    PutU32(payload, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        payload += Bytes({3, 7, 0, 0, 0});
+    }
+    return payload;
+}
+
+// Decodes the payload and ends this process: exit code 0 to 250 for a
+// refusal as too much, with the growth of the peak resident size (getrusage)
+// in MiB past where it stood with the payload made; 255 for anything else.
+[[noreturn]] void DecodeAndExit(const std::function<std::string()> &makePayload) {
+    const std::string payload = makePayload();
+    rusage before = {};
+    getrusage(RUSAGE_SELF, &before);
+    CefRefPtr<CefProcessMessage> message;
+    const browser_codec::DecodeStatus status = browser_codec::DecodeMessageChecked(payload, nullptr, message);
+    rusage after = {};
+    getrusage(RUSAGE_SELF, &after);
+    const long grownMiB = (after.ru_maxrss - before.ru_maxrss) / 1024;
+    std::exit(status == browser_codec::DecodeStatus::kOverBudget ? int(std::min(250L, grownMiB)) : 255);
 }
 
 } // namespace
@@ -149,4 +204,71 @@ TEST(BrowserCodec, FramesAboveTheCapAreNotMade) {
     std::string frame;
     EXPECT_FALSE(browser_codec::EncodeMessage(message, frame));
     EXPECT_TRUE(frame.empty());
+}
+
+TEST(BrowserCodec, OneMessageDecodesToAMillionValuesAtMost) {
+    using browser_codec::DecodeStatus;
+    const struct {
+        const char *what;
+        std::string payload;
+        DecodeStatus status;
+    } cases[] = {
+        {"a million values, as many as a page may send", Ints(999999), DecodeStatus::kOk},
+        {"one more", Ints(1000000), DecodeStatus::kOverBudget},
+        {"nulls past the bytes a frame of their size may cost", Nulls(100000), DecodeStatus::kOverBudget},
+        {"a few nulls", Nulls(1000), DecodeStatus::kOk},
+        {"a count beyond the data is malformed, not too much", Bytes({1, 0, 0, 0, 'm', 0xff, 0xff, 0xff, 0xff}),
+         DecodeStatus::kMalformed},
+    };
+    for (const auto &c : cases) {
+        CefRefPtr<CefProcessMessage> message;
+        EXPECT_EQ(int(c.status), int(browser_codec::DecodeMessageChecked(c.payload, nullptr, message))) << c.what;
+        EXPECT_EQ(c.status == DecodeStatus::kOk, message != nullptr) << c.what;
+    }
+    // A large text is within the bounds: it costs what it holds.
+    CefRefPtr<CefProcessMessage> page = CefProcessMessage::Create("load");
+    page->GetArgumentList()->SetString(0, CefString(std::string(16u * 1024 * 1024, 'x')));
+    std::string frame;
+    ASSERT_TRUE(browser_codec::EncodeMessage(page, frame));
+    CefRefPtr<CefProcessMessage> decoded;
+    EXPECT_TRUE(browser_codec::DecodeMessage(std::string_view(frame).substr(4), decoded));
+}
+
+TEST(BrowserCodec, TheNameIsCheckedBeforeAnyArgumentIsRead) {
+    std::string payload = Nulls(3);
+    payload.back() = '\x09'; // an argument no decoder could read
+    std::vector<std::string> asked;
+    const browser_codec::NameCheck refuse = [&](const std::string &name) {
+        asked.push_back(name);
+        return false;
+    };
+    CefRefPtr<CefProcessMessage> message;
+    EXPECT_EQ(int(browser_codec::DecodeStatus::kRefused),
+              int(browser_codec::DecodeMessageChecked(payload, refuse, message)));
+    EXPECT_EQ(std::vector<std::string>{"m"}, asked);
+    EXPECT_EQ(nullptr, message.get());
+    const browser_codec::NameCheck accept = [](const std::string &) { return true; };
+    EXPECT_EQ(int(browser_codec::DecodeStatus::kMalformed),
+              int(browser_codec::DecodeMessageChecked(payload, accept, message)));
+}
+
+// 8 MiB of one-byte nulls once became about 680 MiB of value objects. Each
+// case decodes in a fresh process (a death test run in a new program), so
+// that no earlier test's heap hides or adds to the peak.
+TEST(BrowserCodec, EightMebibytesOfNullsAreRefusedWithThePeakBounded) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr uint32_t kBytes = 8u * 1024 * 1024;
+    int grownMiB = -1;
+    const auto exited = [&grownMiB](int status) {
+        grownMiB = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return grownMiB >= 0 && grownMiB <= 250;
+    };
+    // The count alone is past the bounds: nothing is made.
+    EXPECT_EXIT(DecodeAndExit([] { return Nulls(kBytes); }), exited, "");
+    EXPECT_LE(grownMiB, 8);
+    const int topMiB = grownMiB;
+    // Lists just under a million each: the first is made, the second refused.
+    EXPECT_EXIT(DecodeAndExit([] { return Nulls(8, 999000); }), exited, "");
+    EXPECT_LE(grownMiB, 160);
+    std::cout << "[ figures  ] the peak grew by " << topMiB << " MiB (at the top), " << grownMiB << " MiB (in lists)\n";
 }

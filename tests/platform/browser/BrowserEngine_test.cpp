@@ -286,6 +286,33 @@ TEST_F(BrowserEngine, ProcessMessagesArriveOnTheUiThreadAndBadFramesCloseTheChan
     EXPECT_NE(std::string::npos, ReadFile(LogPath()).find("bad frame"));
 }
 
+TEST_F(BrowserEngine, MessagesPastTheBoundsOrFromChildrenNobodyHearsAreRefused) {
+    ASSERT_TRUE(Start());
+    // No renderer and nobody listening: refused by its name, before its
+    // arguments are read.
+    const pid_t unheard = BrowserEngineControl::LaunchChild("yq-test-hello");
+    ASSERT_GT(unheard, 0);
+    ASSERT_TRUE(
+        WorkUntil([&] { return ReadFile(LogPath()).find("not one this sender may send") != std::string::npos; }));
+
+    // 8 MiB of one-byte nulls would decode to a value object each: refused,
+    // and the channel goes on with the next message.
+    std::vector<CefRefPtr<CefProcessMessage>> received;
+    browser_engine::SetProcessMessageSink(
+        [&](pid_t, CefRefPtr<CefProcessMessage> message) { received.push_back(message); });
+    const pid_t flood = BrowserEngineControl::LaunchChild("yq-test-flood");
+    ASSERT_GT(flood, 0);
+    ASSERT_TRUE(WorkUntil([&] { return !received.empty(); }));
+    EXPECT_EQ(2u, received[0]->GetArgumentList()->GetSize());
+    EXPECT_EQ("hi", received[0]->GetArgumentList()->GetString(0).ToString());
+    EXPECT_NE(std::string::npos, ReadFile(LogPath()).find("bytes refused: it decodes past the bounds"));
+    for (const auto &child : BrowserEngineControl::Children()) {
+        if (child.pid == flood) {
+            EXPECT_TRUE(child.channelOpen);
+        }
+    }
+}
+
 TEST_F(BrowserEngine, LogSeverityFiltersEveryProcess) {
     m_settings.log_severity = LOGSEVERITY_WARNING;
     ASSERT_TRUE(Start());

@@ -10,6 +10,7 @@
 #include "cef_app.h"
 #include "cef_client.h"
 #include "cef_cookie.h"
+#include "cef_task.h"
 
 #include <gtest/gtest.h>
 
@@ -495,6 +496,47 @@ TEST_F(BrowserPage, CloseEndsTheRendererAndAKillIsReported) {
     EXPECT_EQ(TS_PROCESS_WAS_KILLED, second->terminations[0]);
     EXPECT_EQ(0, BrowserEngineControl::RendererPid(secondId));
     EXPECT_FALSE(BrowserEngineControl::KillRenderer(secondId, SIGKILL));
+}
+
+TEST_F(BrowserPage, ARendererThatBreaksItsChannelIsEndedOffTheUiThreadAndReportedOnce) {
+    const std::string url = Page("plain.html", "<p>plain</p>");
+    // A bad frame ends it at once; a channel shut down gives it 2 s to end by
+    // itself first. It ignores SIGTERM, so SIGKILL follows 1 s later.
+    for (const std::string how : {"break-protocol", "drop-channel"}) {
+        CefRefPtr<TestClient> client = new TestClient();
+        ASSERT_TRUE(Open(client, url)) << how;
+        const int id = client->browser->GetIdentifier();
+        const pid_t renderer = BrowserEngineControl::RendererPid(id);
+        ASSERT_GT(renderer, 0);
+        const fs::path marker = m_dir.path() / (how + ".term");
+        CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(how);
+        message->GetArgumentList()->SetString(0, CefString(marker.string()));
+        client->browser->GetMainFrame()->SendProcessMessage(PID_RENDERER, message);
+        ASSERT_TRUE(WorkUntil([&] { return fs::exists(marker); }, 10s)) << how << ": no SIGTERM";
+
+        // While the renderer is being ended the UI thread goes on: a task
+        // queued now runs before the end is reported.
+        bool ran = false;
+        bool beforeTheEnd = false;
+        CefPostTask(TID_UI, [&] {
+            ran = true;
+            beforeTheEnd = client->terminations.empty();
+        });
+        ASSERT_TRUE(WorkUntil([&] { return ran; }));
+        EXPECT_TRUE(beforeTheEnd) << how;
+
+        ASSERT_TRUE(WorkUntil([&] { return !client->terminations.empty(); }, 10s)) << how;
+        EXPECT_EQ(TS_PROCESS_WAS_KILLED, client->terminations[0]) << how;
+        EXPECT_NE(0, kill(renderer, 0)) << how << ": still there";
+        EXPECT_EQ(0, BrowserEngineControl::RendererPid(id)) << how;
+        // Once everything under way has run, it is still the one report.
+        ASSERT_TRUE(BrowserEngineControl::WaitIoIdle());
+        bool drained = false;
+        CefPostTask(TID_UI, [&] { drained = true; });
+        ASSERT_TRUE(WorkUntil([&] { return drained; }));
+        EXPECT_EQ(1u, client->terminations.size()) << how;
+        EXPECT_TRUE(client->browser->IsValid()) << how;
+    }
 }
 
 TEST_F(BrowserPage, CreationIsRefusedWithoutClientOrWhenTold) {

@@ -3,7 +3,9 @@
 // "<pid>.argv" in $YQ_BROWSER_ARGV_DIR (one item a line: "arg <text>",
 // "fd <number>"), then does a child's work through cef_execute_process.
 // Test kinds: "yq-test-badframe" writes bytes that are no frame first;
-// "yq-test-hello" sends the process message "hello" with ["hi", 7].
+// "yq-test-hello" sends the process message "hello" with ["hi", 7];
+// "yq-test-flood" sends "hello" with 8 MiB of one-byte nulls as arguments
+// first, then the plain "hello".
 // Renderers run the test render application (TestRenderApp.h).
 #include "BrowserValueCodec.h"
 #include "TestRenderApp.h"
@@ -13,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -56,7 +59,41 @@ bool HasArg(int argc, char **argv, const char *arg) {
 }
 
 void SendAll(const std::string &bytes) {
-    [[maybe_unused]] const ssize_t n = send(3, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(3, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return;
+        }
+        sent += size_t(n);
+    }
+}
+
+void PutU32(std::string &out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        out += char((v >> (8 * i)) & 0xFF);
+    }
+}
+
+// "hello" with count nulls, each a single tag byte on the wire.
+std::string NullFlood(uint32_t count) {
+    std::string payload;
+    PutU32(payload, 5);
+    payload += "hello";
+    PutU32(payload, count);
+    payload.append(count, '\x01');
+    std::string frame;
+    PutU32(frame, uint32_t(payload.size()));
+    return frame + payload;
+}
+
+void SendHello() {
+    CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("hello");
+    message->GetArgumentList()->SetString(0, "hi");
+    message->GetArgumentList()->SetInt(1, 7);
+    std::string frame;
+    browser_codec::EncodeMessage(message, frame);
+    SendAll(frame);
 }
 
 } // namespace
@@ -66,12 +103,10 @@ int main(int argc, char **argv) {
     if (HasArg(argc, argv, "--type=yq-test-badframe")) {
         SendAll(std::string("\x05\x00\x00\x00\x01\x02", 6) + std::string(5, '\xff'));
     } else if (HasArg(argc, argv, "--type=yq-test-hello")) {
-        CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("hello");
-        message->GetArgumentList()->SetString(0, "hi");
-        message->GetArgumentList()->SetInt(1, 7);
-        std::string frame;
-        browser_codec::EncodeMessage(message, frame);
-        SendAll(frame);
+        SendHello();
+    } else if (HasArg(argc, argv, "--type=yq-test-flood")) {
+        SendAll(NullFlood(8u * 1024 * 1024));
+        SendHello();
     }
     return cef_execute_process(CefMainArgs(argc, argv), MakeTestRenderApp(), nullptr);
 }

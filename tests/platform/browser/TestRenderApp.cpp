@@ -1,10 +1,45 @@
 // The render side of the engine's page tests.
 #include "TestRenderApp.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 #include <thread>
 
 namespace {
+
+constexpr int kChannelFd = 3; // where the engine puts a child's channel
+
+const char *g_termMarker = nullptr;
+
+void MarkTerm(int) {
+    const int fd = open(g_termMarker, O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        close(fd);
+    }
+}
+
+// A renderer gone bad: it breaks its channel, shrugs SIGTERM off and hangs.
+[[noreturn]] void Misbehave(const std::string &how, const std::string &marker) {
+    static std::string path;
+    path = marker;
+    g_termMarker = path.c_str();
+    struct sigaction action = {};
+    action.sa_handler = MarkTerm;
+    sigaction(SIGTERM, &action, nullptr);
+    if (how == "break-protocol") {
+        const std::string bytes = std::string("\x05\x00\x00\x00\x01\x02", 6) + std::string(5, '\xff');
+        [[maybe_unused]] const ssize_t n = send(kChannelFd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    } else {
+        shutdown(kChannelFd, SHUT_RDWR);
+    }
+    for (;;) {
+        pause();
+    }
+}
 
 std::string Describe(const CefRefPtr<CefV8Value> &value) {
     if (!value || !value->IsValid()) {
@@ -105,6 +140,9 @@ public:
         if (name == "quit") {
             std::thread([] { CefQuitMessageLoop(); }).detach(); // from another thread, as a watcher does
             return true;
+        }
+        if (name == "break-protocol" || name == "drop-channel") {
+            Misbehave(name, arguments->GetString(0).ToString());
         }
         const CefRefPtr<CefV8Context> context = frame->GetV8Context();
         if (!context || !context->IsValid()) {

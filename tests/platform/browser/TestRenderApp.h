@@ -11,7 +11,11 @@
 //     ["ok", result as above] or ["exception", message];
 //   "quit": CefQuitMessageLoop() from another thread;
 //   "call" [global function name, string argument]: calls the function in
-//     the frame's context; answers "call-result" with the same two forms.
+//     the frame's context; answers "call-result" with the same two forms;
+//   "break-protocol" [marker path]: writes bytes that are no frame on the
+//     channel; "drop-channel" [marker path]: shuts the channel down. Either
+//     way the renderer then hangs, creating the marker file on each SIGTERM
+//     without ending: only SIGKILL ends it.
 // Hooks are reported as "context-created", "context-released" [url] and
 // "focus" ["none" | "editable" | "plain", tag name].
 

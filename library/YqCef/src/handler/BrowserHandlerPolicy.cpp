@@ -143,15 +143,21 @@ bool BrowserHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, Cef
     }
     const std::string method = args->GetString(0).ToString();
     // Only this browser's own pages, from an origin it was made for, reach
-    // the program: a foreign frame or process must not drive it.
-    const std::string origin = frame != nullptr ? UrlOrigin(frame->GetURL().ToString()) : std::string();
+    // the program: a foreign frame or process must not drive it. The frame's
+    // URL is that of the document committed last; the renderer may still run
+    // the one before (a foreign page that has just set its location to a
+    // trusted address), so the call must come from the committed document.
     const bool ownBrowser = browser != nullptr && m_browser != nullptr && browser->IsSame(m_browser);
+    const int64_t committed = frame != nullptr ? frame->GetDocumentId() : 0;
+    const bool committedDocument = committed != 0 && message->GetDocumentId() == committed;
+    const std::string origin = frame != nullptr ? UrlOrigin(frame->GetURL().ToString()) : std::string();
     const bool trustedOrigin = !origin.empty() && std::find(m_trustedOrigins.begin(), m_trustedOrigins.end(), origin) !=
                                                       m_trustedOrigins.end();
-    if (sourceProcess != PID_RENDERER || !ownBrowser || !trustedOrigin) {
+    if (sourceProcess != PID_RENDERER || !ownBrowser || !committedDocument || !trustedOrigin) {
         BROWSER_HANDLER_LOG(WARNING) << "[yqcef] page call " << method << " refused: "
                                      << (sourceProcess != PID_RENDERER ? "not from a renderer"
                                          : !ownBrowser                 ? "not this browser's page"
+                                         : !committedDocument          ? "not from the frame's committed document"
                                                                        : "untrusted origin " + origin);
         return true;
     }

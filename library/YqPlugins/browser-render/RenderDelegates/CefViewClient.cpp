@@ -59,7 +59,7 @@ bool CefViewClient::V8Handler::Execute(const CefString &function, CefRefPtr<CefV
 CefViewClient::CefViewClient(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Value> global,
                              const std::string &name)
     : m_name(name.empty() ? "CefViewClient" : name), m_browser(browser), m_frame(frame),
-      m_handler(new V8Handler(this)) {
+      m_documentId(frame ? frame->GetDocumentId() : 0), m_handler(new V8Handler(this)) {
     m_reportFunction = CefV8Value::CreateFunction(kReportJSResult, m_handler);
     global->SetValue(kReportJSResult, m_reportFunction, kFixed);
     m_bridgeObject = CefV8Value::CreateObject(nullptr, nullptr);
@@ -126,6 +126,9 @@ void CefViewClient::ReportJSResult(const CefV8ValueList &arguments, CefString &e
 void CefViewClient::Send(const char *messageName, const CefV8ValueList &arguments) {
     CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(messageName);
     CefViewValueConvert::ScriptArgumentsToList(arguments, message->GetArgumentList());
+    // The browser process takes a page call only from the document it has
+    // committed in the frame: a page being replaced can still run a while.
+    message->SetDocumentId(m_documentId);
     if (m_browser && m_frame) {
         m_frame->SendProcessMessage(PID_BROWSER, message);
     }

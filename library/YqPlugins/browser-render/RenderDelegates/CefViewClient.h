@@ -8,6 +8,7 @@
 #include "cef_browser.h"
 #include "cef_v8.h"
 
+#include <cstdint>
 #include <list>
 #include <map>
 #include <string>
@@ -29,10 +30,15 @@ public:
         CefViewClient *m_client; // plain back reference
     };
 
-    // name: the bridge object's property ("CefViewClient" when empty).
+    // name: the bridge object's property ("CefViewClient" when empty). Made
+    // when the frame's document gets its script context: the client keeps
+    // that document's id, stamps it on every message it sends and takes
+    // events only for it.
     CefViewClient(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Value> global,
                   const std::string &name);
     ~CefViewClient() override;
+
+    int64_t DocumentId() const { return m_documentId; }
 
     // Calls every listener of the event, in order, with fresh script values.
     void DispatchEvent(const CefString &eventName, const CefRefPtr<CefListValue> &arguments);
@@ -54,6 +60,7 @@ private:
     CefRefPtr<CefV8Value> m_reportFunction;
     CefRefPtr<CefBrowser> m_browser;
     CefRefPtr<CefFrame> m_frame;
+    const int64_t m_documentId;
     CefRefPtr<V8Handler> m_handler;
     std::map<CefString, std::list<ListenerEntry>> m_listeners;
 };

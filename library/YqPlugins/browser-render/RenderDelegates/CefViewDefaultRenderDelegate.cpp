@@ -73,7 +73,11 @@ bool RenderDelegate::OnProcessMessageReceived(CefRefPtr<YqRenderApp>, CefRefPtr<
     }
     if (browser && frame) {
         const auto found = m_frameClients.find(frame->GetIdentifier());
-        if (found != m_frameClients.end()) {
+        if (found != m_frameClients.end() && found->second->DocumentId() != message->GetDocumentId()) {
+            // Sent for the document the browser process had committed, which
+            // is not the one this frame runs.
+            LOG(WARNING) << "Event for another document of the frame dropped";
+        } else if (found != m_frameClients.end()) {
             // Held for the dispatch: a listener may navigate the frame away.
             const CefRefPtr<CefViewClient> client = found->second;
             client->DispatchEvent(eventName, eventArguments);
