@@ -413,7 +413,7 @@ void YqObsHelperImpl::UpdateSource(OBSSource source, OBSData settings) {
         return;
     }
     SettingsUpdate update{source, settings};
-    if (obs_get_video() != nullptr) {
+    if (obs_initialized() && obs_get_video() != nullptr) {
         obs_queue_task(OBS_TASK_GRAPHICS, &ApplyUpdate, &update, true);
     } else {
         ApplyUpdate(&update);
