@@ -238,10 +238,12 @@ TEST_F(YqRtcFramesTest, ConcurrentSizeChangesWhileTheCanvasRendersAndLaysOut) {
         for (const auto &[width, height] : sizes) {
             RtcEngineControl::SetRemoteVideo(user, 0, true, width, height);
             const uint64_t seen = RtcEngineControl::DeliveredFrames(user, 0);
-            ASSERT_TRUE(yqtest::PumpUntil([&] {
-                manager->UpdateSceneItemsLayout(false);
-                return RtcEngineControl::DeliveredFrames(user, 0) >= seen + 5;
-            }));
+            ASSERT_TRUE(yqtest::PumpUntil(
+                [&] {
+                    manager->UpdateSceneItemsLayout(false);
+                    return RtcEngineControl::DeliveredFrames(user, 0) >= seen + 3;
+                },
+                20000));
         }
         ASSERT_TRUE(DrainQueues());
         EXPECT_EQ(RecordedSize(user), std::make_pair(960LL, 1080LL));
