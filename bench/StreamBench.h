@@ -5,6 +5,7 @@
 
 #include "YqObsHelperImpl.h"
 #include "YqObsPlatform.h"
+#include "YqRtcFrameSizes.h"
 
 #include <obs.hpp>
 #include <util/base.h>
@@ -63,9 +64,7 @@ public:
         }
         m_source = obs_source_create("yqrtc_stream_source", sourceName, nullptr, nullptr);
         if (m_source != nullptr && frameSizeKnown) {
-            OBSDataAutoRelease settings = obs_source_get_settings(m_source);
-            obs_data_set_int(settings, "nSrcWidth", kWidth);
-            obs_data_set_int(settings, "nSrcHeight", kHeight);
+            YqRtcFrameSizes::Instance().Store(sourceName, {kWidth, kHeight});
         }
         obs_set_output_source(0, m_source);
         m_ready = m_source != nullptr;

@@ -7,6 +7,7 @@
 #include "YqBusinessManager.h"
 #include "YqLiveRoomCache.h"
 #include "YqPreviewLogic.h"
+#include "YqRtcFrameSizes.h"
 
 #include <QObject>
 
@@ -25,9 +26,8 @@ std::string SourceSize(const std::string &name) {
     if (!source) {
         return "no source";
     }
-    OBSDataAutoRelease settings = obs_source_get_settings(source);
-    return std::to_string(obs_data_get_int(settings, "nSrcWidth")) + "x" +
-           std::to_string(obs_data_get_int(settings, "nSrcHeight"));
+    const YqRtcFrameSizes::Size size = YqRtcFrameSizes::Instance().Get(name);
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
 } // namespace

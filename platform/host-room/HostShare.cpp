@@ -4,6 +4,7 @@
 #include "HostRoomEntry.h"
 #include "HostStep.h"
 #include "YqAssetRoutes.h"
+#include "YqBusinessManager.h"
 #include "YqObsLogic.h"
 #include "YqPreviewLogic.h"
 #include "YqRemoteImage.h"
@@ -13,8 +14,11 @@
 
 #include <obs.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <string>
 
 namespace {
@@ -28,10 +32,26 @@ bool ItemShown(const char *sourceName) {
     return item != nullptr && obs_sceneitem_visible(item);
 }
 
+// Read on the OBS queue, which changes the room's source settings: read
+// from here, a setting could be freed while it is copied.
 std::string SettingText(const char *sourceName, const char *key) {
-    OBSSourceAutoRelease source = obs_get_source_by_name(sourceName);
-    OBSDataAutoRelease settings = source ? obs_source_get_settings(source) : nullptr;
-    return settings ? obs_data_get_string(settings, key) : "";
+    auto text = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> answer = text->get_future();
+    YqBusinessManager::GetInstance()->AddOBSExecuteTask(
+        [text, name = std::string(sourceName), key = std::string(key)] {
+            OBSSourceAutoRelease source = obs_get_source_by_name(name.c_str());
+            OBSDataAutoRelease settings = source ? obs_source_get_settings(source) : nullptr;
+            text->set_value(settings ? obs_data_get_string(settings, key.c_str()) : "");
+        },
+        "HostShare::SettingText", YqCommonDef::TASK_EXEC_ALWAYS);
+    if (answer.wait_for(std::chrono::milliseconds(HostShare::kWaitMs)) != std::future_status::ready) {
+        return "";
+    }
+    try {
+        return answer.get();
+    } catch (const std::future_error &) {
+        return ""; // the queue ended without running it
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "YqObsHelperImpl.h"
 #include "YqObsLogic.h"
 #include "YqPreviewLogic.h"
+#include "YqRtcFrameSizes.h"
 #include "YqSceneManager.h"
 
 #include <obs.hpp>
@@ -96,9 +97,7 @@ inline void MakeCameraSource(const std::string &name, int width, int height) {
         HeldSources().push_back(source);
     }
     ASSERT_TRUE(source) << name;
-    OBSDataAutoRelease settings = obs_source_get_settings(source);
-    obs_data_set_int(settings, "nSrcWidth", width);
-    obs_data_set_int(settings, "nSrcHeight", height);
+    YqRtcFrameSizes::Instance().Store(name, {width, height});
 }
 
 // What the engine holds for one item of the shared scene.

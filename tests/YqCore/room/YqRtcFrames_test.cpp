@@ -11,11 +11,14 @@
 #include "SignalLog.h"
 #include "YqMetricMgr.h"
 #include "YqRtcCallback.h"
+#include "YqRtcFrameSizes.h"
 
 #include <QCoreApplication>
 
 #include <atomic>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -77,13 +80,14 @@ protected:
         return yqtest::PumpUntil([&] { return RtcEngineControl::DeliveredFrames(userId, streamType) >= count; }, 20000);
     }
 
-    static std::pair<long long, long long> SettingsSize(const std::string &name) {
+    // The size the router recorded for the source.
+    static std::pair<long long, long long> RecordedSize(const std::string &name) {
         OBSSourceAutoRelease source = obs_get_source_by_name(name.c_str());
         if (!source) {
             return {-1, -1};
         }
-        OBSDataAutoRelease settings = obs_source_get_settings(source);
-        return {obs_data_get_int(settings, "nSrcWidth"), obs_data_get_int(settings, "nSrcHeight")};
+        const YqRtcFrameSizes::Size size = YqRtcFrameSizes::Instance().Get(name);
+        return {size.width, size.height};
     }
 
     // One tick of the metric manager at the given clock time.
@@ -129,10 +133,10 @@ TEST_F(YqRtcFramesTest, LocalCameraAndRemoteTeacherShowInTheCanvasPixelForPixel)
     EnterRoom();
     AddRemoteTeacher("teacher-2", 960, 1080);
 
-    // The frames' size reaches the sources' settings; the layout follows it.
+    // The frames' size reaches the router's record; the layout follows it.
     ASSERT_TRUE(yqtest::PumpUntil([&] {
-        return SettingsSize(kCamera) == std::make_pair(960LL, 1080LL) &&
-               SettingsSize("teacher-2") == std::make_pair(960LL, 1080LL);
+        return RecordedSize(kCamera) == std::make_pair(960LL, 1080LL) &&
+               RecordedSize("teacher-2") == std::make_pair(960LL, 1080LL);
     }));
     manager->UpdateSceneItemsLayout(false);
     EXPECT_EQ(scenetest::ReadItem(kCamera), (scenetest::ItemGeometry{0, 0, 960, 1080}));
@@ -160,7 +164,7 @@ TEST_F(YqRtcFramesTest, OnlyASizeChangeLaysOutAndForeignOrReservedFramesPaintNot
     AddRemoteTeacher("teacher-3", 1920, 1080);
     ASSERT_TRUE(WaitFrames("teacher-3", 0, 10));
     ASSERT_TRUE(DrainQueues());
-    EXPECT_EQ(SettingsSize("teacher-3"), std::make_pair(1920LL, 1080LL));
+    EXPECT_EQ(RecordedSize("teacher-3"), std::make_pair(1920LL, 1080LL));
     EXPECT_EQ(PostedTasks(log, "YqRtcCallback::CallBackRenderVideoFrame::UpdateScenesLayout"), 1u) << log.All();
     EXPECT_EQ(log.Count("[TRTC] Update Remote RtcCamera Width = 1920], Height = 1080, user_id = teacher-3"), 1u);
     EXPECT_TRUE(log.Contains("<<< [Shared] [Preview] Update scenes layout"));
@@ -171,7 +175,7 @@ TEST_F(YqRtcFramesTest, OnlyASizeChangeLaysOutAndForeignOrReservedFramesPaintNot
     const uint64_t seen = RtcEngineControl::DeliveredFrames("teacher-3", 0);
     ASSERT_TRUE(WaitFrames("teacher-3", 0, seen + 10));
     ASSERT_TRUE(DrainQueues());
-    EXPECT_EQ(SettingsSize("teacher-3"), std::make_pair(640LL, 360LL));
+    EXPECT_EQ(RecordedSize("teacher-3"), std::make_pair(640LL, 360LL));
     EXPECT_EQ(PostedTasks(log, "YqRtcCallback::CallBackRenderVideoFrame::UpdateScenesLayout"), 2u);
 
     // The small stream has no source: its frames are logged with the user id.
@@ -184,7 +188,7 @@ TEST_F(YqRtcFramesTest, OnlyASizeChangeLaysOutAndForeignOrReservedFramesPaintNot
     EXPECT_FALSE(log.Contains("[OBS渲染源  不存在]"));
 
     // A remote id naming one of our own sources, or our own id, paints nothing there.
-    const auto cameraBefore = SettingsSize(kCamera);
+    const auto cameraBefore = RecordedSize(kCamera);
     for (const std::string &reserved : {std::string(kCamera), std::string("shared_scene")}) {
         GetRtcInstance()->SetRemoteVideoRenderCallback(reserved.c_str(), TRTCVideoPixelFormat_BGRA32,
                                                        TRTCVideoBufferType_Buffer);
@@ -194,7 +198,7 @@ TEST_F(YqRtcFramesTest, OnlyASizeChangeLaysOutAndForeignOrReservedFramesPaintNot
         ASSERT_TRUE(WaitFrames(reserved, 0, 3));
         EXPECT_TRUE(log.Contains("TRTC视频数据回调丢弃[用户 " + reserved + " 与本地源同名]")) << reserved;
     }
-    EXPECT_EQ(SettingsSize(kCamera), cameraBefore);
+    EXPECT_EQ(RecordedSize(kCamera), cameraBefore);
     auto *router = YqBusinessManager::GetInstance()->GetRtcCallback();
     ASSERT_NE(router, nullptr);
     std::vector<uint8_t> pixels(16 * 16 * 4, 200);
@@ -206,6 +210,47 @@ TEST_F(YqRtcFramesTest, OnlyASizeChangeLaysOutAndForeignOrReservedFramesPaintNot
     frame.width = frame.height = 16;
     router->CallBackRenderVideoFrame(kOwnId, 0, &frame);
     EXPECT_TRUE(log.Contains("TRTC视频数据回调丢弃[用户 teacher-1 与本地源同名]"));
+}
+
+// Cameras change size on the engine's frame threads while the graphics
+// thread renders them with their overlays, the OBS queue and this thread lay
+// the scene out, and a new camera of each round is added with its settings;
+// for the thread sanitizer too (the name holds "Concurrent"). Each round's
+// camera is a new source, whose first size is the one its settings grow on.
+TEST_F(YqRtcFramesTest, ConcurrentSizeChangesWhileTheCanvasRendersAndLaysOut) {
+    scenetest::CanvasReader canvas(1920, 1080); // the graphics thread draws every frame
+    RtcEngineControl::SetFrameInterval(5);
+    scenetest::MakeCameraSource(kCamera, 960, 1080);
+    manager->AddCameraSourceToScene(kOwnId, true);
+    EnterRoom();
+    // The last size fills the second cell as it is: any other would be cropped.
+    const std::vector<std::pair<int, int>> sizes = {{640, 360}, {1920, 1080}, {320, 240}, {960, 1080}};
+    std::string previous;
+    for (int round = 0; round < 3; ++round) {
+        const std::string user = "teacher-c" + std::to_string(round);
+        SCOPED_TRACE(user);
+        AddRemoteTeacher(user, 1280, 720); // frames come before the camera's source exists
+        ASSERT_EQ(0, YqPreviewLogic::GetInstance()->AddCameraSourceToSharedScene(user, false));
+        if (!previous.empty()) {
+            YqPreviewLogic::GetInstance()->RemoveCameraSourceFromSharedScene(previous, false);
+            RtcEngineControl::RemoveRemoteUser(previous, 0);
+        }
+        for (const auto &[width, height] : sizes) {
+            RtcEngineControl::SetRemoteVideo(user, 0, true, width, height);
+            const uint64_t seen = RtcEngineControl::DeliveredFrames(user, 0);
+            ASSERT_TRUE(yqtest::PumpUntil(
+                [&] {
+                    manager->UpdateSceneItemsLayout(false);
+                    return RtcEngineControl::DeliveredFrames(user, 0) >= seen + 3;
+                },
+                20000));
+        }
+        ASSERT_TRUE(DrainQueues());
+        EXPECT_EQ(RecordedSize(user), std::make_pair(960LL, 1080LL));
+        manager->UpdateSceneItemsLayout(false);
+        EXPECT_EQ(scenetest::ReadItem(user), (scenetest::ItemGeometry{960, 0, 960, 1080}));
+        previous = user;
+    }
 }
 
 TEST_F(YqRtcFramesTest, ScreenWatchdogReportsEveryFourSecondsWithoutFrames) {
@@ -343,11 +388,7 @@ TEST_F(YqRtcFramesTest, PlaceholderSizeFallsBackOutsideOneTo4096) {
     // a fallback shows in its log line, every placeholder in the canvas.
     for (const Row &row : rows) {
         SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height));
-        {
-            OBSDataAutoRelease settings = obs_source_get_settings(camera);
-            obs_data_set_int(settings, "nSrcWidth", row.width);
-            obs_data_set_int(settings, "nSrcHeight", row.height);
-        }
+        YqRtcFrameSizes::Instance().Store(kCamera, {row.width, row.height});
         const size_t before = log.Count("[TRTC]主流未收到回调");
         // A frame still under way when the camera stalled only moves the report on by a tick.
         ASSERT_TRUE(yqtest::PumpUntil(

@@ -1,7 +1,7 @@
 // Video frames, the beauty hook, screen-capture events and the two capture
 // watchdogs of the RTC router. Frames arrive on the engine's video threads:
-// one source lookup, one signal and one settings compare per frame; layout
-// work goes to the OBS queue only when a camera's size changes.
+// one source lookup, one signal and one size compare per frame; layout work
+// goes to the OBS queue only when a camera's size changes.
 #include "YqRtcCallback.h"
 
 #include "Cache.h"
@@ -13,6 +13,7 @@
 #include "YqObsHelperImpl.h"
 #include "YqObsLogic.h"
 #include "YqPreviewLogic.h"
+#include "YqRtcFrameSizes.h"
 #include "YqUtils.h"
 
 #include <json11.hpp>
@@ -99,17 +100,12 @@ void PostLayoutTask(const char *name) {
     }
 }
 
-// A camera whose size changed: settings first, then one layout pass.
-void FollowCameraSize(obs_source_t *source, int64_t width, int64_t height, const std::string &userId) {
-    OBSDataAutoRelease settings = obs_source_get_settings(source);
-    if (!settings) {
+// A camera whose size changed: the router's record first, then one layout
+// pass. The source's settings are left alone: this is an engine frame thread.
+void FollowCameraSize(const std::string &sourceName, int64_t width, int64_t height, const std::string &userId) {
+    if (!YqRtcFrameSizes::Instance().Store(sourceName, {width, height})) {
         return;
     }
-    if (obs_data_get_int(settings, "nSrcWidth") == width && obs_data_get_int(settings, "nSrcHeight") == height) {
-        return;
-    }
-    obs_data_set_int(settings, "nSrcWidth", width);
-    obs_data_set_int(settings, "nSrcHeight", height);
     PostLayoutTask("YqRtcCallback::CallBackRenderVideoFrame::UpdateScenesLayout");
     YQ_LOG_INFO("[TRTC] Update Remote RtcCamera Width = %lld], Height = %lld, user_id = %s",
                 static_cast<long long>(width), static_cast<long long>(height), userId.c_str());
@@ -124,13 +120,10 @@ void ScreenReport(const char *key, const std::string &custom) {
 }
 
 // The size the camera placeholder is drawn at; outside 1..4096 the fallback.
-std::pair<int, int> PlaceholderSize(obs_source_t *source) {
-    OBSDataAutoRelease settings = obs_source_get_settings(source);
-    if (!settings) {
-        return {kFallbackWidth, kFallbackHeight};
-    }
-    const long long width = obs_data_get_int(settings, "nSrcWidth");
-    const long long height = obs_data_get_int(settings, "nSrcHeight");
+std::pair<int, int> PlaceholderSize() {
+    const YqRtcFrameSizes::Size size = YqRtcFrameSizes::Instance().Get(kLocalCamera);
+    const long long width = size.width;
+    const long long height = size.height;
     if (width < 1 || height < 1 || width > kMaxPlaceholderSide || height > kMaxPlaceholderSide) {
         YQ_LOG_WARN("[TRTC] camera placeholder size %lldx%lld out of range, using %dx%d", width, height, kFallbackWidth,
                     kFallbackHeight);
@@ -141,7 +134,7 @@ std::pair<int, int> PlaceholderSize(obs_source_t *source) {
 
 // An opaque dark grey frame in place of the stalled camera.
 void OutputPlaceholder(obs_source_t *source) {
-    const auto [width, height] = PlaceholderSize(source);
+    const auto [width, height] = PlaceholderSize();
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     std::vector<uint8_t> pixels(bytes, 65);
     for (size_t i = 3; i < bytes; i += 4) {
@@ -190,7 +183,7 @@ void YqRtcCallback::CallBackRenderVideoFrame(const std::string &userId, int stre
     }
     const auto [width, height] = SignalVideoData(source, frame);
     if (streamType == 0) {
-        FollowCameraSize(source, width, height, userId);
+        FollowCameraSize(name, width, height, userId);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "YqLiveRoomCache.h"
 #include "YqLogDef.h"
 #include "YqNetworkManager.h"
+#include "YqRtcFrameSizes.h"
 
 #include <cstdlib>
 
@@ -72,6 +73,10 @@ int YqObsLogicImpl::InitCameraSharedSource() {
     if (!PluginValid(YqCommonDef::PLUGINS_YQRTC_STREAM)) {
         YQ_LOG_ERROR("Camera Plugin Invalid.");
         return 8;
+    }
+    if (!m_obsHelper.GetSourceByName(kCameraSource)) {
+        // A new camera source starts from its default size, whatever the last room's showed.
+        YqRtcFrameSizes::Instance().Forget(kCameraSource);
     }
     m_cameraSharedSource = m_obsHelper.CreateSource("yqrtc_stream_source", kCameraSource, OBSData());
     if (!m_cameraSharedSource) {

@@ -157,11 +157,9 @@ void YqPreviewLogic::UpdateRoomBgColorSource(long long colour, bool visible) {
         helper->SetSceneItemLocked(item, true);
     }
     if (source) {
-        OBSDataAutoRelease settings = obs_source_get_settings(source);
-        if (settings) {
-            obs_data_set_int(settings, "color", EngineColour(colour == 0 ? kDefaultBgColour : colour));
-            helper->UpdateSource(source, settings.Get());
-        }
+        OBSDataAutoRelease settings = obs_data_create();
+        obs_data_set_int(settings, "color", EngineColour(colour == 0 ? kDefaultBgColour : colour));
+        helper->UpdateSource(source, settings.Get());
     }
     YQ_LOG_INFO("end...");
 }
@@ -200,11 +198,9 @@ int YqPreviewLogic::UpdateRoomBgImageSource(const std::string &image, bool visib
         SetItemVisible(helper, kBgImageSource, visible && ready);
     }
     if (source) {
-        OBSDataAutoRelease settings = obs_source_get_settings(source);
-        if (settings) {
-            obs_data_set_string(settings, "file", ready ? path.c_str() : "");
-            helper->UpdateSource(source, settings.Get());
-        }
+        OBSDataAutoRelease settings = obs_data_create();
+        obs_data_set_string(settings, "file", ready ? path.c_str() : "");
+        helper->UpdateSource(source, settings.Get());
     }
     YQ_LOG_INFO("添加背景图片源结束...");
     return 0;

@@ -10,6 +10,7 @@
 #include "YqObsHelperImpl.h"
 #include "YqObsLogic.h"
 #include "YqRoomLogic.h"
+#include "YqRtcFrameSizes.h"
 #include "YqSceneManager.h"
 #include "YqTextLookup.h"
 #include "YqUtils.h"
@@ -61,6 +62,8 @@ int YqPreviewLogic::AddCameraSourceToSharedScene(const std::string &strUserId, b
     if (helper != nullptr) {
         source = helper->GetSourceByName(name);
         if (!source) {
+            // A new source starts from its default size, whatever an earlier one of that name showed.
+            YqRtcFrameSizes::Instance().Forget(name);
             source = helper->CreateSource(kRtcStreamPlugin, name, OBSData());
         }
     }
@@ -77,8 +80,10 @@ int YqPreviewLogic::AddCameraSourceToSharedScene(const std::string &strUserId, b
     YqObsLogic::GetInstance()->UpdateCameraWaterFilterSourceState(strUserId, isLocalCamera, true);
     manager->AddCameraSourceToScene(strUserId, isLocalCamera);
     {
-        OBSDataAutoRelease settings = obs_source_get_settings(source);
+        // Through the engine's update: frames and the graphics thread use the source already.
+        OBSDataAutoRelease settings = obs_data_create();
         obs_data_set_int(settings, "rtc_source_type", isLocalCamera ? 11 : 12);
+        helper->UpdateSource(source, settings.Get());
     }
     // A second camera cannot share the picture-in-picture layout, which shows one.
     if (CacheInt("YqRoomConfigCache.nIsRoundTableOn") == 0 && GetSharedLayoutMode() == YqCommonDef::PIP_VIEW &&

@@ -75,8 +75,11 @@ void YqPreviewLogic::AddRemoteSubStreamSource(const std::string &strFromUserId,
         YQ_LOG_WARN("<<< [Shared] [Scene] 获取远端辅流源失败，无法继续添加...");
         return;
     }
-    OBSDataAutoRelease settings = obs_source_get_settings(source);
-    obs_data_set_int(settings, "rtc_source_type", 14);
+    {
+        OBSDataAutoRelease settings = obs_data_create();
+        obs_data_set_int(settings, "rtc_source_type", 14);
+        helper->UpdateSource(source, settings.Get());
+    }
     const std::string scene = YqCommonDef::GetSceneName(YqCommonDef::SHARED_SCENE);
     OBSSceneItem item = helper->GetSceneItemBySourceName(scene, kSubStreamSource);
     if (!item) {

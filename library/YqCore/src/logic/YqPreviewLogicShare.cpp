@@ -100,7 +100,7 @@ void YqPreviewLogic::AddRoomSharedImageSource(const std::string &name, const std
         YQ_LOG_WARN("<<< [Shared] [ImageSource] 获取图片源失败，无法继续添加...");
         return;
     }
-    OBSDataAutoRelease settings = obs_source_get_settings(source);
+    OBSDataAutoRelease settings = obs_data_create();
     if (settings) {
         obs_data_set_string(settings, "file", path.c_str());
         if (!helper->GetFitlerFromSource("mirror_turn", kImageSource)) {
@@ -131,7 +131,7 @@ void YqPreviewLogic::AddRoomSharedVideoSource(const std::string &name, const std
         return;
     }
     YQ_LOG_INFO("<<< [Shared] [VideoSource] FileName[%s], FilePath[%s]", name.c_str(), path.c_str());
-    OBSDataAutoRelease settings = obs_source_get_settings(source);
+    OBSDataAutoRelease settings = obs_data_create();
     if (settings) {
         obs_data_set_string(settings, "local_file", path.c_str());
         obs_data_set_string(settings, "file_name", name.c_str());
@@ -161,12 +161,13 @@ void YqPreviewLogic::AddRoomSharedAudioSource(const std::string &name, const std
         return;
     }
     YQ_LOG_INFO("<<< [Shared] [AudioSource] FileName[%s], FilePath[%s]", name.c_str(), path.c_str());
-    OBSDataAutoRelease settings = obs_source_get_settings(source);
-    if (settings) {
+    OBSDataAutoRelease current = obs_source_get_settings(source);
+    if (current) {
+        OBSDataAutoRelease settings = obs_data_create();
         obs_data_set_string(settings, "local_file", path.c_str());
         obs_data_set_string(settings, "file_name", name.c_str());
         // Only the first share silences the monitor: a later choice of the user stays.
-        if (!obs_data_get_bool(settings, "init_monitoring_type")) {
+        if (!obs_data_get_bool(current, "init_monitoring_type")) {
             obs_source_set_monitoring_type(source, OBS_MONITORING_TYPE_NONE);
             obs_data_set_bool(settings, "init_monitoring_type", true);
         }
@@ -270,7 +271,7 @@ void YqPreviewLogic::AddRoomSharedCaptureSource(const YqCommonDef::tagCaptureInf
         YQ_LOG_WARN("获取窗口源失败，无法继续添加...");
         return;
     }
-    OBSDataAutoRelease settings = obs_source_get_settings(source);
+    OBSDataAutoRelease settings = obs_data_create();
     if (settings) {
         obs_data_set_int(settings, "rtc_source_type", YqCommonDef::MATERIAL_CAPTURE);
         helper->UpdateSource(source, settings.Get());
@@ -291,11 +292,12 @@ void YqPreviewLogic::AutoSwitchWindowCaptureMethod(bool bIsBlack) {
     }
     YqObsHelperImpl *helper = Helper();
     OBSSource source = helper != nullptr ? helper->GetSourceByName(kWindowSource) : OBSSource();
-    OBSDataAutoRelease settings = source ? obs_source_get_settings(source) : nullptr;
-    if (settings) {
+    OBSDataAutoRelease current = source ? obs_source_get_settings(source) : nullptr;
+    if (current) {
         // Computed from the view's choice every time, never from an earlier switch.
-        const long long chosen = obs_data_get_int(settings, "choose_method");
+        const long long chosen = obs_data_get_int(current, "choose_method");
         const long long method = chosen == 2 ? 1 : (chosen == 1 ? 2 : 0);
+        OBSDataAutoRelease settings = obs_data_create();
         obs_data_set_int(settings, "method", method);
         helper->UpdateSource(source, settings.Get());
         YQ_LOG_INFO("当前窗口黑屏，自动切换窗口捕获方式 : %s -> %s", WindowMethodName(chosen),

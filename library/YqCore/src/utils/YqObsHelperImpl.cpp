@@ -388,13 +388,36 @@ OBSSource YqObsHelperImpl::CreateSource(const std::string &pluginId, const std::
     return source;
 }
 
+namespace {
+
+struct SettingsUpdate {
+    obs_source_t *source;
+    obs_data_t *settings;
+};
+
+void ApplyUpdate(void *param) {
+    const auto *update = static_cast<const SettingsUpdate *>(param);
+    obs_source_update(update->source, update->settings);
+}
+
+} // namespace
+
+// The engine copies new settings into the source's own on the calling thread
+// but reads them on its graphics thread (deferred updates, filters), without
+// a lock between the two: the update runs there, and this returns once it
+// has. Without a running graphics thread nothing reads them meanwhile.
 void YqObsHelperImpl::UpdateSource(OBSSource source, OBSData settings) {
     HELPER_LOG(LOG_INFO, "start...");
     if (!source) {
         HELPER_LOG(LOG_WARNING, "Source Is nullptr, Can't Update.");
         return;
     }
-    obs_source_update(source, settings);
+    SettingsUpdate update{source, settings};
+    if (obs_initialized() && obs_get_video() != nullptr) {
+        obs_queue_task(OBS_TASK_GRAPHICS, &ApplyUpdate, &update, true);
+    } else {
+        ApplyUpdate(&update);
+    }
     HELPER_LOG(LOG_INFO, "end... Source [%s] Is Update.", obs_source_get_name(source));
 }
 

@@ -7,6 +7,7 @@
 #include "YqObsLogic.h"
 #include "YqPreviewLogic.h"
 #include "YqRoomLogic.h"
+#include "YqRtcFrameSizes.h"
 #include "YqSceneGeometry.h"
 
 #include <algorithm>
@@ -70,12 +71,13 @@ void FillCanvas(YqObsHelperImpl *helper, OBSSceneItem item) {
     helper->SetSceneItemSize(item, YqObsIntPair{CanvasWidth(), YqSceneGeometry::kCanvasHeight});
 }
 
-// The source's last frame size, or the camera-off fallback.
+// The source's last frame size as the RTC router recorded it, or the
+// camera-off fallback.
 void SourceFrameSize(OBSSource source, const std::string &userId, unsigned &width, unsigned &height) {
-    OBSDataAutoRelease settings = obs_source_get_settings(source);
-    width = settings ? static_cast<unsigned>(std::max<long long>(obs_data_get_int(settings, "nSrcWidth"), 0)) : 0;
-    height = settings ? static_cast<unsigned>(std::max<long long>(obs_data_get_int(settings, "nSrcHeight"), 0)) : 0;
-    if (settings && width != 0 && height != 0) {
+    const YqRtcFrameSizes::Size size = YqRtcFrameSizes::Instance().Get(obs_source_get_name(source));
+    width = static_cast<unsigned>(std::max<int64_t>(size.width, 0));
+    height = static_cast<unsigned>(std::max<int64_t>(size.height, 0));
+    if (width != 0 && height != 0) {
         return;
     }
     const std::shared_ptr<const YqConnectMicUser> user =

@@ -29,6 +29,7 @@ TesselFilter::~TesselFilter() {
         gs_texrender_destroy(m_render);
         obs_leave_graphics();
     }
+    StopWatching();
     signal_handler_disconnect(obs_source_get_signal_handler(m_source), "input_value", &TesselContext::SignalCallback,
                               m_context.get());
     m_context.reset();
@@ -106,19 +107,57 @@ void TesselFilter::Update(void *data, obs_data_t *) {
     }
 }
 
-bool TesselFilter::SourceActive() const {
-    obs_source_t *parent = obs_filter_get_parent(m_source);
-    if (parent == nullptr) {
-        return false;
-    }
+namespace {
+
+bool ReadActive(obs_source_t *parent) {
     obs_data_t *settings = obs_source_get_settings(parent);
     const bool active = obs_data_get_bool(settings, "active");
     obs_data_release(settings);
     return active;
 }
 
+} // namespace
+
+void TesselFilter::WatchParent(obs_source_t *parent) {
+    if (m_watched != nullptr ? obs_weak_source_references_source(m_watched, parent) : parent == nullptr) {
+        return;
+    }
+    StopWatching();
+    m_parentActive = false;
+    if (parent == nullptr) {
+        return;
+    }
+    m_watched = obs_source_get_weak_source(parent);
+    signal_handler_connect(obs_source_get_signal_handler(parent), "update", &TesselFilter::ParentUpdated, this);
+    m_parentActive = ReadActive(parent);
+}
+
+void TesselFilter::StopWatching() {
+    if (m_watched == nullptr) {
+        return;
+    }
+    // A parent already on its way out takes its signals with it.
+    obs_source_t *parent = obs_weak_source_get_source(m_watched);
+    if (parent != nullptr) {
+        signal_handler_disconnect(obs_source_get_signal_handler(parent), "update", &TesselFilter::ParentUpdated, this);
+        obs_source_release(parent);
+    }
+    obs_weak_source_release(m_watched);
+    m_watched = nullptr;
+}
+
+// Runs on the thread that applies the parent's settings, right after the
+// parent's own update callback read them.
+void TesselFilter::ParentUpdated(void *data, calldata_t *cd) {
+    auto *parent = static_cast<obs_source_t *>(calldata_ptr(cd, "source"));
+    if (parent != nullptr) {
+        static_cast<TesselFilter *>(data)->m_parentActive = ReadActive(parent);
+    }
+}
+
 void TesselFilter::Tick(void *data, float) {
     auto *filter = static_cast<TesselFilter *>(data);
+    filter->WatchParent(obs_filter_get_parent(filter->m_source));
     obs_source_t *target = obs_filter_get_target(filter->m_source);
     if (target == nullptr) {
         filter->m_width = filter->m_height = 0;

@@ -4,6 +4,7 @@
 
 #include <obs-module.h>
 
+#include <atomic>
 #include <memory>
 
 // The overlay filter: captures its source's picture, draws it unchanged and
@@ -27,11 +28,19 @@ public:
     TesselContext &Context() { return *m_context; }
 
 private:
-    bool SourceActive() const;
+    bool SourceActive() const { return m_parentActive; }
+    // The parent's "active" setting is taken when the filter meets a parent
+    // and whenever the engine applies the parent's settings (its "update"
+    // signal): render never reads the settings, which other threads change.
+    void WatchParent(obs_source_t *parent);
+    void StopWatching();
+    static void ParentUpdated(void *data, calldata_t *cd);
     void Capture(obs_source_t *target, obs_source_t *parent);
 
     obs_source_t *m_source; // not counted: the filter owns us
     std::unique_ptr<TesselContext> m_context;
+    std::atomic<bool> m_parentActive{false};
+    obs_weak_source_t *m_watched = nullptr; // graphics thread only
     uint32_t m_width = 0;
     uint32_t m_height = 0;
     gs_effect_t *m_defaultEffect = nullptr;
