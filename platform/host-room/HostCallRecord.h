@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -33,4 +34,5 @@ private:
     mutable std::mutex m_recordMutex;
     mutable std::condition_variable m_changed;
     std::vector<std::string> m_calls;
+    uint64_t m_clears = 0; // Clear() calls, so that a waiter knows to count again
 };
