@@ -2,7 +2,6 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -31,8 +30,20 @@ protected:
     static std::string N(long long value) { return std::to_string(value); }
 
 private:
+    // One waiting WaitFor: Record counts its calls and wakes it only once it
+    // has them all, so that waiting for many calls is no wake-up a call.
+    struct Waiter {
+        const std::string &prefix;
+        size_t need;
+        size_t have;
+    };
+
+    static bool Matches(const std::string &line, const std::string &prefix) {
+        return line.compare(0, prefix.size(), prefix) == 0;
+    }
+
     mutable std::mutex m_recordMutex;
     mutable std::condition_variable m_changed;
+    mutable std::vector<Waiter *> m_waiters;
     std::vector<std::string> m_calls;
-    uint64_t m_clears = 0; // Clear() calls, so that a waiter knows to count again
 };
