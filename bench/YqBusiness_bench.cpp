@@ -1,12 +1,16 @@
 // One business queue against a bare mutex + condition variable + deque queue
 // in the same run: throughput of a million empty tasks from one and from
-// eight posters, and the post-to-run latency of a single task.
+// eight posters, and the post-to-run latency of a single task. The latency
+// pair runs both queues in one benchmark, turn about, as well: whichever of
+// two separate benchmarks runs first on a busy machine pays for waking the
+// process's threads up, which is no property of the queue.
 #include "YqBusiness.h"
 
 #include <benchmark/benchmark.h>
 #include <util/base.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdarg>
 #include <deque>
@@ -120,6 +124,42 @@ template <class Poster> void Latency(benchmark::State &state) {
     }
 }
 
+// Posts one task and waits until it ran; returns the microseconds taken.
+template <class Poster> double TimedRoundTrip(Poster &poster, std::atomic<int> &done, int &target) {
+    const auto start = std::chrono::steady_clock::now();
+    poster.Post([&done] { done.fetch_add(1, std::memory_order_release); });
+    WaitFor(done, ++target);
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+// "business_to_bare" is our post-to-run latency over the peer's.
+void BM_LatencyBusinessAgainstBare(benchmark::State &state) {
+    Quiet();
+    BusinessPoster business;
+    BarePoster bare;
+    std::atomic<int> businessDone{0};
+    std::atomic<int> bareDone{0};
+    int businessTarget = 0;
+    int bareTarget = 0;
+    double businessUs = 0;
+    double bareUs = 0;
+    bool businessFirst = true;
+    for (auto _ : state) {
+        if (businessFirst) {
+            businessUs += TimedRoundTrip(business, businessDone, businessTarget);
+            bareUs += TimedRoundTrip(bare, bareDone, bareTarget);
+        } else {
+            bareUs += TimedRoundTrip(bare, bareDone, bareTarget);
+            businessUs += TimedRoundTrip(business, businessDone, businessTarget);
+        }
+        businessFirst = !businessFirst;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["business_us"] = businessUs / n;
+    state.counters["bare_us"] = bareUs / n;
+    state.counters["business_to_bare"] = businessUs / bareUs;
+}
+
 void BM_BusinessThroughput(benchmark::State &state) {
     Throughput<BusinessPoster>(state);
 }
@@ -139,3 +179,4 @@ BENCHMARK(BM_BusinessThroughput)->Arg(1)->Arg(8)->Iterations(5)->Unit(benchmark:
 BENCHMARK(BM_BareQueueThroughput)->Arg(1)->Arg(8)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BusinessLatency)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BareQueueLatency)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_LatencyBusinessAgainstBare)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -1,5 +1,6 @@
 #include "HostCallRecord.h"
 
+#include <algorithm>
 #include <chrono>
 
 std::vector<std::string> HostCallRecord::Calls() const {
@@ -19,26 +20,39 @@ std::vector<std::string> HostCallRecord::CallsOf(const std::string &prefix) cons
 
 bool HostCallRecord::WaitFor(const std::string &prefix, size_t count, int timeoutMs) const {
     std::unique_lock<std::mutex> lock(m_recordMutex);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-        size_t n = 0;
-        for (const std::string &call : m_calls) {
-            n += call.rfind(prefix, 0) == 0 ? 1 : 0;
-        }
-        return n >= count;
-    });
+    Waiter waiter{prefix, count, 0};
+    for (const std::string &call : m_calls) {
+        waiter.have += Matches(call, prefix) ? 1 : 0;
+    }
+    m_waiters.push_back(&waiter);
+    const bool arrived = m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                            [&waiter] { return waiter.have >= waiter.need; });
+    m_waiters.erase(std::find(m_waiters.begin(), m_waiters.end(), &waiter));
+    return arrived;
 }
 
 void HostCallRecord::Clear() {
     std::lock_guard<std::mutex> lock(m_recordMutex);
     m_calls.clear();
+    for (Waiter *waiter : m_waiters) {
+        waiter->have = 0;
+    }
 }
 
 void HostCallRecord::Record(const std::string &line) {
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(m_recordMutex);
         m_calls.push_back(line);
+        for (Waiter *waiter : m_waiters) {
+            if (Matches(line, waiter->prefix) && ++waiter->have == waiter->need) {
+                wake = true;
+            }
+        }
     }
-    m_changed.notify_all();
+    if (wake) {
+        m_changed.notify_all();
+    }
 }
 
 std::string HostCallRecord::Line(const char *name, std::initializer_list<std::string> args) {

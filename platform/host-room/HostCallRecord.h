@@ -30,7 +30,20 @@ protected:
     static std::string N(long long value) { return std::to_string(value); }
 
 private:
+    // One waiting WaitFor: Record counts its calls and wakes it only once it
+    // has them all, so that waiting for many calls is no wake-up a call.
+    struct Waiter {
+        const std::string &prefix;
+        size_t need;
+        size_t have;
+    };
+
+    static bool Matches(const std::string &line, const std::string &prefix) {
+        return line.compare(0, prefix.size(), prefix) == 0;
+    }
+
     mutable std::mutex m_recordMutex;
     mutable std::condition_variable m_changed;
+    mutable std::vector<Waiter *> m_waiters;
     std::vector<std::string> m_calls;
 };

@@ -8,6 +8,7 @@
 #include <libyuv/convert_argb.h>
 #include <libyuv/convert_from.h>
 #include <libyuv/convert_from_argb.h>
+#include <libyuv/planar_functions.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,20 +18,15 @@ namespace {
 
 using u8 = unsigned char;
 
-// dst[2i] = a[i], dst[2i+1] = b[i].
+// dst[2i] = a[i], dst[2i+1] = b[i]. libyuv picks the widest vector unit the
+// processor has; the planes are handed over as one row each, so that any
+// picture size (odd ones included) gives the same bytes.
 void Interleave(const u8 *a, const u8 *b, u8 *dst, size_t n) {
-    size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 16 <= n; i += 16) {
-        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i));
-        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 2 * i), _mm_unpacklo_epi8(va, vb));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 2 * i + 16), _mm_unpackhi_epi8(va, vb));
-    }
-#endif
-    for (; i < n; ++i) {
-        dst[2 * i] = a[i];
-        dst[2 * i + 1] = b[i];
+    constexpr size_t kMaxRow = 1u << 30;
+    for (size_t done = 0; done < n;) {
+        const int row = static_cast<int>(std::min(n - done, kMaxRow));
+        libyuv::MergeUVPlane(a + done, row, b + done, row, dst + 2 * done, 2 * row, row, 1);
+        done += static_cast<size_t>(row);
     }
 }
 

@@ -463,7 +463,12 @@ int YqImMessage::ClassifySenderMsg(const std::string &desc, const Json &payload,
 
 void YqImMessage::DecodeUrl(const std::string &text, std::string &out) {
     const size_t length = text.size();
-    size_t i = 0;
+    // Most texts have nothing escaped: they are appended whole.
+    size_t i = text.find('%');
+    out.append(text, 0, i == std::string::npos ? length : i);
+    if (i == std::string::npos) {
+        return;
+    }
     while (i < length) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c != '%') {
@@ -493,26 +498,32 @@ unsigned char YqImMessage::FromHex(unsigned char c) {
 }
 
 std::string YqImMessage::FormatToJson(const std::string &text) {
-    std::string result = StringReplace(text, "\\n", "");
-    result = StringReplace(result, "\n", "");
-    result = StringReplace(result, "\\", "");
-    result = StringReplace(result, "\"{", "{");
-    result = StringReplace(result, "}\"", "}");
-    result = StringReplace(result, "\"[", "[");
-    result = StringReplace(result, "]\"", "]");
+    // The replacements run in this order, each over the result of the one
+    // before; one that finds nothing leaves the text as it is.
+    static const std::pair<const char *, const char *> kSteps[] = {
+        {"\\n", ""}, {"\n", ""}, {"\\", ""}, {"\"{", "{"}, {"}\"", "}"}, {"\"[", "["}, {"]\"", "]"}};
+    std::string result = text;
+    for (const auto &step : kSteps) {
+        ReplaceAll(result, step.first, std::char_traits<char>::length(step.first), step.second,
+                   std::char_traits<char>::length(step.second));
+    }
     return result;
 }
 
-std::string YqImMessage::StringReplace(const std::string &text, const std::string &from, const std::string &to) {
-    if (from.empty()) {
-        return text;
+void YqImMessage::ReplaceAll(std::string &text, const char *from, size_t fromSize, const char *to, size_t toSize) {
+    if (fromSize == 0) {
+        return;
     }
-    std::string result = text;
-    size_t pos = result.find(from);
+    size_t pos = text.find(from, 0, fromSize);
     while (pos != std::string::npos) {
-        result.replace(pos, from.size(), to);
-        pos = result.find(from, pos + to.size());
+        text.replace(pos, fromSize, to, toSize);
+        pos = text.find(from, pos + toSize, fromSize);
     }
+}
+
+std::string YqImMessage::StringReplace(const std::string &text, const std::string &from, const std::string &to) {
+    std::string result = text;
+    ReplaceAll(result, from.data(), from.size(), to.data(), to.size());
     return result;
 }
 

@@ -56,6 +56,8 @@ public:
     // feeds and backslashes, and the quotes around embedded objects and arrays.
     static std::string FormatToJson(const std::string &text);
     static std::string StringReplace(const std::string &text, const std::string &from, const std::string &to);
+    // Replaces every occurrence in place, scanning on after each replacement.
+    static void ReplaceAll(std::string &text, const char *from, size_t fromSize, const char *to, size_t toSize);
 
 private:
     static std::string BuildMessage(const json11::Json &elements, const std::string &sender, const Clock &now);
