@@ -243,6 +243,18 @@ TEST_F(TextEditTest, TextSetByTheProgramIsCutAtTheEnd) {
     EXPECT_EQ(m_label->text(), QStringLiteral("5/5"));
 }
 
+// A full edit keeps its text when a character is typed at its start: the
+// new one goes, not the last.
+TEST_F(TextEditTest, TypingAtTheStartOfAFullEditDropsTheNewCharacter) {
+    m_edit.setPlainText(QStringLiteral("abcde"));
+    QTextCursor cursor = m_edit.textCursor();
+    cursor.setPosition(0);
+    m_edit.setTextCursor(cursor);
+    QTest::keyClick(&m_edit, 'X');
+    EXPECT_EQ(m_edit.toPlainText(), QStringLiteral("abcde"));
+    EXPECT_EQ(m_edit.textCursor().position(), 0);
+}
+
 // The limit counts UTF-16 units, but a cut never parts a surrogate pair: the
 // whole character goes, however the text came in.
 TEST_F(TextEditTest, CutNeverSplitsASurrogatePair) {
