@@ -12,7 +12,7 @@ packages=(
   libyuv-dev
   libfreetype-dev libjansson-dev zlib1g-dev libminizip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libx11-dev libxext-dev
+  xvfb xauth libx11-dev libxext-dev libxtst-dev  # libxtst: real pointer input in the widget tests
   obs-studio  # the engine's own plug-in modules (images, media, capture, audio, transitions)
   libegl-dev libgles-dev libegl1 libgles2 libegl-mesa0 libgl1-mesa-dri libgbm1
   libfontconfig-dev fonts-wqy-microhei

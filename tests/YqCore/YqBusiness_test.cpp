@@ -299,6 +299,17 @@ TEST_F(BusinessFixture, StateChangeWaitsForTheRunningRoomBoundTask) {
     EXPECT_TRUE(log.Contains("Not In The Room，Task [20001] Can't Exec..."));
 }
 
+// Two writers: one finishes while the other, a leave, still waits for the
+// write side. The finishing one withdraws only its own state; the leave stays
+// announced, so room-bound tasks keep giving up early for it.
+TEST_F(BusinessFixture, AFinishingWriterKeepsTheStateAnotherWriterPublished) {
+    std::atomic<int> pending{ENTER_STATE_LEAVING};
+    YqRoomLogic::ClearPendingRoomState(pending, ENTER_STATE_ENTERED);
+    EXPECT_EQ(pending.load(), ENTER_STATE_LEAVING);
+    YqRoomLogic::ClearPendingRoomState(pending, ENTER_STATE_LEAVING);
+    EXPECT_EQ(pending.load(), 0);
+}
+
 TEST_F(BusinessFixture, WriterIsNotStarvedByOverlappingRoomBoundTasks) {
     Room()->SetRoomState(ENTER_STATE_ENTERED);
     std::vector<std::unique_ptr<YqBusiness>> queues;

@@ -43,6 +43,9 @@ TEST_F(CosFailures, EachFailureReportsOnceAndLeavesNothingOpen) {
         {"completion refused", threeParts, true,
          [](costest::CosTestStore &s, const std::string &) { s.SetFault(CosOp::Complete, 1, CosFault{500}); }, 500,
          "InternalError", 1},
+        {"completion answered 200 with an error", threeParts, true,
+         [](costest::CosTestStore &s, const std::string &) { s.SetFault(CosOp::Complete, 1, CosFault{200}); }, 200,
+         "InternalError", 1},
         {"file gone after initiate", threeParts, true,
          [](costest::CosTestStore &s, const std::string &path) {
              s.SetHook(CosOp::Initiate, [path] { std::remove(path.c_str()); });

@@ -59,12 +59,14 @@ const char *const kRules = R"({
   },
   "var": {"volume": 7, "three": 3, "s": "x", "none1": "", "n": 2.9},
   "in": [{"var": "volume"}, {"object": "name.text"}, {"var": "s"}],
-  "action": {"show_a": {"type": "d", "a": "visible"}, "hide_a": {"a": "hidden"}, "hide_b": {"b": "hidden"}},
+  "action": {"show_a": {"type": "d", "a": "visible"}, "hide_a": {"a": "hidden"}, "hide_b": {"b": "hidden"},
+             "show_b": {"b": "visible"}},
   "function": {
     "vol3": {"type": "equal", "param1": "var.volume", "param2": "var.three", "true": "show_a"},
     "and": {"type": "and", "equal": [{"param1": "var.three", "param2": "var.three"}],
             "non_equal": [{"param1": "var.s", "param2": "constant.source.id"}], "true": "hide_b"},
-    "later": {"type": "or", "equal": [{"param1": "var.three", "param2": "var.volume"}], "false": "hide_a"}
+    "later": {"type": "or", "equal": [{"param1": "var.three", "param2": "var.volume"}], "true": "show_b",
+              "false": "hide_a"}
   }
 })";
 
@@ -78,17 +80,21 @@ TEST(YqTesselCore, EvaluationAppliesStagedValuesOnceAndLaterRulesWin) {
     // 0 first after creation is no change; the variable keeps 7.
     SendInt(*c, "volume", 0);
     EXPECT_FALSE(c->Inputs()[0]->staged);
-    // 3 twice is applied once: vol3 shows a, then "later" (or, 3 == 3) holds.
+    // 3 twice is applied once: vol3 shows a, then "later" (or, 3 == 3) holds
+    // and shows b after the and rule hid it.
     SendInt(*c, "volume", 3);
     SendInt(*c, "volume", 3);
     ASSERT_TRUE(c->Evaluate(true));
     EXPECT_TRUE(VisibleByName(*c, "a"));
+    EXPECT_TRUE(VisibleByName(*c, "b"));
     EXPECT_FALSE(c->Inputs()[0]->staged);
 
-    // Volume 4: vol3 false (no action), "later" false hides a.
+    // Volume 4: vol3 false (no action); "later" matches nothing, so it takes
+    // its false action (hides a) and not its true one (b stays hidden).
     SendInt(*c, "volume", 4);
     ASSERT_TRUE(c->Evaluate(true));
     EXPECT_FALSE(VisibleByName(*c, "a"));
+    EXPECT_FALSE(VisibleByName(*c, "b"));
 
     // The same text twice rebuilds the strip once.
     const long before = TesselTextRebuildCount();

@@ -353,6 +353,11 @@ TEST(YqTesselOverlay, BadRuleFilesFailClearlyAndLeaveThePictureAlone) {
          {},
          "[tessel] Failed to create (box) object!",
          true},
+        {"image path sub/x.png",
+         R"({"object": {"box": {"type": "image", "path": "sub/x.png", "pos": {}}}})",
+         {},
+         "[tessel] image path(sub/x.png) must be a file name",
+         true},
         {"invalid UTF-8 text", R"({"object": {"box": )" + font + "26}}}",
          [](obs_data_t *s) {
              OBSDataAutoRelease data = obs_data_get_obj(s, "data");

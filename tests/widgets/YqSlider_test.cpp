@@ -62,6 +62,14 @@ TEST_F(SliderTest, PressJumpsToThePosition) {
     EXPECT_EQ(m_slider->pageStep(), 0);
 }
 
+// A click maps into the range from its minimum, not from 0.
+TEST_F(SliderTest, PressCountsFromTheMinimum) {
+    m_slider->setRange(10, 20);
+    m_slider->setGeometry(20, 60, 100, 40);
+    Click(50);
+    EXPECT_EQ(m_slider->value(), 15);
+}
+
 TEST_F(SliderTest, VerticalCountsFromTheBottom) {
     m_slider->setOrientation(Qt::Vertical);
     m_slider->setGeometry(20, 0, 40, 100);

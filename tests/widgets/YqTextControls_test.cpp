@@ -243,6 +243,66 @@ TEST_F(TextEditTest, TextSetByTheProgramIsCutAtTheEnd) {
     EXPECT_EQ(m_label->text(), QStringLiteral("5/5"));
 }
 
+// A full edit keeps its text when a character is typed at its start: the
+// new one goes, not the last.
+TEST_F(TextEditTest, TypingAtTheStartOfAFullEditDropsTheNewCharacter) {
+    m_edit.setPlainText(QStringLiteral("abcde"));
+    QTextCursor cursor = m_edit.textCursor();
+    cursor.setPosition(0);
+    m_edit.setTextCursor(cursor);
+    QTest::keyClick(&m_edit, 'X');
+    EXPECT_EQ(m_edit.toPlainText(), QStringLiteral("abcde"));
+    EXPECT_EQ(m_edit.textCursor().position(), 0);
+}
+
+// The limit counts UTF-16 units, but a cut never parts a surrogate pair: the
+// whole character goes, however the text came in.
+TEST_F(TextEditTest, CutNeverSplitsASurrogatePair) {
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80"); // U+1F600: two UTF-16 units
+    enum class How { Typed, Pasted, Set };
+    const struct {
+        const char *name;
+        QString before; // in the edit, cursor at `at`
+        int at;
+        How how;
+        QString input;
+        QString expected;
+        int cursor;
+    } cases[] = {
+        {"typed at the end", QStringLiteral("abcd"), 4, How::Typed, smile, QStringLiteral("abcd"), 4},
+        {"typed in the middle", QStringLiteral("abcd"), 2, How::Typed, smile, QStringLiteral("abcd"), 2},
+        {"pasted", QStringLiteral("ab"), 2, How::Pasted, QStringLiteral("cd") + smile + QStringLiteral("ef"),
+         QStringLiteral("abcd"), 4},
+        {"set by the program", QString(), 0, How::Set, QStringLiteral("abcd") + smile, QStringLiteral("abcd"), 4},
+        {"a pair within the limit stays", QString(), 0, How::Set, QStringLiteral("a") + smile + QStringLiteral("bcd"),
+         QStringLiteral("a") + smile + QStringLiteral("bc"), 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_edit.setPlainText(c.before);
+        QTextCursor cursor = m_edit.textCursor();
+        cursor.setPosition(c.at);
+        m_edit.setTextCursor(cursor);
+        switch (c.how) {
+        case How::Typed: {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, c.input);
+            QApplication::sendEvent(&m_edit, &press);
+            break;
+        }
+        case How::Pasted:
+            QApplication::clipboard()->setText(c.input);
+            m_edit.paste();
+            break;
+        case How::Set:
+            m_edit.setPlainText(c.input);
+            break;
+        }
+        EXPECT_EQ(m_edit.toPlainText(), c.expected);
+        EXPECT_EQ(m_edit.textCursor().position(), c.cursor);
+        EXPECT_EQ(m_label->text(), QString::number(c.expected.length()) + QStringLiteral("/5"));
+    }
+}
+
 TEST_F(TextEditTest, WithoutLimitNothingIsCounted) {
     YqTextEdit edit;
     const auto *label = edit.findChild<YqLabel *>(QStringLiteral("YqTextEdit_TextCountLabel"));

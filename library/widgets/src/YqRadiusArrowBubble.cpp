@@ -101,6 +101,7 @@ void YqRadiusArrowBubble::showEvent(QShowEvent *event) {
         move(DefaultPos());
     }
     QWidget::showEvent(event);
+    m_bPressOpen = false;
     qApp->installEventFilter(this);
 }
 
@@ -137,12 +138,32 @@ bool YqRadiusArrowBubble::IsMovedOut(const QPoint &cursor) const {
     return !relationRect.contains(cursor) && !bubbleRect.contains(cursor);
 }
 
+// One press passes the application filter several times: at its window, at
+// the widget under the cursor and at each parent it propagates to, each time
+// with the press's own time stamp, position and button. Its first sighting
+// counts; its release ends it, so a quick second press is a press again.
+bool YqRadiusArrowBubble::IsNewPress(const QMouseEvent &press) {
+    const PressKey key{press.timestamp(), press.globalPos(), press.button()};
+    if (m_bPressOpen && m_lastPress.time == key.time && m_lastPress.global == key.global &&
+        m_lastPress.button == key.button) {
+        return false;
+    }
+    m_lastPress = key;
+    m_bPressOpen = true;
+    return true;
+}
+
 bool YqRadiusArrowBubble::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        m_bPressOpen = false;
+    }
     if (m_bPressOutClose && event->type() == QEvent::MouseButtonPress) {
-        emit sigClicked();
-        const QPoint cursor = static_cast<QMouseEvent *>(event)->globalPos();
-        if (!geometry().contains(cursor)) {
-            close();
+        const auto *press = static_cast<QMouseEvent *>(event);
+        if (IsNewPress(*press)) {
+            emit sigClicked();
+            if (!geometry().contains(press->globalPos())) {
+                close();
+            }
         }
     } else if (m_bMoveOutClose && event->type() == QEvent::MouseMove) {
         if (IsMovedOut(QCursor::pos())) {

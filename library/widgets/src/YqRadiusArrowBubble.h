@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class QGraphicsDropShadowEffect;
+class QMouseEvent;
 
 // A frameless, translucent tool window painted as a rounded rectangle with an
 // arrow on one side. It places itself next to its relation widget (the
@@ -50,6 +51,8 @@ protected:
     QPoint DefaultPos() const;
     // Whether the cursor has left both the relation widget and the bubble.
     bool IsMovedOut(const QPoint &cursor) const;
+    // Whether the filter sees this press for the first time.
+    bool IsNewPress(const QMouseEvent &press);
 
     int m_nGap = 4;
     int m_nArrowPos = 20;
@@ -65,4 +68,13 @@ protected:
     QPointer<QWidget> m_pRelationWidget;
     QPoint m_relationPt;
     QGraphicsDropShadowEffect *m_pShadowEffect = nullptr;
+
+private:
+    struct PressKey {
+        ulong time = 0;
+        QPoint global;
+        Qt::MouseButton button = Qt::NoButton;
+    };
+    PressKey m_lastPress;
+    bool m_bPressOpen = false; // the last press is not yet released
 };

@@ -2,16 +2,15 @@
 
 #include "YqRadiusArrowBubble.h"
 
-#include <QMetaType>
-
 #include <string>
 
 class QVBoxLayout;
 
-Q_DECLARE_METATYPE(std::string)
-
 // A bubble holding a column of item buttons; a click closes the menu and
 // then reports the item's user data.
+// std::string is registered by name at run time (see the constructor), not
+// declared here: programs commonly declare that meta type themselves, and a
+// second declaration in their sources would not compile.
 class YQQKIT_API YqRadiusArrowMenu : public YqRadiusArrowBubble {
     Q_OBJECT
 

@@ -53,13 +53,19 @@ void YqTextEdit::slotTextChanged() {
 // Removes the characters just typed or pasted (those that end at the cursor).
 // When the cursor stands before the excess (text set by the program leaves it
 // at the start) the excess is cut from the end instead and the cursor goes there.
+// The limit counts UTF-16 units; a cut never parts a surrogate pair, it takes
+// the whole character (a lone half would be written out as "?").
 void YqTextEdit::CutExcess(QString text, int excess) {
     const int cursor = textCursor().position();
     int start = cursor - excess;
     if (start < 0) {
         start = text.length() - excess;
     }
-    text.remove(start, excess);
+    const int end = start + excess;
+    if (start > 0 && text.at(start - 1).isHighSurrogate() && text.at(start).isLowSurrogate()) {
+        --start;
+    }
+    text.remove(start, end - start);
     setPlainText(text); // re-enters the slot, which finds the text within the limit
     QTextCursor moved = textCursor();
     moved.setPosition(start);

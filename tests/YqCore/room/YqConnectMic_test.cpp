@@ -6,6 +6,8 @@
 #include "LogCapture.h"
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -61,6 +63,54 @@ TEST_F(YqConnectMicTest, RequestSendsStartsTheCountdownAndCancelsOnceAtTheLastTi
     yqtest::PumpFor(300);
     EXPECT_EQ(m_view.CountOf("UpdateConnectMicRequestCountdown"), 29u) << "no tick after the last";
     EXPECT_EQ(Sent("applyCanceled"), 1u);
+}
+
+// A view that starts the countdown again from inside its first update (on
+// the old countdown's own thread) and notes when it did and when the last
+// update came.
+class RestartingView : public HostRoomView {
+public:
+    void UpdateConnectMicRequestCountdown(int remaining, int elapsed) override {
+        HostRoomView::UpdateConnectMicRequestCountdown(remaining, elapsed);
+        bool restart = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_last = std::chrono::steady_clock::now();
+            restart = !m_restarted;
+            if (restart) {
+                m_restarted = true;
+                m_restart = m_last;
+            }
+        }
+        if (restart) {
+            YqConnectMic::GetInstance()->StartRequestConnectMicTimer();
+        }
+    }
+    std::chrono::steady_clock::duration LastAfterRestart() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_last - m_restart;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    bool m_restarted = false;
+    std::chrono::steady_clock::time_point m_restart;
+    std::chrono::steady_clock::time_point m_last;
+};
+
+// Restarted, the countdown runs its full 30 ticks from the restart: the old
+// countdown's ticks, were they still counted, would end it at about half.
+TEST_F(YqConnectMicTest, ACountdownRestartedFromItsOwnUpdateRunsItsFullLength) {
+    RestartingView view;
+    struct Detach {
+        ~Detach() { YqConnectMic::GetInstance()->Detach(); }
+    } detach;
+    ConnectMic()->Attach(&view, Room());
+    ASSERT_TRUE(ConnectMic()->RequestConnectMic(kMain));
+    ASSERT_TRUE(yqtest::PumpUntil([] { return Sent("applyCanceled") == 1; }, 20000));
+    // The last update shows 29 ticks of 20 ms since the restart.
+    EXPECT_GE(view.LastAfterRestart(), 25 * std::chrono::milliseconds(20));
+    EXPECT_EQ(view.CountOf("UpdateConnectMicRequestCountdown"), 30u) << "one before the restart, 29 after";
 }
 
 TEST_F(YqConnectMicTest, FailedRequestStillCountsDownAndKeepsThePermission) {

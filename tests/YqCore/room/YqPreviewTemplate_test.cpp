@@ -243,6 +243,7 @@ TEST_F(PreviewTemplate, BodiesAsTheBackendReceivesThem) {
                  2,
                  R"([{"append_stream_type": 0, "image_height": 960, "image_width": 540, "location_x": 540, "location_y": 960, "render_mode": 0, "user_id": "u_room_teacher", "z_order": 1}, {"append_stream_type": 1, "image_height": 1920, "image_width": 1080, "location_x": 0, "location_y": 0, "render_mode": 0, "user_id": "tic_record_user_1400000001_3001", "z_order": 0}], "is_need_notified_others": true, "layout_type": 6, "mcu_mix_scene": 3, "operating_scene": 6, "pip_state": 1, "request_index": #, "shared_user_id": "teacher-9"})"},
                 {"pip, portrait truncation", 1, 6, 2, {203, 0, 203, 300}, {0, 0, 608, 1080}, 0, R"([{"append_stream_type": 0, "image_height": 533, "image_width": 360, "location_x": 360, "location_y": 0, "render_mode": 0, "user_id": "u_room_teacher", "z_order": 1}, {"append_stream_type": 2, "image_height": 1920, "image_width": 1080, "location_x": 0, "location_y": 0, "render_mode": 1, "user_id": "u_room_teacher", "z_order": 0}], "is_need_notified_others": true, "layout_type": 6, "mcu_mix_scene": 3, "operating_scene": 6, "pip_state": 1, "request_index": #, "shared_user_id": ""})"},
+                {"pip, portrait camera clamped to the portrait canvas", 1, 6, 2, {500, 900, 200, 300}, {0, 0, 608, 1080}, 0, R"([{"append_stream_type": 0, "image_height": 533, "image_width": 355, "location_x": 725, "location_y": 1386, "render_mode": 0, "user_id": "u_room_teacher", "z_order": 1}, {"append_stream_type": 2, "image_height": 1920, "image_width": 1080, "location_x": 0, "location_y": 0, "render_mode": 1, "user_id": "u_room_teacher", "z_order": 0}], "is_need_notified_others": true, "layout_type": 6, "mcu_mix_scene": 3, "operating_scene": 6, "pip_state": 1, "request_index": #, "shared_user_id": ""})"},
             };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,6 +296,16 @@ TEST_F(PreviewTemplate, IndexesGrowAndAreSpentOnlyByBuiltBodies) {
     EXPECT_TRUE(log.Contains("不在直播间，不再更新混流模板..."));
     Room()->SetRoomState(ENTER_STATE_ENTERED);
     EXPECT_EQ(first + 2, IndexOf(SendAndRead(YqBackendModel::MIX_SCENE_CAMERA_LAYOUT, 1)));
+}
+
+TEST_F(PreviewTemplate, NoTemplateIsSentWhileTheRoomIsBeingLeft) {
+    Enter(0, 1, true);
+    const size_t before = UpdateCount();
+    Room()->SetRoomState(ENTER_STATE_LEAVING);
+    Preview()->UpdateCustomMixStreamTemplate(YqBackendModel::MIX_SCENE_CAMERA_LAYOUT);
+    ASSERT_TRUE(DrainQueues());
+    Settle();
+    EXPECT_EQ(UpdateCount(), before);
 }
 
 // ---- Retry ----

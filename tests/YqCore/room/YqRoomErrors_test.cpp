@@ -49,7 +49,14 @@ TEST_F(YqRoomErrorsTest, ErrorsAndWarningsByCodeAndSwitches) {
     const std::string micBox = "ShowMessageBox(" + T("YqToast.MicDeviceAbnormality") + ")";
     const auto toast = [](const char *key) { return "ShowToastStrongMsg(1, " + T(key) + ", false, 3000, , null)"; };
     const Row rows[] = {
+        // The codes the room leaves alone: no view call, no report.
+        {-2304, false, true, false, {}, {}},
+        {-1328, false, true, false, {}, {}},
+        {-1327, false, true, false, {}, {}},
+        {-1306, false, true, false, {}, {}},
         {-1305, false, true, false, {}, {}},
+        {-1304, false, true, false, {}, {}},
+        {-1303, false, true, false, {}, {}},
         {-1301, false, false, false, {}, {"camera_error_report/start_fail"}},
         {-1301, false, true, false, {camTip, "UpdateLocalDeviceSwitch(0, false)"}, {"camera_error_report/start_fail"}},
         {-1302, false, true, false, {micTip, "UpdateLocalDeviceSwitch(1, false)"}, {"mic_error_report/start_fail"}},

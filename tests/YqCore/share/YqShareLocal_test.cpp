@@ -182,14 +182,25 @@ TEST_F(ShareLocal, MonitoringOffOnFirstAudioShareAndEveryVideoShare) {
 }
 
 TEST_F(ShareLocal, TwoCamerasInPictureInPictureSwitchToStrips) {
-    for (const auto &[aliveMode, expected] : {std::pair<int, int>{0, 2}, std::pair<int, int>{1, 7}}) {
-        Enter(aliveMode, 0);
+    // Without the round table the second camera already leaves picture-in-
+    // picture; with it, the local share does.
+    const struct {
+        int aliveMode;
+        int roundTable;
+        int expected;
+    } cases[] = {{0, 0, 2}, {1, 0, 7}, {0, 1, 2}, {1, 1, 7}};
+    for (const auto &[aliveMode, roundTable, expected] : cases) {
+        SCOPED_TRACE("round table " + std::to_string(roundTable));
+        Enter(aliveMode, roundTable);
         Preview()->SetSharedLayoutMode(YqCommonDef::PIP_VIEW);
-        const std::string other = "u-b" + std::to_string(aliveMode);
+        const std::string other = "u-b" + std::to_string(aliveMode) + std::to_string(roundTable);
         scenetest::MakeCameraSource(other, 1280, 720);
         Preview()->AddCameraSourceToSharedScene(other, false);
         ASSERT_TRUE(DrainObs());
         ASSERT_GT(Preview()->GetSceneManager()->GetCamerasList().size(), 1u);
+        if (roundTable == 1) {
+            ASSERT_EQ(int(YqCommonDef::PIP_VIEW), int(Preview()->GetSharedLayoutMode()));
+        }
         Preview()->AddLocalRoomSharedSource(File(7, "pic.png", WritePng("pic.png", 4, 5, 6)));
         EXPECT_EQ(expected, int(Preview()->GetSharedLayoutMode())) << aliveMode;
         EXPECT_EQ(1, m_layoutView.Count("UpdateLayoutMode(" + std::to_string(expected) + ")")) << aliveMode;

@@ -88,6 +88,7 @@ TEST_F(DirectoryProviderPath, RefusesEverythingThatLeavesTheFolderOrIsMissing) {
         "https://h5.yq.localhost/app/..%2foutside/secret.txt",
         "https://h5.yq.localhost/app/%2E%2E%2Foutside%2Fsecret.txt",
         "https://h5.yq.localhost/app/sub%20dir/../../outside/secret.txt",
+        "https://h5.yq.localhost/app/sub%20dir/../index.html", // stays inside, still a ".." segment
         "https://h5.yq.localhost/app/..",
         "https://h5.yq.localhost/app/..%5coutside%5csecret.txt",
         "https://h5.yq.localhost/app/sub%20dir\\a.js",

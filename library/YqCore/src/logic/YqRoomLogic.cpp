@@ -79,9 +79,12 @@ void YqRoomLogic::SetRoomState(YqEnterState state) {
         YqRWLockManager guard(m_roomStateLock, YqRWLockManager::WRITE);
         m_eRoomState.exchange(state);
     }
+    ClearPendingRoomState(m_nPendingRoomState, state);
+}
+
+void YqRoomLogic::ClearPendingRoomState(std::atomic<int> &pending, int published) {
     // Another writer may have published its own state meanwhile: keep it.
-    int pending = state;
-    m_nPendingRoomState.compare_exchange_strong(pending, 0);
+    pending.compare_exchange_strong(published, 0);
 }
 
 bool YqRoomLogic::GetInitFlag(_YqInitRoomType type) const {

@@ -71,6 +71,9 @@ public:
     // room-bound tasks check it between their blocking steps and give up
     // early, so that a waiting writer is not held for long.
     int PendingRoomState() const { return m_nPendingRoomState.load(); }
+    // A finished writer withdraws the state it published, and only that one:
+    // a state another writer published meanwhile stays pending.
+    static void ClearPendingRoomState(std::atomic<int> &pending, int published);
     YqEnterState GetRoomState() const { return static_cast<YqEnterState>(m_eRoomState.load()); }
     bool GetEnterRoomFlag() const { return m_bEnterRoom.load(); }
     bool GetInitFlag(_YqInitRoomType type) const;
