@@ -63,6 +63,22 @@ TEST_F(YqConnectMicTest, RequestSendsStartsTheCountdownAndCancelsOnceAtTheLastTi
     EXPECT_EQ(Sent("applyCanceled"), 1u);
 }
 
+// Leaving the room with a request pending ends its countdown first: no tick
+// reaches the view afterwards and its last-tick cancellation is never sent.
+TEST_F(YqConnectMicTest, LeavingTheRoomEndsAPendingRequestCountdown) {
+    ASSERT_TRUE(ConnectMic()->RequestConnectMic(kMain));
+    ASSERT_TRUE(m_view.WaitFor("UpdateConnectMicRequestCountdown", 5, 10000));
+    Room()->ReleaseRoomData(false);
+    EXPECT_FALSE(ConnectMic()->IsRequestCountdownRunning());
+    const size_t ticks = m_view.CountOf("UpdateConnectMicRequestCountdown");
+    const size_t imCalls = ImSdkControl::Calls().size();
+    // Longer than the rest of the countdown (30 ticks of 20 ms).
+    yqtest::PumpFor(900);
+    EXPECT_EQ(m_view.CountOf("UpdateConnectMicRequestCountdown"), ticks);
+    EXPECT_EQ(Sent("applyCanceled"), 0u);
+    EXPECT_EQ(ImSdkControl::Calls().size(), imCalls) << "nothing reaches IM after it was shut down";
+}
+
 TEST_F(YqConnectMicTest, FailedRequestStillCountsDownAndKeepsThePermission) {
     ImSdkControl::FailNext("TIMMsgSendMessage", 10007, "refused", ImSdkControl::FailMode::Return);
     EXPECT_FALSE(ConnectMic()->RequestConnectMic(kMain));
