@@ -336,4 +336,45 @@ TEST_F(YqConnectMicTest, ConcurrentListTickStopAndUninit) {
     }
 }
 
+// A second teacher goes on stage, then the main teacher leaves it, as the
+// platform's list pushes tell this client. Without a round table the view
+// hears after each change who the other live teacher is; with one only the
+// main teacher's arrivals and departures count.
+class StageChangesTest : public YqConnectMicTest {
+protected:
+    void Run(int roundTable) {
+        LogCapture log;
+        Cache::GetInstance()->Set("YqRoomConfigCache.nIsRoundTableOn", roundTable);
+        Room()->ModifyPermission([roundTable](YqPermission &p) { p.liveType = roundTable == 1 ? 1 : 2; }, false);
+        m_view.Clear();
+        m_room->AddUser("u_peer", "同事", 1, true);
+        m_room->PushUpdate();
+        ASSERT_TRUE(yqtest::PumpUntil([&] { return log.Contains(">>> 刷新列表结束"); }, 15000)) << log.All();
+        ASSERT_TRUE(m_room->SetOnStage(kMain, false));
+        m_room->PushUpdate();
+        ASSERT_TRUE(yqtest::PumpUntil([&] { return log.Count(">>> 刷新列表结束") >= 2; }, 15000)) << log.All();
+        m_leaveLogs = log.Count("Round Tabel Main Teacher Leave Room.");
+    }
+    size_t m_leaveLogs = 0;
+};
+
+TEST_F(StageChangesTest, WithoutRoundTableTheViewLearnsTheOtherLiveTeacher) {
+    Run(0);
+    const auto calls = m_view.CallsOf("UpdateNoRoundTableTeacherLiving");
+    ASSERT_EQ(calls.size(), 2u);
+    // Both teachers on stage: either is the other live teacher.
+    EXPECT_TRUE(calls[0] == "UpdateNoRoundTableTeacherLiving(同事, true)" ||
+                calls[0] == "UpdateNoRoundTableTeacherLiving(王老师, true)")
+        << calls[0];
+    EXPECT_EQ(calls[1], "UpdateNoRoundTableTeacherLiving(同事, true)");
+    EXPECT_EQ(m_leaveLogs, 0u);
+}
+
+TEST_F(StageChangesTest, WithRoundTableOnlyTheMainTeacherCounts) {
+    Run(1);
+    EXPECT_EQ(m_view.CountOf("UpdateNoRoundTableTeacherLiving"), 0u);
+    EXPECT_EQ(m_leaveLogs, 1u);
+    EXPECT_EQ(Room()->GetPermission().eStage, 3);
+}
+
 } // namespace
