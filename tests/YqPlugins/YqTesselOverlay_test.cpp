@@ -144,6 +144,37 @@ TEST(YqTesselOverlay, InstalledRulesDrawTheCjkNameAndTheLeaveState) {
     EXPECT_TRUE(yqtest::CanvasReader::WaitFor([] { return g_engine->Canvas().Pixel(100, 100) == kGrey; }));
 }
 
+// A pattern size from "input_value" that no device can draw drops that
+// object at the next frame; the process, the picture and the other objects
+// go on.
+TEST(YqTesselOverlay, HugePatternSizeDropsOnlyThatObject) {
+    ObsLogCapture &log = g_engine->Log();
+    Overlay overlay("");
+    ASSERT_TRUE(overlay.Created());
+    yqtest::OnCanvas shown(overlay.camera);
+    const uint32_t badgeY = yqtest::kCanvasHeight - 30; // the badge's left edge, beside its text
+    ASSERT_TRUE(ShowsCamera(overlay.camera, 600, 100));
+    ASSERT_TRUE(yqtest::CanvasReader::WaitFor([&] { return !(g_engine->Canvas().Pixel(66, badgeY) == kGrey); }));
+    calldata_t cd = {};
+    calldata_set_int(&cd, "pattern_identity.pos.w", 1000000);
+    calldata_set_int(&cd, "pattern_identity.pos.h", 1000000);
+    yqtest::Emit(overlay.filter, "input_value", &cd);
+    calldata_free(&cd);
+    EXPECT_TRUE(yqtest::CanvasReader::WaitFor([&] {
+        return log.Contains(LOG_ERROR, "[tessel] Failed to malloc pattern(pattern_identity) pixels of 1000000x1000000");
+    }));
+    EXPECT_TRUE(yqtest::CanvasReader::WaitFor([&] { return g_engine->Canvas().Pixel(66, badgeY) == kGrey; }))
+        << g_engine->Canvas().Pixel(66, badgeY);
+    EXPECT_TRUE(log.Contains(LOG_ERROR, "[tessel] object(pattern_identity) dropped"));
+    // Later sizes reach nothing: the object is gone for good.
+    SendInt(overlay.filter, "pattern_identity.pos.w", 80);
+    // The name still draws.
+    const int nameTop = int(yqtest::kCanvasHeight) - 18 - 26;
+    SendText(overlay.filter, "font_name.text", "张三");
+    EXPECT_TRUE(yqtest::CanvasReader::WaitFor([&] { return Changed(154, nameTop, 270, 26) > 100; }));
+    EXPECT_EQ(kGrey, g_engine->Canvas().Pixel(66, badgeY));
+}
+
 struct AnchorCase {
     const char *layout;
     int left; // expected box on the 1280 x 720 canvas for pos {10, 20, 40, 30}
