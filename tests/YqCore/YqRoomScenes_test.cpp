@@ -341,7 +341,8 @@ TEST(YqRoomScenes, CameraOverlayStateAndDesktopAudio) {
         }
         EXPECT_EQ(r.badge, seen.texts["font_identity.text"]);
         EXPECT_EQ("inactive", seen.texts["video_current_status"]); // no local preview
-        EXPECT_EQ("", seen.texts["image_inactive.path"]);          // addresses never reach the loader
+        // No copy of the address (and no queue to fetch one): the default picture stays.
+        EXPECT_EQ(0u, seen.texts.count("image_inactive.path"));
     }
     cache->Set("YqLoginCache.bIsTraining", false);
     const int before = seen.count;

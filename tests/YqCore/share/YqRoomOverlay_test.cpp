@@ -1,7 +1,12 @@
 // The camera overlays of an entered room: the room-information reply writes
-// the own camera's name.
+// the own camera's name, and avatars given as addresses reach the overlay
+// only as their downloaded copies, the installed head picture staying until
+// then.
 #include "ShareTestSupport.h"
 
+#include "YqRemoteImage.h"
+
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -11,8 +16,11 @@
 namespace {
 
 using sharetest::ShareTest;
+using yqbackend::BackendResponse;
 
 const testing::Environment *const g_env = testing::AddGlobalTestEnvironment(new sharetest::ShareEngine());
+
+constexpr const char *kRemote = "u-remote";
 
 // The texts of every "input_value" emission on one camera's overlay.
 class OverlayTexts {
@@ -63,7 +71,29 @@ private:
     std::vector<std::map<std::string, std::string>> m_emissions;
 };
 
-class RoomOverlay : public ShareTest {};
+class RoomOverlay : public ShareTest {
+protected:
+    std::string AssetUrl(const std::string &path) const {
+        return "https://" + m_server.HttpsHost("assets.yq.localhost") + path;
+    }
+
+    // A remote teacher on stage with its camera source and overlay, as the stage adds them.
+    void AddRemote(const std::string &avatar) {
+        YqConnectMicUser user;
+        user.strUserId = kRemote;
+        user.strUserName = "远端";
+        user.strAvatar = avatar;
+        user.nOnStage = 1;
+        user.nRoleType = 1;
+        user.nCameraOn = 1;
+        user.nMicOn = 1;
+        YqLiveRoomCache::GetInstance()->SetConnectMicUserListCache({{kRemote, user}});
+        OBSSource source = Helper()->CreateSource("yqrtc_stream_source", kRemote, OBSData());
+        ASSERT_TRUE(source);
+        scenetest::HeldSources().push_back(source);
+        ASSERT_EQ(0, Helper()->AddFilterToSource("tessel_overlay", kRemote, OBSData()));
+    }
+};
 
 TEST_F(RoomOverlay, RoomInformationReplyWritesTheOwnName) {
     Enter();
@@ -75,6 +105,58 @@ TEST_F(RoomOverlay, RoomInformationReplyWritesTheOwnName) {
     ASSERT_EQ(1u, names.size());
     EXPECT_EQ("李老师", names[0].value_or("(not sent)"));
     EXPECT_EQ(std::nullopt, texts.Values("image_inactive.path")[0]) << "no avatar: the default picture stays";
+}
+
+// One row per avatar value, for the own camera and a remote one: what the
+// first update sends, and whether the copy follows once its download ended.
+TEST_F(RoomOverlay, AvatarAddressesReachTheOverlayAsTheirCopies) {
+    struct Row {
+        const char *what;
+        bool local;
+        std::string avatar;
+        bool copied; // the downloaded copy is sent after the first update
+    };
+    yqbackend::AddPngRoute(m_server, "/avatar/own.png", 8, 8, 200, 100, 0);
+    yqbackend::AddPngRoute(m_server, "/avatar/remote.png", 8, 8, 0, 100, 200);
+    m_server.Answer("/avatar/missing.png", BackendResponse::Text("gone", 404));
+    const Row rows[] = {
+        {"own avatar downloaded", true, AssetUrl("/avatar/own.png"), true},
+        {"remote avatar downloaded", false, AssetUrl("/avatar/remote.png"), true},
+        {"failed download", true, AssetUrl("/avatar/missing.png"), false},
+        {"empty avatar", false, "", false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        Enter();
+        std::error_code ignored;
+        std::filesystem::remove(YqRemoteImage::CachePath(r.avatar), ignored); // no copy from an earlier run
+        const char *source = r.local ? "RoomSharedCameraSource" : kRemote;
+        if (r.local) {
+            Cache::GetInstance()->Set("YqRoomConfigCache.strWxAvatar", r.avatar);
+        } else {
+            AddRemote(r.avatar);
+        }
+        OverlayTexts texts(source);
+        ASSERT_TRUE(texts.Attached());
+        const std::string userId = r.local ? kSelf : kRemote;
+        YqObsLogic::GetInstance()->UpdateCameraWaterFilterSourceState(userId, r.local, true);
+        ASSERT_TRUE(DrainObs()); // the download and what it applies
+        const std::string copy = YqRemoteImage::CachePath(r.avatar);
+        using Paths = std::vector<std::optional<std::string>>;
+        const Paths sent = texts.Values("image_inactive.path");
+        const Paths expected = r.copied ? Paths{std::nullopt, copy} : Paths{std::nullopt};
+        EXPECT_EQ(expected, sent);
+        // The next update finds the copy at once.
+        YqObsLogic::GetInstance()->UpdateCameraWaterFilterSourceState(userId, r.local, true);
+        ASSERT_TRUE(DrainObs());
+        const Paths after = texts.Values("image_inactive.path");
+        ASSERT_EQ(sent.size() + 1, after.size());
+        EXPECT_EQ(r.copied ? std::optional<std::string>(copy) : std::nullopt, after.back());
+        YqLiveRoomCache::GetInstance()->SetConnectMicUserListCache({});
+        Cache::GetInstance()->Set("YqRoomConfigCache.strWxAvatar", std::string());
+        scenetest::HeldSources().clear();
+        YqObsLogic::GetInstance()->LeaveRoom();
+    }
 }
 
 } // namespace
