@@ -97,6 +97,10 @@ bool Near(const Bgra &p, int value) {
     return std::abs(p.b - value) <= 3 && std::abs(p.g - value) <= 3 && std::abs(p.r - value) <= 3;
 }
 
+// A red solid box at {10, 20, 40, 30}.
+constexpr const char *kBoxJson = R"({"type": "solid_color", "display": "visible",
+    "color": {"R": 255, "G": 0, "B": 0, "A": 255}, "pos": {"x": 10, "y": 20, "w": 40, "h": 30}})";
+
 std::string OneObject(const std::string &object) {
     return R"({"object": {"box": )" + object + "}}";
 }
@@ -175,6 +179,56 @@ TEST(YqTesselOverlay, HugePatternSizeDropsOnlyThatObject) {
     EXPECT_EQ(kGrey, g_engine->Canvas().Pixel(66, badgeY));
 }
 
+// Textures follow the picture size: a camera without a frame counts as
+// 1280 x 720, a 1920 x 1080 frame rebuilds once, and a filter taken off its
+// camera passes nothing on and forgets the size, so its next camera builds
+// again. An image object without a file counts the builds (each logs).
+TEST(YqTesselOverlay, TexturesRebuildOnSizeChangesAndNewTargets) {
+    ObsLogCapture &log = g_engine->Log();
+    const std::string built = "probe-missing.png) failed!";
+    const auto builds = [&] { return log.Count(LOG_ERROR, built); };
+    const int before = builds();
+    Overlay overlay(R"({"object": {"box": )" + std::string(kBoxJson) +
+                    R"(, "probe": {"type": "image", "path": "probe-missing.png", "format": "png", "geometry": "rect",
+                        "display": "visible", "pos": {"w": 10, "h": 10}}}})");
+    ASSERT_TRUE(overlay.Created());
+    // No frame yet: built once for 1280 x 720.
+    EXPECT_TRUE(yqtest::CanvasReader::WaitFor([&] { return builds() == before + 1; })) << builds() - before;
+    {
+        yqtest::OnCanvas shown(overlay.camera);
+        ASSERT_TRUE(ShowsCamera(overlay.camera, 600, 100));
+        EXPECT_TRUE(g_engine->Canvas().WaitForPixel(30, 35, kRed));
+        EXPECT_EQ(before + 1, builds()) << "the same size builds nothing";
+        // A 1080p frame: everything once more, and only once.
+        const bool rebuilt = yqtest::CanvasReader::WaitFor([&] {
+            PushFrame(overlay.camera, 1920, 1080);
+            return builds() == before + 2;
+        });
+        EXPECT_TRUE(rebuilt) << builds() - before;
+        for (int i = 0; i < 5; ++i) {
+            PushFrame(overlay.camera, 1920, 1080);
+            EXPECT_TRUE(g_engine->Canvas().WaitForPixel(30, 35, kRed));
+        }
+        EXPECT_EQ(before + 2, builds());
+        // Taken off its camera: the camera's picture shows unchanged.
+        obs_source_filter_remove(overlay.camera, overlay.filter);
+        EXPECT_TRUE(yqtest::CanvasReader::WaitFor([&] {
+            PushFrame(overlay.camera, 1920, 1080);
+            return g_engine->Canvas().Pixel(30, 35) == kGrey;
+        }));
+    }
+    // A second camera of the same size builds all again.
+    OBSSourceAutoRelease second = NewCamera("tessel_second");
+    obs_source_filter_add(second, overlay.filter);
+    yqtest::OnCanvas shown(second);
+    EXPECT_TRUE(yqtest::CanvasReader::WaitFor([&] {
+        PushFrame(second, 1920, 1080);
+        return builds() == before + 3;
+    })) << builds() - before;
+    EXPECT_TRUE(g_engine->Canvas().WaitForPixel(30, 35, kRed));
+    obs_source_filter_remove(second, overlay.filter);
+}
+
 struct AnchorCase {
     const char *layout;
     int left; // expected box on the 1280 x 720 canvas for pos {10, 20, 40, 30}
@@ -221,8 +275,7 @@ TEST(YqTesselOverlay, SolidAndPatternObjectsAppearAtEachAnchor) {
 }
 
 // A red solid box at {10, 20, 40, 30}, as the bad rows spoil it.
-const char *const kBox = R"({"type": "solid_color", "display": "visible", "color": {"R": 255, "G": 0, "B": 0, "A": 255},
-                             "pos": {"x": 10, "y": 20, "w": 40, "h": 30}})";
+const char *const kBox = kBoxJson;
 
 // The box hidden by its own display, for rules that would show it.
 std::string WithHiddenBox(const std::string &rest) {
