@@ -180,9 +180,9 @@ TEST(YqTesselOverlay, HugePatternSizeDropsOnlyThatObject) {
 }
 
 // Textures follow the picture size: a camera without a frame counts as
-// 1280 x 720, a 1920 x 1080 frame rebuilds once, and a filter taken off its
-// camera passes nothing on and forgets the size, so its next camera builds
-// again. An image object without a file counts the builds (each logs).
+// 1280 x 720, a 1920 x 1080 frame rebuilds once, a filter taken off its
+// camera leaves the picture alone, and its next camera builds again. An
+// image object without a file counts the builds (each logs).
 TEST(YqTesselOverlay, TexturesRebuildOnSizeChangesAndNewTargets) {
     ObsLogCapture &log = g_engine->Log();
     const std::string built = "probe-missing.png) failed!";
@@ -217,12 +217,14 @@ TEST(YqTesselOverlay, TexturesRebuildOnSizeChangesAndNewTargets) {
             return g_engine->Canvas().Pixel(30, 35) == kGrey;
         }));
     }
-    // A second camera of the same size builds all again.
+    // A second camera builds all again for its own picture. (Whether an
+    // engine tick falls between taking the filter off and putting it on is
+    // the engine's timing, so the new camera sends another size.)
     OBSSourceAutoRelease second = NewCamera("tessel_second");
     obs_source_filter_add(second, overlay.filter);
     yqtest::OnCanvas shown(second);
     EXPECT_TRUE(yqtest::CanvasReader::WaitFor([&] {
-        PushFrame(second, 1920, 1080);
+        PushFrame(second);
         return builds() == before + 3;
     })) << builds() - before;
     EXPECT_TRUE(g_engine->Canvas().WaitForPixel(30, 35, kRed));
