@@ -5,6 +5,7 @@
 #include "HostEngine.h"
 #include "HostGoLive.h"
 #include "HostMixTemplate.h"
+#include "HostOverlay.h"
 #include "HostRoomEntry.h"
 #include "HostRoomMedia.h"
 #include "HostShare.h"
@@ -137,9 +138,11 @@ bool HostStartup::RunRooms() {
         }
         const bool media = !entered || HostRoomMedia().Run();
         stage->SetOnStage(HostRoomMedia::kRemoteTeacher, false);
+        // The own camera shows now: its overlay's values and the badge on the canvas.
+        const bool overlay = !entered || HostOverlay().Run();
         ok = ok && shared;
         entry.Leave();
-        ok = ok && entered && live && media;
+        ok = ok && entered && live && media && overlay;
     }
     return ok;
 }

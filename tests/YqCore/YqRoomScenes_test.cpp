@@ -12,6 +12,7 @@
 #include "YqObsLogic.h"
 #include "YqPreviewLogic.h"
 #include "YqRemoteImage.h"
+#include "YqTextLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -289,8 +291,8 @@ struct OverlayTexts {
         auto *self = static_cast<OverlayTexts *>(data);
         ++self->count;
         self->texts.clear();
-        for (const char *key :
-             {"font_name.text", "font_identity.text", "video_current_status", "image_inactive.path"}) {
+        for (const char *key : {"font_name.text", "font_identity.text", "video_current_status", "image_inactive.path",
+                                "font_inactive.text"}) {
             const char *text = nullptr;
             char none = 0;
             if (calldata_get_data(cd, key, &none, 0)) {
@@ -299,7 +301,10 @@ struct OverlayTexts {
                 self->texts[key] = text;
             }
         }
+        long long volume = 0;
+        self->volume = calldata_get_int(cd, "volume", &volume) ? std::optional<long long>(volume) : std::nullopt;
     }
+    std::optional<long long> volume;
 };
 
 TEST(YqRoomScenes, CameraOverlayStateAndDesktopAudio) {
@@ -341,7 +346,8 @@ TEST(YqRoomScenes, CameraOverlayStateAndDesktopAudio) {
         }
         EXPECT_EQ(r.badge, seen.texts["font_identity.text"]);
         EXPECT_EQ("inactive", seen.texts["video_current_status"]); // no local preview
-        EXPECT_EQ("", seen.texts["image_inactive.path"]);          // addresses never reach the loader
+        // No copy of the address (and no queue to fetch one): the default picture stays.
+        EXPECT_EQ(0u, seen.texts.count("image_inactive.path"));
     }
     cache->Set("YqLoginCache.bIsTraining", false);
     const int before = seen.count;
@@ -351,6 +357,68 @@ TEST(YqRoomScenes, CameraOverlayStateAndDesktopAudio) {
     EXPECT_TRUE(g_log.Has(LOG_WARNING, "UserID is empty..."));
     EXPECT_TRUE(g_log.Has(LOG_WARNING, "The Source 'nobody' Water Filter Source is not found."));
     signal_handler_disconnect(obs_source_get_signal_handler(filter), "input_value", &OverlayTexts::Record, &seen);
+
+    // Remote cameras: the overlay of the source named by the user id, filled
+    // from the user's stage record.
+    {
+        OBSSourceAutoRelease remote = obs_source_create("yqrtc_stream_source", "teacher-2", nullptr, nullptr);
+        ASSERT_EQ(0, Logic()->GetObsHelper()->AddFilterToSource("tessel_overlay", "teacher-2", OBSData()));
+        OBSSource remoteFilter = Logic()->GetObsHelper()->GetFitlerFromSource("tessel_overlay", "teacher-2");
+        ASSERT_TRUE(remoteFilter);
+        OverlayTexts remoteSeen;
+        signal_handler_connect(obs_source_get_signal_handler(remoteFilter), "input_value", &OverlayTexts::Record,
+                               &remoteSeen);
+        const std::string tip = YqTextLookup::GetInstance()->Str("YqCommon.WaitEnterRoom");
+        struct RemoteRow {
+            const char *what;
+            int onStage, micOn, cameraOn, role;
+            bool mainTeacher;
+            const char *status;
+            bool tip;
+            const char *badge; // null: not sent
+            long long volume;
+        } remoteRows[] = {
+            {"teacher on stage", 1, 1, 1, 1, false, "active", false, "讲师", 0},
+            {"main teacher not on stage: the tip, whatever the camera", 0, 1, 1, 0, true, "inactive", true, "主讲人",
+             0},
+            {"student with camera off and muted", 1, 0, 0, 2, false, "inactive", false, "学员", -1},
+            {"unknown role keeps the badge", 1, 1, 1, 5, false, "active", false, nullptr, 0},
+        };
+        SetRoom(0, 1, false);
+        for (const RemoteRow &r : remoteRows) {
+            SCOPED_TRACE(r.what);
+            cache->Set("YqRoomConfigCache.strMainTeacherUserId",
+                       std::string(r.mainTeacher ? "teacher-2" : "teacher-1"));
+            YqConnectMicUser user;
+            user.strUserId = "teacher-2";
+            user.strUserName = "王老师";
+            user.nOnStage = r.onStage;
+            user.nMicOn = r.micOn;
+            user.nCameraOn = r.cameraOn;
+            user.nRoleType = r.role;
+            YqLiveRoomCache::GetInstance()->SetConnectMicUserListCache({{"teacher-2", user}});
+            const int before = remoteSeen.count;
+            Logic()->UpdateCameraWaterFilterSourceState("teacher-2", false, true);
+            ASSERT_EQ(before + 1, remoteSeen.count);
+            EXPECT_EQ("王老师", remoteSeen.texts["font_name.text"]);
+            EXPECT_EQ(r.status, remoteSeen.texts["video_current_status"]);
+            EXPECT_EQ(r.tip ? tip : "", remoteSeen.texts["font_inactive.text"]);
+            EXPECT_EQ(r.badge != nullptr, remoteSeen.texts.count("font_identity.text") == 1);
+            if (r.badge != nullptr) {
+                EXPECT_EQ(r.badge, remoteSeen.texts["font_identity.text"]);
+            }
+            EXPECT_EQ(r.volume, remoteSeen.volume.value_or(-1000));
+        }
+        // Without a stage record nothing is set, and the set is still sent.
+        YqLiveRoomCache::GetInstance()->SetConnectMicUserListCache({});
+        const int before = remoteSeen.count;
+        Logic()->UpdateCameraWaterFilterSourceState("teacher-2", false, true);
+        EXPECT_EQ(before + 1, remoteSeen.count);
+        EXPECT_TRUE(remoteSeen.texts.empty());
+        signal_handler_disconnect(obs_source_get_signal_handler(remoteFilter), "input_value", &OverlayTexts::Record,
+                                  &remoteSeen);
+        cache->Set("YqRoomConfigCache.strMainTeacherUserId", std::string("teacher-1"));
+    }
 
     // The desktop audio source exists only where the machine has an output device.
     OBSSourceAutoRelease desktop = obs_get_source_by_name("RoomDesktopAudioSource");

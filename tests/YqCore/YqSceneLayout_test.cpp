@@ -319,6 +319,127 @@ TEST_F(SceneLayout, FedCamerasShowInTheirCellsAboveTheMaterial) {
     EXPECT_EQ('?', Dominant(canvas.Pixel(300, 90)));
 }
 
+// The integer values of the last "input_value" emission on one camera's overlay.
+class OverlayValues {
+public:
+    explicit OverlayValues(const std::string &camera)
+        : m_filter(scenetest::Helper()->GetFitlerFromSource("tessel_overlay", camera)) {
+        if (m_filter) {
+            signal_handler_connect(obs_source_get_signal_handler(m_filter), "input_value", &OverlayValues::Record,
+                                   this);
+        }
+    }
+    ~OverlayValues() {
+        if (m_filter) {
+            signal_handler_disconnect(obs_source_get_signal_handler(m_filter), "input_value", &OverlayValues::Record,
+                                      this);
+        }
+    }
+    OverlayValues(const OverlayValues &) = delete;
+    OverlayValues &operator=(const OverlayValues &) = delete;
+
+    bool Attached() const { return bool(m_filter); }
+    // The value of the key in the last emission; -1000 when it was missing.
+    long long Get(const char *key) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_values.find(key);
+        return it == m_values.end() ? -1000 : it->second;
+    }
+
+private:
+    static void Record(void *data, calldata_t *cd) {
+        auto *self = static_cast<OverlayValues *>(data);
+        std::lock_guard<std::mutex> lock(self->m_mutex);
+        self->m_values.clear();
+        for (const char *key : {"image_volume0.pos.x", "image_volume0.pos.w", "font_name.pos.w", "font_name.pos.h"}) {
+            long long value = 0;
+            if (calldata_get_int(cd, key, &value)) {
+                self->m_values[key] = value;
+            }
+        }
+    }
+
+    OBSSource m_filter;
+    mutable std::mutex m_mutex;
+    std::map<std::string, long long> m_values;
+};
+
+// A remote camera as the stage adds it: its RTC stream source with the overlay filter.
+void AddOverlay(const std::string &user) {
+    ASSERT_EQ(0, scenetest::Helper()->AddFilterToSource("tessel_overlay", user, OBSData()));
+}
+
+// Every layout pass sends each camera's overlay the crop shift, the zoom of
+// its cell and the layout's font width (1280 x 720 cameras throughout).
+TEST_F(SceneLayout, CameraOverlaysFollowTheirCells) {
+    struct Row {
+        const char *what;
+        int aliveMode;
+        int cameras;       // remote cameras u2, u3, ... in the scene
+        bool strip;        // top strip over shared material
+        long long volumeX; // "image_volume0.pos.x" of u2
+        long long volumeW; // "image_volume0.pos.w"
+        long long nameW;   // "font_name.pos.w"
+    };
+    const Row rows[] = {
+        {"one camera over the canvas: zoom 2/3", 0, 1, false, 12, 18, 140},
+        {"two cameras: 320 px cropped per side", 0, 2, false, 332, 18, 140},
+        {"strip cell of 320 x 180: zoom 4.75 * 2/3", 0, 2, true, 57, 88, 665},
+        {"portrait grid of two: font width 230", 1, 2, false, 455, 29, 241},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        Enter(r.aliveMode, 1, false);
+        for (int i = 0; i < r.cameras; ++i) {
+            const std::string user = "u" + std::to_string(i + 2);
+            scenetest::MakeCameraSource(user, 1280, 720);
+            AddOverlay(user);
+        }
+        OverlayValues values("u2");
+        ASSERT_TRUE(values.Attached());
+        for (int i = 0; i < r.cameras; ++i) {
+            manager->AddCameraSourceToScene("u" + std::to_string(i + 2), false);
+        }
+        if (r.strip) {
+            AddMaterial();
+            manager->SetSharedLayoutMode(YqCommonDef::TOP_STRIP_VIEW);
+            manager->UpdateSceneItemsLayout(false);
+        }
+        EXPECT_EQ(r.volumeX, values.Get("image_volume0.pos.x"));
+        EXPECT_EQ(r.volumeW, values.Get("image_volume0.pos.w"));
+        EXPECT_EQ(r.nameW, values.Get("font_name.pos.w"));
+        TearDown();
+    }
+}
+
+// The badge drawn by the overlay lies inside the visible part of a cropped
+// cell: two 1280 x 720 cameras side by side lose 320 px on each side, and
+// the badge follows the crop into the picture.
+TEST_F(SceneLayout, BadgeShowsInsideACroppedCell) {
+    Enter(0, 1, false);
+    scenetest::CanvasReader canvas(1920, 1080);
+    for (const char *user : {"u2", "u3"}) {
+        scenetest::MakeCameraSource(user, 1280, 720);
+        AddOverlay(user);
+        manager->AddCameraSourceToScene(user, false);
+    }
+    ExpectItems({{"u2", Cell(0, 0, 960, 1080, 320, 0, 320, 0)}, {"u3", Cell(960, 0, 960, 1080, 320, 0, 320, 0)}},
+                "two cameras");
+    // The badge: 64 + 320 in and 12 up at zoom 2/3 in the source, so its
+    // left part lies at x 63..., its middle row near y 1050 of the cell.
+    const auto badge = [](const Bgra &p) { return p.b > 180 && p.r < 120; };
+    const auto red = [](const Bgra &p) { return p.r > 200 && p.b < 60; };
+    const bool shown = scenetest::CanvasReader::WaitFor([&] {
+        scenetest::FeedColour("u2", 1280, 720, Bgra{0, 0, 255, 255});
+        scenetest::FeedColour("u3", 1280, 720, Bgra{0, 0, 255, 255});
+        return badge(canvas.Pixel(70, 1050)) && badge(canvas.Pixel(960 + 70, 1050)) && red(canvas.Pixel(480, 540));
+    });
+    EXPECT_TRUE(shown) << canvas.Pixel(70, 1050) << " " << canvas.Pixel(960 + 70, 1050) << " "
+                       << canvas.Pixel(480, 540);
+    // Left of the badge the camera's own picture.
+    EXPECT_TRUE(red(canvas.Pixel(20, 1050))) << canvas.Pixel(20, 1050);
+}
+
 TEST_F(SceneLayout, ItemRulesOfTheCameraList) {
     Enter(0, 1, true);
     // Twice the same user: two entries, one item; removing takes both.

@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -251,6 +258,59 @@ TEST(YqTesselCore, MasksRoundCirclesAndCornersByCoverage) {
     const auto round = TesselPatternPixels(40, 20, 10, rgba);
     EXPECT_EQ(0, round[3]);
     EXPECT_EQ(255, round[(10 * 40 + 20) * 4 + 3]);
+}
+
+// Pattern pixels are bounded by the device's largest texture side: a side
+// past it is refused as an allocation that cannot succeed.
+TEST(YqTesselCore, PatternSidesPastTheLargestTextureAreRefused) {
+    TesselObject o;
+    o.name = "p";
+    o.type = TesselObjectType::Pattern;
+    o.color = {1, 2, 3, 255};
+    const struct {
+        int w, h;
+        bool ok;
+    } rows[] = {{64, 1, true}, {65, 1, false}, {1, 65, false}, {1000000, 1000000, false}, {64, 64, true}};
+    for (const auto &r : rows) {
+        o.pos = {0, 0, r.w, r.h};
+        EXPECT_EQ(r.ok, TesselPatternAlloc(o, 64)) << r.w << "x" << r.h;
+        EXPECT_EQ(r.ok ? size_t(r.w) * r.h * 4 : 0u, o.pixels.size()) << r.w << "x" << r.h;
+    }
+}
+
+// Fills an 8192 x 8192 pattern (256 MiB) with 64 MiB of address space left;
+// 7 when that failed cleanly. Its log lines go to stderr.
+int AllocateUnderALimit() {
+    base_set_log_handler(
+        [](int, const char *format, va_list args, void *) {
+            std::vfprintf(stderr, format, args);
+            std::fputc('\n', stderr);
+        },
+        nullptr);
+    rlimit limit = {};
+    getrlimit(RLIMIT_AS, &limit);
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(64) << 20);
+    setrlimit(RLIMIT_AS, &limit);
+    TesselObject o;
+    o.name = "p";
+    o.type = TesselObjectType::Pattern;
+    o.pos = {0, 0, 8192, 8192};
+    const bool ok = TesselPatternAlloc(o, 16384);
+    return !ok && o.pixels.empty() ? 7 : 1;
+}
+
+// An allocation the process cannot get is logged and answered false instead
+// of ending the process (run in a child under an address-space limit).
+TEST(YqTesselCore, PatternAllocationFailureIsHandled) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators do not run under an address-space limit";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(AllocateUnderALimit()), testing::ExitedWithCode(7),
+                "Failed to malloc pattern\\(p\\) pixels of 8192x8192");
+#endif
 }
 
 TEST(YqTesselCore, AnchorsPlaceTheBox) {

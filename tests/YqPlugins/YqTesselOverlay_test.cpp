@@ -97,6 +97,10 @@ bool Near(const Bgra &p, int value) {
     return std::abs(p.b - value) <= 3 && std::abs(p.g - value) <= 3 && std::abs(p.r - value) <= 3;
 }
 
+// A red solid box at {10, 20, 40, 30}.
+constexpr const char *kBoxJson = R"({"type": "solid_color", "display": "visible",
+    "color": {"R": 255, "G": 0, "B": 0, "A": 255}, "pos": {"x": 10, "y": 20, "w": 40, "h": 30}})";
+
 std::string OneObject(const std::string &object) {
     return R"({"object": {"box": )" + object + "}}";
 }
@@ -142,6 +146,89 @@ TEST(YqTesselOverlay, InstalledRulesDrawTheCjkNameAndTheLeaveState) {
     EXPECT_TRUE(Near(g_engine->Canvas().Pixel(640 - 88, 360 - 88), 38)) << g_engine->Canvas().Pixel(552, 272);
     SendText(overlay.filter, "video_current_status", "active");
     EXPECT_TRUE(yqtest::CanvasReader::WaitFor([] { return g_engine->Canvas().Pixel(100, 100) == kGrey; }));
+}
+
+// A pattern size from "input_value" that no device can draw drops that
+// object at the next frame; the process, the picture and the other objects
+// go on.
+TEST(YqTesselOverlay, HugePatternSizeDropsOnlyThatObject) {
+    ObsLogCapture &log = g_engine->Log();
+    Overlay overlay("");
+    ASSERT_TRUE(overlay.Created());
+    yqtest::OnCanvas shown(overlay.camera);
+    const uint32_t badgeY = yqtest::kCanvasHeight - 30; // the badge's left edge, beside its text
+    ASSERT_TRUE(ShowsCamera(overlay.camera, 600, 100));
+    ASSERT_TRUE(yqtest::CanvasReader::WaitFor([&] { return !(g_engine->Canvas().Pixel(66, badgeY) == kGrey); }));
+    calldata_t cd = {};
+    calldata_set_int(&cd, "pattern_identity.pos.w", 1000000);
+    calldata_set_int(&cd, "pattern_identity.pos.h", 1000000);
+    yqtest::Emit(overlay.filter, "input_value", &cd);
+    calldata_free(&cd);
+    EXPECT_TRUE(yqtest::CanvasReader::WaitFor([&] {
+        return log.Contains(LOG_ERROR, "[tessel] Failed to malloc pattern(pattern_identity) pixels of 1000000x1000000");
+    }));
+    EXPECT_TRUE(yqtest::CanvasReader::WaitFor([&] { return g_engine->Canvas().Pixel(66, badgeY) == kGrey; }))
+        << g_engine->Canvas().Pixel(66, badgeY);
+    EXPECT_TRUE(log.Contains(LOG_ERROR, "[tessel] object(pattern_identity) dropped"));
+    // Later sizes reach nothing: the object is gone for good.
+    SendInt(overlay.filter, "pattern_identity.pos.w", 80);
+    // The name still draws.
+    const int nameTop = int(yqtest::kCanvasHeight) - 18 - 26;
+    SendText(overlay.filter, "font_name.text", "张三");
+    EXPECT_TRUE(yqtest::CanvasReader::WaitFor([&] { return Changed(154, nameTop, 270, 26) > 100; }));
+    EXPECT_EQ(kGrey, g_engine->Canvas().Pixel(66, badgeY));
+}
+
+// Textures follow the picture size: a camera without a frame counts as
+// 1280 x 720, a 1920 x 1080 frame rebuilds once, a filter taken off its
+// camera leaves the picture alone, and its next camera builds again. An
+// image object without a file counts the builds (each logs).
+TEST(YqTesselOverlay, TexturesRebuildOnSizeChangesAndNewTargets) {
+    ObsLogCapture &log = g_engine->Log();
+    const std::string built = "probe-missing.png) failed!";
+    const auto builds = [&] { return log.Count(LOG_ERROR, built); };
+    const int before = builds();
+    Overlay overlay(R"({"object": {"box": )" + std::string(kBoxJson) +
+                    R"(, "probe": {"type": "image", "path": "probe-missing.png", "format": "png", "geometry": "rect",
+                        "display": "visible", "pos": {"w": 10, "h": 10}}}})");
+    ASSERT_TRUE(overlay.Created());
+    // No frame yet: built once for 1280 x 720.
+    EXPECT_TRUE(yqtest::CanvasReader::WaitFor([&] { return builds() == before + 1; })) << builds() - before;
+    {
+        yqtest::OnCanvas shown(overlay.camera);
+        ASSERT_TRUE(ShowsCamera(overlay.camera, 600, 100));
+        EXPECT_TRUE(g_engine->Canvas().WaitForPixel(30, 35, kRed));
+        EXPECT_EQ(before + 1, builds()) << "the same size builds nothing";
+        // A 1080p frame: everything once more, and only once.
+        const bool rebuilt = yqtest::CanvasReader::WaitFor([&] {
+            PushFrame(overlay.camera, 1920, 1080);
+            return builds() == before + 2;
+        });
+        EXPECT_TRUE(rebuilt) << builds() - before;
+        for (int i = 0; i < 5; ++i) {
+            PushFrame(overlay.camera, 1920, 1080);
+            EXPECT_TRUE(g_engine->Canvas().WaitForPixel(30, 35, kRed));
+        }
+        EXPECT_EQ(before + 2, builds());
+        // Taken off its camera: the camera's picture shows unchanged.
+        obs_source_filter_remove(overlay.camera, overlay.filter);
+        EXPECT_TRUE(yqtest::CanvasReader::WaitFor([&] {
+            PushFrame(overlay.camera, 1920, 1080);
+            return g_engine->Canvas().Pixel(30, 35) == kGrey;
+        }));
+    }
+    // A second camera builds all again for its own picture. (Whether an
+    // engine tick falls between taking the filter off and putting it on is
+    // the engine's timing, so the new camera sends another size.)
+    OBSSourceAutoRelease second = NewCamera("tessel_second");
+    obs_source_filter_add(second, overlay.filter);
+    yqtest::OnCanvas shown(second);
+    EXPECT_TRUE(yqtest::CanvasReader::WaitFor([&] {
+        PushFrame(second);
+        return builds() == before + 3;
+    })) << builds() - before;
+    EXPECT_TRUE(g_engine->Canvas().WaitForPixel(30, 35, kRed));
+    obs_source_filter_remove(second, overlay.filter);
 }
 
 struct AnchorCase {
@@ -190,8 +277,7 @@ TEST(YqTesselOverlay, SolidAndPatternObjectsAppearAtEachAnchor) {
 }
 
 // A red solid box at {10, 20, 40, 30}, as the bad rows spoil it.
-const char *const kBox = R"({"type": "solid_color", "display": "visible", "color": {"R": 255, "G": 0, "B": 0, "A": 255},
-                             "pos": {"x": 10, "y": 20, "w": 40, "h": 30}})";
+const char *const kBox = kBoxJson;
 
 // The box hidden by its own display, for rules that would show it.
 std::string WithHiddenBox(const std::string &rest) {

@@ -113,6 +113,22 @@ TEST_F(YqConnectMicTest, ACountdownRestartedFromItsOwnUpdateRunsItsFullLength) {
     EXPECT_EQ(view.CountOf("UpdateConnectMicRequestCountdown"), 30u) << "one before the restart, 29 after";
 }
 
+// Leaving the room with a request pending ends its countdown first: no tick
+// reaches the view afterwards and its last-tick cancellation is never sent.
+TEST_F(YqConnectMicTest, LeavingTheRoomEndsAPendingRequestCountdown) {
+    ASSERT_TRUE(ConnectMic()->RequestConnectMic(kMain));
+    ASSERT_TRUE(m_view.WaitFor("UpdateConnectMicRequestCountdown", 5, 10000));
+    Room()->ReleaseRoomData(false);
+    EXPECT_FALSE(ConnectMic()->IsRequestCountdownRunning());
+    const size_t ticks = m_view.CountOf("UpdateConnectMicRequestCountdown");
+    const size_t imCalls = ImSdkControl::Calls().size();
+    // Longer than the rest of the countdown (30 ticks of 20 ms).
+    yqtest::PumpFor(900);
+    EXPECT_EQ(m_view.CountOf("UpdateConnectMicRequestCountdown"), ticks);
+    EXPECT_EQ(Sent("applyCanceled"), 0u);
+    EXPECT_EQ(ImSdkControl::Calls().size(), imCalls) << "nothing reaches IM after it was shut down";
+}
+
 TEST_F(YqConnectMicTest, FailedRequestStillCountsDownAndKeepsThePermission) {
     ImSdkControl::FailNext("TIMMsgSendMessage", 10007, "refused", ImSdkControl::FailMode::Return);
     EXPECT_FALSE(ConnectMic()->RequestConnectMic(kMain));
@@ -368,6 +384,47 @@ TEST_F(YqConnectMicTest, ConcurrentListTickStopAndUninit) {
         stopper.join();
         EXPECT_FALSE(im->GetIsOnline());
     }
+}
+
+// A second teacher goes on stage, then the main teacher leaves it, as the
+// platform's list pushes tell this client. Without a round table the view
+// hears after each change who the other live teacher is; with one only the
+// main teacher's arrivals and departures count.
+class StageChangesTest : public YqConnectMicTest {
+protected:
+    void Run(int roundTable) {
+        LogCapture log;
+        Cache::GetInstance()->Set("YqRoomConfigCache.nIsRoundTableOn", roundTable);
+        Room()->ModifyPermission([roundTable](YqPermission &p) { p.liveType = roundTable == 1 ? 1 : 2; }, false);
+        m_view.Clear();
+        m_room->AddUser("u_peer", "同事", 1, true);
+        m_room->PushUpdate();
+        ASSERT_TRUE(yqtest::PumpUntil([&] { return log.Contains(">>> 刷新列表结束"); }, 15000)) << log.All();
+        ASSERT_TRUE(m_room->SetOnStage(kMain, false));
+        m_room->PushUpdate();
+        ASSERT_TRUE(yqtest::PumpUntil([&] { return log.Count(">>> 刷新列表结束") >= 2; }, 15000)) << log.All();
+        m_leaveLogs = log.Count("Round Tabel Main Teacher Leave Room.");
+    }
+    size_t m_leaveLogs = 0;
+};
+
+TEST_F(StageChangesTest, WithoutRoundTableTheViewLearnsTheOtherLiveTeacher) {
+    Run(0);
+    const auto calls = m_view.CallsOf("UpdateNoRoundTableTeacherLiving");
+    ASSERT_EQ(calls.size(), 2u);
+    // Both teachers on stage: either is the other live teacher.
+    EXPECT_TRUE(calls[0] == "UpdateNoRoundTableTeacherLiving(同事, true)" ||
+                calls[0] == "UpdateNoRoundTableTeacherLiving(王老师, true)")
+        << calls[0];
+    EXPECT_EQ(calls[1], "UpdateNoRoundTableTeacherLiving(同事, true)");
+    EXPECT_EQ(m_leaveLogs, 0u);
+}
+
+TEST_F(StageChangesTest, WithRoundTableOnlyTheMainTeacherCounts) {
+    Run(1);
+    EXPECT_EQ(m_view.CountOf("UpdateNoRoundTableTeacherLiving"), 0u);
+    EXPECT_EQ(m_leaveLogs, 1u);
+    EXPECT_EQ(Room()->GetPermission().eStage, 3);
 }
 
 } // namespace

@@ -199,6 +199,55 @@ TEST_F(ShareStopRemote, StopsAsATable) {
     }
 }
 
+// Leaving the room ends this teacher's share where it may (the screen
+// capture stops) and takes every shared item out of the scene, also the one
+// that the share's own ending keeps (a round-table guest's board); the
+// engine keeps no share source but the room's board.
+TEST_F(ShareStopRemote, LeavingTheRoomReleasesTheSharedMaterial) {
+    struct Case {
+        const char *what;
+        std::function<void(ShareStopRemote &)> share;
+        bool localShared;
+        const char *item;
+        bool captureStopped;
+        bool sourceKept; // the board source lives as long as the room's scenes
+    };
+    const Case cases[] = {
+        {"screen of the main teacher",
+         [](ShareStopRemote &) {
+             SetPermission(2, 1);
+             Preview()->AddRoomSharedCaptureSource(Screen());
+         },
+         true, "RoomSharedScreenSource", true, false},
+        {"round-table guest's board",
+         [](ShareStopRemote &) {
+             SetPermission(1, 1);
+             Preview()->AddRoomSharedBoardSource(Board(), false);
+         },
+         true, "RoomSharedBoardSource", false, true},
+        {"image, share left running",
+         [](ShareStopRemote &t) {
+             SetPermission(2, 1);
+             Preview()->AddLocalRoomSharedSource(t.Image());
+         },
+         false, "RoomSharedImageSource", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Enter();
+        c.share(*this);
+        ASSERT_TRUE(InShared(c.item));
+        sharetest::Log().Clear();
+        Room()->ReleaseRoomData(c.localShared);
+        EXPECT_FALSE(InShared(c.item));
+        EXPECT_TRUE(Preview()->GetSceneManager()->GetSharedList().empty());
+        EXPECT_EQ(c.captureStopped, sharetest::Log().Contains(LOG_INFO, "[TRTC] [ScreenCapture] stopScreenCapture"));
+        OBSSourceAutoRelease source = obs_get_source_by_name(c.item);
+        EXPECT_EQ(c.sourceKept, source != nullptr);
+        YqObsLogic::GetInstance()->LeaveRoom();
+    }
+}
+
 TEST_F(ShareStopRemote, DesktopAudioOnlyWithAScreenShare) {
     Enter();
     Preview()->SetDesktopAudioShared(true);

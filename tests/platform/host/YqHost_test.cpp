@@ -286,6 +286,11 @@ TEST_F(HostFixture, GoesLiveInTheRoomAndEndsTheLive) {
     // The microphone value is the view's: on.
     EXPECT_TRUE(Has(run, R"("camera_on": 1, "mic_on": 1)")) << run.output;
     EXPECT_TRUE(Has(run, R"("video_byterate": 2400, "video_framerate": 15)")) << run.output;
+    // The own camera's overlay: the values it was sent, and its badge on the canvas.
+    ExpectInOrder(run, {"[step] EnterRoom: entered", "[step] Overlay: name ", "[step] Overlay: badge pixel",
+                        "[step] LeaveRoom: state 1"});
+    EXPECT_TRUE(Has(run, ", name badge shown")) << run.output;
+    EXPECT_FALSE(Has(run, "[step] Overlay: name (not sent)")) << run.output;
 }
 
 // A scripted second teacher joins, asks, goes on stage, is muted and leaves;

@@ -230,7 +230,15 @@ void YqImLogic::ApplySelfDisconnect(IYqRoom *view) {
 
 void YqImLogic::NotifyUserEnterOrLeaveRoom(const YqConnectMicUserMap &oldOnStage,
                                            const YqConnectMicUserMap &newOnStage) {
-    if (RoundTable() != 1) {
+    const int roundTable = RoundTable();
+    if (roundTable == 0) {
+        // Without a round table the view shows whether the other teacher is live.
+        if (YqRoomLogic *room = m_pRoomLogic) {
+            room->UpdateNoRoundTableTeacherLiving();
+        }
+        return;
+    }
+    if (roundTable != 1) {
         return;
     }
     const std::string mainId = Cache::GetInstance()->GetString("YqRoomConfigCache.strMainTeacherUserId");

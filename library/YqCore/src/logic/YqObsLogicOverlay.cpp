@@ -5,6 +5,7 @@
 #include "YqLogDef.h"
 #include "YqObsHelperImpl.h"
 #include "YqObsLogic.h"
+#include "YqRemoteImage.h"
 #include "YqTesselSet.h"
 #include "YqTextLookup.h"
 
@@ -15,15 +16,63 @@ namespace {
 constexpr const char *kCameraSource = "RoomSharedCameraSource";
 constexpr const char *kDesktopAudioSource = "RoomDesktopAudioSource";
 
-// Only local files reach the overlay's image loader; an address would make
-// the graphics thread open a stream.
-std::string LocalImage(const std::string &path) {
-    return path.find("://") == std::string::npos ? path : std::string();
+// The avatar the caches hold now for a camera ("" when unknown).
+std::string CurrentAvatar(const std::string &userId, bool isLocalCamera) {
+    if (isLocalCamera) {
+        return Cache::GetInstance()->GetString("YqRoomConfigCache.strWxAvatar");
+    }
+    const auto user = YqLiveRoomCache::GetInstance()->GetConnectMicUserFromList(userId);
+    return user ? user->strAvatar : std::string();
 }
 
-void SetLocalState(YqTesselSet &set, bool refreshName) {
+// Sends the downloaded copy of an avatar address, unless the camera's overlay
+// is gone or its avatar changed while the copy was fetched.
+void ApplyAvatarCopy(const std::string &userId, bool isLocalCamera, const std::string &url, const std::string &path) {
+    if (CurrentAvatar(userId, isLocalCamera) != url) {
+        return;
+    }
+    YqObsLogic *logic = YqObsLogic::GetInstance();
+    YqObsHelperImpl *helper = logic != nullptr ? logic->GetObsHelper() : nullptr;
+    OBSSource filter = helper != nullptr
+                           ? helper->GetFitlerFromSource("tessel_overlay", isLocalCamera ? kCameraSource : userId)
+                           : OBSSource();
+    if (!filter) {
+        return;
+    }
+    YqTesselSet set(filter);
+    set.HeadImage(path.c_str(), true);
+}
+
+// The head picture: a local file as it is; an address only as its copy in
+// the image cache, fetched first when missing. Nothing is sent until there is
+// a file to show (an empty value, a pending or failed download), so the
+// overlay keeps its installed default picture: its loader never opens an
+// address, and an empty path would leave the camera without any head.
+void SetHeadImage(YqTesselSet &set, const std::string &userId, bool isLocalCamera, const std::string &avatar) {
+    if (avatar.empty()) {
+        return;
+    }
+    if (avatar.find("://") == std::string::npos) {
+        set.HeadImage(avatar.c_str(), true);
+        return;
+    }
+    std::string copy;
+    const YqRemoteImage::Result result =
+        YqRemoteImage::Resolve(avatar, copy, [userId, isLocalCamera, avatar](bool ok, const std::string &path) {
+            if (ok) {
+                ApplyAvatarCopy(userId, isLocalCamera, avatar, path);
+            } else {
+                YQ_LOG_WARN("avatar of [%s] not fetched, the default picture stays", userId.c_str());
+            }
+        });
+    if (result == YqRemoteImage::READY) {
+        set.HeadImage(copy.c_str(), true);
+    }
+}
+
+void SetLocalState(YqTesselSet &set, const std::string &userId, bool refreshName) {
     Cache *cache = Cache::GetInstance();
-    set.HeadImage(LocalImage(cache->GetString("YqRoomConfigCache.strWxAvatar")).c_str(), true);
+    SetHeadImage(set, userId, true, cache->GetString("YqRoomConfigCache.strWxAvatar"));
     if (refreshName || cache->GetInt("YqRoomConfigCache.nAliveMode") == 0) {
         const bool training = cache->GetBool("YqLoginCache.bIsTraining");
         set.Name(training ? "" : cache->GetString("YqRoomConfigCache.strWxNickname").c_str());
@@ -48,7 +97,7 @@ void SetRemoteState(YqTesselSet &set, const std::string &userId, bool refreshNam
         tips = YqTextLookup::GetInstance()->Str("YqCommon.WaitEnterRoom");
         leave = true;
     }
-    set.HeadImage(LocalImage(user->strAvatar).c_str(), true);
+    SetHeadImage(set, userId, false, user->strAvatar);
     if (refreshName || cache->GetInt("YqRoomConfigCache.nAliveMode") == 0) {
         set.Name(cache->GetBool("YqLoginCache.bIsTraining") ? "" : user->strUserName.c_str());
     }
@@ -85,7 +134,7 @@ void YqObsLogic::UpdateCameraWaterFilterSourceState(const std::string &userId, b
     }
     YqTesselSet set(filter);
     if (isLocalCamera) {
-        SetLocalState(set, refreshName);
+        SetLocalState(set, userId, refreshName);
     } else {
         SetRemoteState(set, userId, refreshName);
     }

@@ -5,6 +5,7 @@
 #include "YqBusiness.h"
 #include "YqBusinessManager.h"
 #include "YqConfig.h"
+#include "YqConnectMic.h"
 #include "YqImLogic.h"
 #include "YqLiveRoomCache.h"
 #include "YqLogDef.h"
@@ -329,7 +330,11 @@ void YqRoomLogic::UninitTim() {
 
 void YqRoomLogic::ReleaseRoomData(bool localShared) {
     YQ_LOG_INFO("<<< [Destroy] ReleaseRoomData: %d", localShared ? 1 : 0);
-    YQ_LOG_INFO("StopRequestConnectMicTimer: no connect-mic request timer yet");
+    // The countdown goes first: its ticks call the view and its last tick
+    // sends through IM, both of which are gone after this.
+    if (YqConnectMic *connectMic = YqConnectMic::GetInstance()) {
+        connectMic->StopRequestConnectMicTimer();
+    }
     YqLiveRoomCache::GetInstance()->ClearAllRoomCache();
     CancelPushStatePoll(false);
     if (m_pCheckInitRoomTimer) {
@@ -337,6 +342,9 @@ void YqRoomLogic::ReleaseRoomData(bool localShared) {
     }
     RtcLeaveRoom();
     UninitTim();
-    YQ_LOG_INFO("FinishRoomShared(%d), ReleaseSharedSource: no shared material yet", localShared ? 1 : 0);
-    YqPreviewLogic::GetInstance()->ReleaseLinkMicCameraSource();
+    if (YqPreviewLogic *preview = YqPreviewLogic::GetInstance()) {
+        preview->FinishRoomShared(localShared);
+        preview->ReleaseSharedSource();
+        preview->ReleaseLinkMicCameraSource();
+    }
 }

@@ -38,9 +38,10 @@ void YqRoomLogic::GetAdditionalLiveRoomInfoV3(int ret, const std::string &data) 
     roomCache->SetBackgroundInfoCache(YqRoomInfoReader::BackgroundOf(value));
     InitLiveHotAndLikeValue();
     InitRoomData2();
-    // The own camera's overlay state follows with the camera overlay settings.
-    YQ_LOG_INFO("UpdateCameraWaterFilterSourceState(%s, true, true): no camera overlay settings yet",
-                Cache::GetInstance()->GetString("YqRoomConfigCache.strUserId").c_str());
+    // The reply carries the nickname and the avatar: the own camera's overlay shows them now.
+    if (YqObsLogic *obs = YqObsLogic::GetInstance()) {
+        obs->UpdateCameraWaterFilterSourceState(cache->GetString("YqRoomConfigCache.strUserId"), true, true);
+    }
 }
 
 void YqRoomLogic::ConnectSignals() {

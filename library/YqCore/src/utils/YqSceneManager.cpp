@@ -9,6 +9,7 @@
 #include "YqRoomLogic.h"
 #include "YqRtcFrameSizes.h"
 #include "YqSceneGeometry.h"
+#include "YqTesselSet.h"
 
 #include <algorithm>
 #include <mutex>
@@ -88,13 +89,19 @@ void SourceFrameSize(OBSSource source, const std::string &userId, unsigned &widt
     }
 }
 
-// The overlay values of one camera. The overlay writer of the camera filter
-// takes them over; until its plug-in is loaded no camera carries the filter.
-void SendOverlayValues(const std::string &sourceName, const YqSceneGeometry::OverlayScale &scale,
-                       const YqCommonDef::_Yq_RECT &crop, float zoomX, float zoomY) {
-    blog(LOG_DEBUG, "[%s:%d][YqSceneManager::%s] ---> overlay[%s] font=%d crop=(%d, %d, %d, %d) zoom=(%f, %f)",
-         YqLogBaseName(__FILE__), __LINE__, __func__, sourceName.c_str(), scale.fontSizeW, crop.left, crop.right,
-         crop.top, crop.bottom, zoomX, zoomY);
+// The overlay of one camera follows its cell: the crop shifts the name, the
+// badge and the voice icons back into the visible part, the zoom scales them
+// with the cell, and the name box takes the font width of the layout (210,
+// the overlay's own, in landscape). Sent in one emission when the set goes.
+void SendOverlayValues(OBSSource filter, const YqSceneGeometry::OverlayScale &scale, const YqCommonDef::_Yq_RECT &crop,
+                       float zoomA, float zoomB) {
+    YqTesselSet set(std::move(filter));
+    if (scale.fontSizeW > 0) {
+        set.SetFontSizeW(scale.fontSizeW);
+    }
+    set.CropX(crop.left, crop.right);
+    set.CropY(crop.top, crop.bottom);
+    set.Zoom(zoomA, zoomB);
 }
 
 void PostObsTask(std::function<void()> task, const char *name, YqCommonDef::TaskExecType type) {
@@ -599,11 +606,11 @@ bool YqSceneManager::LayoutCameraItem(const std::pair<std::string, _ConnectMicUs
     }
     helper->SetSceneItemCrop(item, obs_sceneitem_crop{crop.left, crop.top, crop.right, crop.bottom});
 
-    if (helper->GetFitlerFromSource(kOverlayFilterId, name)) {
+    if (OBSSource filter = helper->GetFitlerFromSource(kOverlayFilterId, name)) {
         const int layoutMode = preview != nullptr ? preview->GetSharedLayoutMode() : YqCommonDef::UNSET_VIEW;
         const YqSceneGeometry::OverlayScale scale =
             YqSceneGeometry::CameraOverlayScale(portraitLive, count, smallCell, layoutMode, PortraitCamera());
-        SendOverlayValues(name, scale, crop, scale.factor * scaleA, scaleB);
+        SendOverlayValues(filter, scale, crop, scale.factor * scaleA, scaleB);
     }
     return true;
 }

@@ -4,13 +4,16 @@
 #include "TesselText.h"
 #include "YqPluginLog.h"
 
+#include <dlfcn.h>
 #include <graphics/image-file.h>
 #include <graphics/vec2.h>
 #include <graphics/vec3.h>
 #include <graphics/vec4.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -219,13 +222,42 @@ void LoadImage(TesselObject &o) {
     }
 }
 
-void RenewPattern(TesselObject &o) {
+// The largest texture side the graphics device takes, asked once inside the
+// graphics context (the engine draws through GL with its context current).
+// Without an answer, the common limit of current devices.
+int MaxTextureSide() {
+    constexpr int kFallback = 16384;
+    constexpr unsigned kGlMaxTextureSize = 0x0D33;
+    static std::atomic<int> cached{0};
+    int side = cached.load();
+    if (side > 0) {
+        return side;
+    }
+    side = 0;
+    if (void *egl = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
+        using GetProc = void (*(*)(const char *))();
+        using GetIntegerv = void (*)(unsigned, int *);
+        const auto getProc = reinterpret_cast<GetProc>(dlsym(egl, "eglGetProcAddress"));
+        const auto getIntegerv = getProc != nullptr ? reinterpret_cast<GetIntegerv>(getProc("glGetIntegerv")) : nullptr;
+        if (getIntegerv != nullptr) {
+            getIntegerv(kGlMaxTextureSize, &side);
+        }
+        dlclose(egl);
+    }
+    side = side > 0 ? side : kFallback;
+    cached = side;
+    return side;
+}
+
+void RenewPattern(TesselObject &o, bool &dropped) {
     o.pixels.clear();
     if (o.pos.w < 1 || o.pos.h < 1) {
         return;
     }
-    const uint8_t rgba[4] = {o.color.r, o.color.g, o.color.b, o.color.a};
-    o.pixels = TesselPatternPixels(o.pos.w, o.pos.h, o.borderRadius, rgba);
+    if (!TesselPatternAlloc(o, MaxTextureSide())) {
+        dropped = true;
+        return;
+    }
     const uint8_t *data = o.pixels.data();
     o.texture = gs_texture_create(uint32_t(o.pos.w), uint32_t(o.pos.h), GS_RGBA, 1, &data, 0);
     o.vbuf = NewQuadBuffer();
@@ -416,15 +448,36 @@ TesselObjectPtr TesselObjectNew(const char *name, obs_data_t *d, const std::stri
     return o;
 }
 
-void TesselRebuild(TesselObject &o) {
+bool TesselPatternAlloc(TesselObject &o, int maxSide) {
+    o.pixels.clear();
+    // A side the device cannot draw is an allocation that never succeeds.
+    if (o.pos.w > maxSide || o.pos.h > maxSide) {
+        YQ_PLUGIN_LOG(LOG_ERROR, __func__, "[tessel] Failed to malloc pattern(%s) pixels of %dx%d (largest %d)",
+                      o.name.c_str(), o.pos.w, o.pos.h, maxSide);
+        return false;
+    }
+    const uint8_t rgba[4] = {o.color.r, o.color.g, o.color.b, o.color.a};
+    try {
+        o.pixels = TesselPatternPixels(o.pos.w, o.pos.h, o.borderRadius, rgba);
+    } catch (const std::bad_alloc &) {
+        o.pixels = std::vector<uint8_t>();
+        YQ_PLUGIN_LOG(LOG_ERROR, __func__, "[tessel] Failed to malloc pattern(%s) pixels of %dx%d", o.name.c_str(),
+                      o.pos.w, o.pos.h);
+        return false;
+    }
+    return true;
+}
+
+bool TesselRebuild(TesselObject &o) {
     if (o.type == TesselObjectType::SolidColor) {
-        return;
+        return true;
     }
     const bool drawable = o.type != TesselObjectType::Font || TesselFillStrip(o);
     // Without a running engine (unit use) only the pixels are made.
     if (!obs_initialized()) {
-        return;
+        return true;
     }
+    bool dropped = false;
     obs_enter_graphics();
     FreeTextures(o);
     switch (o.type) {
@@ -437,12 +490,13 @@ void TesselRebuild(TesselObject &o) {
         }
         break;
     case TesselObjectType::Pattern:
-        RenewPattern(o);
+        RenewPattern(o, dropped);
         break;
     case TesselObjectType::SolidColor:
         break;
     }
     obs_leave_graphics();
+    return !dropped;
 }
 
 void TesselFreeGraphics(TesselObject &o) {

@@ -72,9 +72,15 @@ using TesselObjectPtr = std::unique_ptr<TesselObject>;
 // image folder is where image names resolve.
 TesselObjectPtr TesselObjectNew(const char *name, obs_data_t *description, const std::string &imageFolder);
 
-// Texture work; each enters the graphics context itself.
-void TesselRebuild(TesselObject &object);
+// Texture work; each enters the graphics context itself. A rebuild answers
+// false when the object has to be dropped: its pixels could not be had.
+bool TesselRebuild(TesselObject &object);
 void TesselFreeGraphics(TesselObject &object);
+
+// Fills a pattern's pixels. False, logged as "[tessel] Failed to malloc ...",
+// when a side passes maxSide (the device's largest texture) or the memory is
+// not there; the pixels are then empty.
+bool TesselPatternAlloc(TesselObject &object, int maxSide);
 
 // Draws a visible object into a picture of width x height.
 void TesselDraw(TesselObject &object, float width, float height);

@@ -38,7 +38,11 @@ TesselContext::~TesselContext() {
     for (auto &o : m_objects) {
         TesselFreeGraphics(*o);
     }
+    for (auto &o : m_dropped) {
+        TesselFreeGraphics(*o);
+    }
     m_objects.clear(); // faces go before the library
+    m_dropped.clear();
     if (m_ftHeld) {
         TesselFreeTypeRelease();
     }
@@ -424,6 +428,7 @@ void TesselContext::Apply(const TesselAction *action) {
 
 void TesselContext::RebuildChanged(const std::vector<std::string> &refs) {
     std::vector<const TesselObject *> rebuilt;
+    std::vector<const TesselObject *> failed;
     for (const std::string &ref : refs) {
         const size_t dot = ref.find('.');
         const std::string name = ref.substr(0, dot);
@@ -444,11 +449,29 @@ void TesselContext::RebuildChanged(const std::vector<std::string> &refs) {
                                 (o->type == TesselObjectType::Font && in(font)) ||
                                 (o->type == TesselObjectType::Pattern && in(pattern));
             if (shapes) {
-                TesselRebuild(*o);
+                if (!TesselRebuild(*o)) {
+                    failed.push_back(o.get());
+                }
                 rebuilt.push_back(o.get());
             }
             break;
         }
+    }
+    Drop(failed);
+}
+
+void TesselContext::Drop(const std::vector<const TesselObject *> &objects) {
+    for (const TesselObject *object : objects) {
+        const auto it = std::find_if(m_objects.begin(), m_objects.end(),
+                                     [object](const TesselObjectPtr &o) { return o.get() == object; });
+        if (it == m_objects.end()) {
+            continue;
+        }
+        YQ_PLUGIN_LOG(LOG_ERROR, __func__, "[tessel] object(%s) dropped", object->name.c_str());
+        // Inputs and rules still point into it: it leaves the drawing list
+        // but lives as long as the context.
+        m_dropped.push_back(std::move(*it));
+        m_objects.erase(it);
     }
 }
 
@@ -508,9 +531,13 @@ bool TesselContext::Evaluate(bool sourceActive) {
 }
 
 void TesselContext::RebuildAll() {
+    std::vector<const TesselObject *> failed;
     for (const auto &o : m_objects) {
-        TesselRebuild(*o);
+        if (!TesselRebuild(*o)) {
+            failed.push_back(o.get());
+        }
     }
+    Drop(failed);
 }
 
 bool TesselContext::Visible(const TesselObject &object) const {

@@ -106,12 +106,16 @@ private:
     TesselValueRef FindPtr(int space, const std::string &name);
     void Apply(const TesselAction *action);
     void RebuildChanged(const std::vector<std::string> &refs);
+    // Takes objects whose rebuild failed out of the drawing list.
+    void Drop(const std::vector<const TesselObject *> &objects);
 
     bool m_ftHeld = false;
     TesselConstants m_constants;
     std::vector<std::unique_ptr<TesselInput>> m_inputs;
     std::vector<std::unique_ptr<TesselVar>> m_vars;
     std::vector<TesselObjectPtr> m_objects;
+    // Objects taken out of drawing; kept because inputs and rules address them.
+    std::vector<TesselObjectPtr> m_dropped;
     std::vector<TesselFunction> m_functions;
     std::vector<std::unique_ptr<TesselAction>> m_actions;
     // Sized at load to every name the actions may write, so it never grows

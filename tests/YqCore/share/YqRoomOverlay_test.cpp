@@ -1,0 +1,169 @@
+// The camera overlays of an entered room: the room-information reply writes
+// the own camera's name, and avatars given as addresses reach the overlay
+// only as their downloaded copies, the installed head picture staying until
+// then.
+#include "ShareTestSupport.h"
+
+#include "YqRemoteImage.h"
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sharetest::ShareTest;
+using yqbackend::BackendResponse;
+
+const testing::Environment *const g_env = testing::AddGlobalTestEnvironment(new sharetest::ShareEngine());
+
+constexpr const char *kRemote = "u-remote";
+
+// The texts of every "input_value" emission on one camera's overlay that
+// carries the name or the head picture.
+class OverlayTexts {
+public:
+    explicit OverlayTexts(const std::string &source)
+        : m_filter(YqObsLogic::GetInstance()->GetObsHelper()->GetFitlerFromSource("tessel_overlay", source)) {
+        if (m_filter) {
+            signal_handler_connect(obs_source_get_signal_handler(m_filter), "input_value", &OverlayTexts::Record, this);
+        }
+    }
+    ~OverlayTexts() {
+        if (m_filter) {
+            signal_handler_disconnect(obs_source_get_signal_handler(m_filter), "input_value", &OverlayTexts::Record,
+                                      this);
+        }
+    }
+    OverlayTexts(const OverlayTexts &) = delete;
+    OverlayTexts &operator=(const OverlayTexts &) = delete;
+
+    bool Attached() const { return bool(m_filter); }
+    // One entry per emission: the key's text, or nothing when it was not sent.
+    std::vector<std::optional<std::string>> Values(const std::string &key) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<std::optional<std::string>> out;
+        for (const auto &emission : m_emissions) {
+            const auto it = emission.find(key);
+            out.push_back(it == emission.end() ? std::nullopt : std::optional<std::string>(it->second));
+        }
+        return out;
+    }
+
+private:
+    static void Record(void *data, calldata_t *cd) {
+        auto *self = static_cast<OverlayTexts *>(data);
+        std::map<std::string, std::string> texts;
+        for (const char *key : {"font_name.text", "image_inactive.path"}) {
+            const char *text = nullptr;
+            if (calldata_get_string(cd, key, &text) && text != nullptr) {
+                texts[key] = text;
+            }
+        }
+        if (texts.empty()) {
+            return; // geometry from a layout pass, which may run at any time
+        }
+        std::lock_guard<std::mutex> lock(self->m_mutex);
+        self->m_emissions.push_back(std::move(texts));
+    }
+
+    OBSSource m_filter;
+    mutable std::mutex m_mutex;
+    std::vector<std::map<std::string, std::string>> m_emissions;
+};
+
+class RoomOverlay : public ShareTest {
+protected:
+    std::string AssetUrl(const std::string &path) const {
+        return "https://" + m_server.HttpsHost("assets.yq.localhost") + path;
+    }
+
+    // A remote teacher on stage with its camera source and overlay, as the stage adds them.
+    void AddRemote(const std::string &avatar) {
+        YqConnectMicUser user;
+        user.strUserId = kRemote;
+        user.strUserName = "远端";
+        user.strAvatar = avatar;
+        user.nOnStage = 1;
+        user.nRoleType = 1;
+        user.nCameraOn = 1;
+        user.nMicOn = 1;
+        YqLiveRoomCache::GetInstance()->SetConnectMicUserListCache({{kRemote, user}});
+        OBSSource source = Helper()->CreateSource("yqrtc_stream_source", kRemote, OBSData());
+        ASSERT_TRUE(source);
+        scenetest::HeldSources().push_back(source);
+        ASSERT_EQ(0, Helper()->AddFilterToSource("tessel_overlay", kRemote, OBSData()));
+    }
+};
+
+TEST_F(RoomOverlay, RoomInformationReplyWritesTheOwnName) {
+    Enter();
+    Cache::GetInstance()->Set("YqRoomConfigCache.strWxAvatar", std::string());
+    ASSERT_TRUE(DrainObs()); // the room's own camera work is done
+    OverlayTexts texts("RoomSharedCameraSource");
+    ASSERT_TRUE(texts.Attached());
+    Room()->GetAdditionalLiveRoomInfoV3(0, R"({"wx_nickname": "李老师"})");
+    // The reply's update is made before it returns.
+    const auto names = texts.Values("font_name.text");
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ("李老师", names[0].value_or("(not sent)"));
+    EXPECT_EQ(std::nullopt, texts.Values("image_inactive.path")[0]) << "no avatar: the default picture stays";
+}
+
+// One row per avatar value, for the own camera and a remote one: what the
+// first update sends, and whether the copy follows once its download ended.
+TEST_F(RoomOverlay, AvatarAddressesReachTheOverlayAsTheirCopies) {
+    struct Row {
+        const char *what;
+        bool local;
+        std::string avatar;
+        bool copied; // the downloaded copy is sent after the first update
+    };
+    yqbackend::AddPngRoute(m_server, "/avatar/own.png", 8, 8, 200, 100, 0);
+    yqbackend::AddPngRoute(m_server, "/avatar/remote.png", 8, 8, 0, 100, 200);
+    m_server.Answer("/avatar/missing.png", BackendResponse::Text("gone", 404));
+    const Row rows[] = {
+        {"own avatar downloaded", true, AssetUrl("/avatar/own.png"), true},
+        {"remote avatar downloaded", false, AssetUrl("/avatar/remote.png"), true},
+        {"failed download", true, AssetUrl("/avatar/missing.png"), false},
+        {"empty avatar", false, "", false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        Enter();
+        ASSERT_TRUE(DrainObs()); // the room's own camera work is done
+        std::error_code ignored;
+        std::filesystem::remove(YqRemoteImage::CachePath(r.avatar), ignored); // no copy from an earlier run
+        const char *source = r.local ? "RoomSharedCameraSource" : kRemote;
+        if (r.local) {
+            Cache::GetInstance()->Set("YqRoomConfigCache.strWxAvatar", r.avatar);
+        } else {
+            AddRemote(r.avatar);
+        }
+        OverlayTexts texts(source);
+        ASSERT_TRUE(texts.Attached());
+        const std::string userId = r.local ? kSelf : kRemote;
+        YqObsLogic::GetInstance()->UpdateCameraWaterFilterSourceState(userId, r.local, true);
+        ASSERT_TRUE(DrainObs()); // the download and what it applies
+        const std::string copy = YqRemoteImage::CachePath(r.avatar);
+        using Paths = std::vector<std::optional<std::string>>;
+        const Paths sent = texts.Values("image_inactive.path");
+        const Paths expected = r.copied ? Paths{std::nullopt, copy} : Paths{std::nullopt};
+        EXPECT_EQ(expected, sent);
+        // The next update finds the copy at once.
+        YqObsLogic::GetInstance()->UpdateCameraWaterFilterSourceState(userId, r.local, true);
+        ASSERT_TRUE(DrainObs());
+        const Paths after = texts.Values("image_inactive.path");
+        ASSERT_EQ(sent.size() + 1, after.size());
+        EXPECT_EQ(r.copied ? std::optional<std::string>(copy) : std::nullopt, after.back());
+        YqLiveRoomCache::GetInstance()->SetConnectMicUserListCache({});
+        Cache::GetInstance()->Set("YqRoomConfigCache.strWxAvatar", std::string());
+        scenetest::HeldSources().clear();
+        YqObsLogic::GetInstance()->LeaveRoom();
+    }
+}
+
+} // namespace
