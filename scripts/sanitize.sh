@@ -3,8 +3,7 @@
 # under it; any report fails the test that caused it.
 #   bash scripts/sanitize.sh address   [ctest args]  -> build-asan, whole suite
 #   bash scripts/sanitize.sh undefined [ctest args]  -> build-ubsan, whole suite
-#   bash scripts/sanitize.sh thread    [ctest args]  -> build-tsan, concurrency,
-#                                                       network and API tests
+#   bash scripts/sanitize.sh thread    [ctest args]  -> build-tsan, whole suite
 # $BUILD_DIR overrides the folder, $JOBS the build's parallel jobs; extra
 # arguments go to ctest (e.g. -R Cache).
 set -euo pipefail
@@ -43,9 +42,5 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp print_suppressions=0 $
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 
 cd "$build"
-if [ $# -eq 0 ] && [ "$kind" = thread ]; then
-  # Every test named "Concurrent...", and the network and API families.
-  set -- -R 'Concurrent|Api|Network|Backend|Http|ThreadPool|AudienceTest|LoginTest'
-fi
 xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" \
   ctest --output-on-failure -j"${JOBS:-$(nproc)}" --timeout 900 "$@"

@@ -10,6 +10,7 @@
 #include "HostRoomView.h"
 #include "ImSdkControl.h"
 #include "RtcEngineControl.h"
+#include "SanitizerSlowdown.h"
 #include "YqAudienceRoutes.h"
 #include "YqBusinessManager.h"
 #include "YqClientConfigRoutes.h"
@@ -132,7 +133,7 @@ protected:
         return n;
     }
     // Waits (pumping events) until the report arrived count times.
-    bool WaitReport(const std::string &topicKey, size_t count = 1, int timeoutMs = 10000) {
+    bool WaitReport(const std::string &topicKey, size_t count = 1, int timeoutMs = ScaledMs(10000)) {
         return PumpUntil([&] { return ReportCount(topicKey) >= count; }, timeoutMs);
     }
     // The custom and extra parameters of the last report with that topic and key.

@@ -32,11 +32,15 @@ YqPreviewLogic *Preview() {
     return YqPreviewLogic::GetInstance();
 }
 
-// The number of receivers of a signal of the backend client.
+// The number of receivers of a signal of the backend client. QObject keeps
+// the count protected: a member pointer named through this subclass reaches
+// it on any QObject, without pretending the client is one of these.
 class ReceiverCount : public QObject {
 public:
     static int Of(const char *signal) {
-        return static_cast<ReceiverCount *>(static_cast<QObject *>(YqNetworkManager::GetInstance()))->receivers(signal);
+        const auto receivers = &ReceiverCount::receivers;
+        const QObject *client = YqNetworkManager::GetInstance();
+        return (client->*receivers)(signal);
     }
 };
 

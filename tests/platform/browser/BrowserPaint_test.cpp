@@ -73,6 +73,9 @@ int StatusOfChild(int exitCode, int signal) {
     const pid_t pid = fork();
     if (pid == 0) {
         if (signal != 0) {
+            // The default action, not a handler a sanitizer installed, so
+            // that the child ends by the signal as an unhandled crash would.
+            std::signal(signal, SIG_DFL);
             raise(signal);
         }
         _exit(exitCode);

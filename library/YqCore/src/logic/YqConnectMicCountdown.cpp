@@ -50,7 +50,9 @@ void Dispose(std::unique_ptr<Poco::Util::Timer> timer) {
         parked.push_back(std::move(timer));
         return;
     }
-    timer->cancel(true);
+    // Destruction stops the timer after a running tick and joins its
+    // thread: no later tick runs. (A waiting cancel first would only add
+    // a wait on an event POCO destroys on whichever thread lets go last.)
     timer.reset();
 }
 

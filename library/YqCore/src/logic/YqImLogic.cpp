@@ -171,12 +171,15 @@ void YqImLogic::StopUpdateConnectList() {
 
 void YqImLogic::DeleteOnlineListTimer() {
     std::unique_ptr<Poco::Util::Timer> timer;
+    Poco::AutoPtr<Poco::Util::TimerTask> task;
     {
         std::lock_guard<std::mutex> lock(m_mtxTimer);
         timer = std::move(m_pOnlineListTimer);
+        task = std::move(m_pOnlineListTask);
     }
     // Joins the timer's thread after a running tick, which only queues a message.
     timer.reset();
+    task.reset();
 }
 
 void YqImLogic::StartOnlineListTimer() {
@@ -190,8 +193,8 @@ void YqImLogic::StartOnlineListTimer() {
     firstMs = firstMs > 0 ? firstMs : kDefaultOnlineListFirstMs;
     periodMs = periodMs > 0 ? periodMs : kDefaultOnlineListPeriodMs;
     m_pOnlineListTimer = std::make_unique<Poco::Util::Timer>();
-    m_pOnlineListTimer->schedule(
-        new Poco::Util::TimerTaskAdapter<YqImLogic>(*this, &YqImLogic::UpdateOnlineListTimeOut), firstMs, periodMs);
+    m_pOnlineListTask = new Poco::Util::TimerTaskAdapter<YqImLogic>(*this, &YqImLogic::UpdateOnlineListTimeOut);
+    m_pOnlineListTimer->schedule(m_pOnlineListTask, firstMs, periodMs);
 }
 
 // ---- Message thread ----

@@ -5,6 +5,7 @@
 #include "YqLiveRoomCache.h"
 #include "YqSingleton.h"
 
+#include <Poco/AutoPtr.h>
 #include <YqIm.h>
 #include <json11.hpp>
 
@@ -131,7 +132,10 @@ private:
     std::mutex m_mtxMsg;
     std::atomic<bool> m_bStopAliveShown{false};
     std::unique_ptr<Poco::Util::Timer> m_pOnlineListTimer;
-    std::mutex m_mtxTimer;                         // the two group-join results race to start the timer
+    // Held until the timer is destroyed, so that the task's last release is
+    // ours, after the timer's thread was joined.
+    Poco::AutoPtr<Poco::Util::TimerTask> m_pOnlineListTask;
+    std::mutex m_mtxTimer; // the two group-join results race to start the timer
     std::atomic<bool> m_bOnlineListStopped{false}; // a stop holds for the session
     std::atomic<bool> m_bUpdateOnlineList{false};
     std::atomic<int> m_nJoinGroupResults{0};
