@@ -375,11 +375,7 @@ void YqPreviewLogic::ShowInfoMsgBox() {
     if (room == nullptr) {
         return;
     }
-    const YqMessageboxModel::YqCommonMessageBoxParams *params = GetYqMessageBoxParams(5);
-    if (params != nullptr) {
-        const YqMessageboxModel::YqCommonMessageBoxParams copy = *params;
-        room->ShowMessageBoxInfoView(copy);
-    }
+    room->ShowMessageBoxInfoView(GetYqMessageBoxParams(YqMessageboxModel::MSGBOX_STOP_SHARED_WIN));
 }
 
 void YqPreviewLogic::UpdateBoardCurrentColor() {

@@ -269,7 +269,7 @@ bool YqRoomLogic::BackendStartLive() {
                                          QString("General business interface"), nullptr);
                 Report("mivora:network", "network_backend_timeout", {{"scene", "start_live"}});
             } else if (result < 0 && view != nullptr) {
-                view->ShowMessageBox(*GetYqMessageBoxParams(YqMessageboxModel::MSGBOX_BUSINESS_API_ABNORMAL));
+                view->ShowMessageBox(GetYqMessageBoxParams(YqMessageboxModel::MSGBOX_BUSINESS_API_ABNORMAL));
             }
             ModifyPermission([](YqPermission &permission) { permission.eStream = 0; }, false);
             emit sigStartLiveFailed(result);
@@ -289,9 +289,9 @@ bool YqRoomLogic::BackendStartLive() {
         }
         if (row != nullptr) {
             if (row->result == 26101) {
-                ShowMessageBoxInfoView(*GetYqMessageBoxParams(row->box));
+                ShowMessageBoxInfoView(GetYqMessageBoxParams(row->box));
             } else if (shownHere) {
-                m_pRoomView.load()->ShowMessageBox(*GetYqMessageBoxParams(row->box));
+                m_pRoomView.load()->ShowMessageBox(GetYqMessageBoxParams(row->box));
             }
             YqUtils::ALiveLinkReport(kStartTopic, row->key, {}, "");
         } else if (shownHere) {
