@@ -441,8 +441,10 @@ public:
             courseSize = Preview()->GetCourseSize();
             return;
         }
-        if (uiBusy.WaitFor(std::chrono::milliseconds(kWaitMs))) {
-            m_pUi->Call([this] { courseSize = Preview()->GetCourseSize(); }, std::chrono::milliseconds(kWaitMs));
+        // The hand-off outlasts every bound of the test, as a blocking call would.
+        const auto bound = std::chrono::milliseconds(3 * kWaitMs);
+        if (uiBusy.WaitFor(bound)) {
+            m_pUi->Call([this] { courseSize = Preview()->GetCourseSize(); }, bound);
         }
     }
     yqtest::HandOffThread::Flag entered;
