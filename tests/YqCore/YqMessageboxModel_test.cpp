@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace YqMessageboxModel;
 namespace fs = std::filesystem;
@@ -41,23 +44,22 @@ protected:
 
 // Runs in its own process under ctest, so the table starts empty.
 TEST_F(YqMessageboxModelTest, UnknownTypeFallsBackToEntryZero) {
-    YqCommonMessageBoxParams *before = GetYqMessageBoxParams(4);
-    ASSERT_NE(before, nullptr);
-    EXPECT_EQ(before->nType, 4);
-    EXPECT_EQ(before->strTitle, "");
+    const YqCommonMessageBoxParams before = GetYqMessageBoxParams(4);
+    EXPECT_EQ(before.nType, 4);
+    EXPECT_EQ(before.strTitle, "");
+    EXPECT_EQ(before.nBoxStyle, 0);
 
     BuildIn("zh-CN");
-    YqCommonMessageBoxParams *zero = GetYqMessageBoxParams(0);
-    EXPECT_EQ(zero->nBoxStyle, 2);
+    const YqCommonMessageBoxParams zero = GetYqMessageBoxParams(0);
+    EXPECT_EQ(zero.nBoxStyle, 2);
     for (int type : {4, 1, 100, -3}) {
-        YqCommonMessageBoxParams *entry = GetYqMessageBoxParams(type);
-        EXPECT_EQ(entry, zero) << type;
-        EXPECT_EQ(entry->nType, type);
-        EXPECT_EQ(entry->nBoxStyle, 2);
-        EXPECT_TRUE(entry->strTitle.empty() && entry->strContent.empty() && entry->strConfirmText.empty());
-        EXPECT_FALSE(entry->bBoxFlag);
+        const YqCommonMessageBoxParams entry = GetYqMessageBoxParams(type);
+        EXPECT_EQ(entry.nType, type);
+        EXPECT_EQ(entry.nBoxStyle, 2);
+        EXPECT_TRUE(entry.strTitle.empty() && entry.strContent.empty() && entry.strConfirmText.empty());
+        EXPECT_FALSE(entry.bBoxFlag);
     }
-    EXPECT_EQ(GetYqMessageBoxParams(4)->nType, 4);
+    EXPECT_EQ(GetYqMessageBoxParams(4).nType, 4);
 }
 
 TEST_F(YqMessageboxModelTest, EntriesCarryTheirTextsStyleFlagAndTag) {
@@ -90,7 +92,7 @@ TEST_F(YqMessageboxModelTest, EntriesCarryTheirTextsStyleFlagAndTag) {
         {73, "Switching the language needs a restart. Restart now?", "", "Confirm", "Cancel", 3, false, ""},
     };
     for (const Case &c : cases) {
-        const YqCommonMessageBoxParams &entry = *GetYqMessageBoxParams(c.type);
+        const YqCommonMessageBoxParams entry = GetYqMessageBoxParams(c.type);
         EXPECT_EQ(entry.nType, c.type);
         EXPECT_EQ(entry.strTitle, c.title) << c.type;
         EXPECT_EQ(entry.strContent, c.content) << c.type;
@@ -105,17 +107,17 @@ TEST_F(YqMessageboxModelTest, EntriesCarryTheirTextsStyleFlagAndTag) {
         EXPECT_FALSE(entry.fnCallback1 || entry.fnCallback2 || entry.fnCallback3);
     }
     for (int type : {10, 11}) {
-        const YqCommonMessageBoxParams &same = *GetYqMessageBoxParams(type);
-        const YqCommonMessageBoxParams &six = *GetYqMessageBoxParams(6);
+        const YqCommonMessageBoxParams same = GetYqMessageBoxParams(type);
+        const YqCommonMessageBoxParams six = GetYqMessageBoxParams(6);
         EXPECT_EQ(same.nType, type);
         EXPECT_EQ(same.strTitle, six.strTitle);
         EXPECT_EQ(same.strContent, six.strContent);
         EXPECT_EQ(same.strConfirmText, six.strConfirmText);
         EXPECT_EQ(same.strCancelText, six.strCancelText);
     }
-    EXPECT_EQ(GetYqMessageBoxParams(21)->strImagePath, ":/res/img/Room/MacAccess/mac_access_camera_401x281.png");
-    EXPECT_EQ(GetYqMessageBoxParams(26)->strImagePath, ":/res/img/Room/MacAccess/mac_access_microphone_401x281.png");
-    EXPECT_EQ(GetYqMessageBoxParams(20)->strImagePath, "");
+    EXPECT_EQ(GetYqMessageBoxParams(21).strImagePath, ":/res/img/Room/MacAccess/mac_access_camera_401x281.png");
+    EXPECT_EQ(GetYqMessageBoxParams(26).strImagePath, ":/res/img/Room/MacAccess/mac_access_microphone_401x281.png");
+    EXPECT_EQ(GetYqMessageBoxParams(20).strImagePath, "");
 }
 
 TEST_F(YqMessageboxModelTest, LanguageWithoutAKeyShowsTheKey) {
@@ -131,14 +133,14 @@ TEST_F(YqMessageboxModelTest, LanguageWithoutAKeyShowsTheKey) {
     fs::remove(locale);
     EXPECT_EQ(YqTextLookup::GetInstance()->GetCurLang(), YqCommonDef::LANGUAGE_UNKNOWN);
     for (int type : {5, 8, 13, 14, 15, 22, 33, 34, 70}) {
-        EXPECT_EQ(GetYqMessageBoxParams(type)->strConfirmText, "YqRoom.knowBtn") << type;
+        EXPECT_EQ(GetYqMessageBoxParams(type).strConfirmText, "YqRoom.knowBtn") << type;
     }
-    EXPECT_EQ(GetYqMessageBoxParams(33)->strTitle, "Weak");
+    EXPECT_EQ(GetYqMessageBoxParams(33).strTitle, "Weak");
 }
 
 TEST_F(YqMessageboxModelTest, CopiesKeepCallbacksTheTableKeepsNone) {
     BuildIn("zh-CN");
-    YqCommonMessageBoxParams copy = *GetYqMessageBoxParams(MSGBOX_START_LIVE_ERR);
+    YqCommonMessageBoxParams copy = GetYqMessageBoxParams(MSGBOX_START_LIVE_ERR);
     int called = -1;
     copy.fnCallback1 = [&called](YqCommonMessageBoxType type) { called = type; };
     YqCommonMessageBoxParams second(copy);
@@ -147,11 +149,59 @@ TEST_F(YqMessageboxModelTest, CopiesKeepCallbacksTheTableKeepsNone) {
     ASSERT_TRUE(third.fnCallback1);
     third.fnCallback1(third.nType);
     EXPECT_EQ(called, MSGBOX_START_LIVE_ERR);
-    EXPECT_FALSE(GetYqMessageBoxParams(MSGBOX_START_LIVE_ERR)->fnCallback1);
+    EXPECT_FALSE(GetYqMessageBoxParams(MSGBOX_START_LIVE_ERR).fnCallback1);
     EXPECT_EQ(third.strTitle, "开播失败");
 
     const YqCommonMessageBoxParams blank;
     EXPECT_EQ(blank.nType, 0);
     EXPECT_EQ(blank.nBoxStyle, 0);
     EXPECT_TRUE(blank.qsSceneTag.isEmpty());
+}
+
+// A language change rebuilds the table while other threads take entries:
+// every copy is whole and in one language.
+TEST_F(YqMessageboxModelTest, ConcurrentLanguageChangesHandOutWholeEntries) {
+    const int types[] = {MSGBOX_START_LIVE_ERR, MSGBOX_BUSINESS_API_ABNORMAL, MSGBOX_CAMERA_ACCESS, 4};
+    std::vector<YqCommonMessageBoxParams> english;
+    std::vector<YqCommonMessageBoxParams> chinese;
+    BuildIn("en-US");
+    for (const int type : types) {
+        english.push_back(GetYqMessageBoxParams(type));
+    }
+    BuildIn("zh-CN");
+    for (const int type : types) {
+        chinese.push_back(GetYqMessageBoxParams(type));
+    }
+    ASSERT_NE(english[0].strTitle, chinese[0].strTitle);
+    const auto same = [](const YqCommonMessageBoxParams &a, const YqCommonMessageBoxParams &b) {
+        return a.nType == b.nType && a.strTitle == b.strTitle && a.strContent == b.strContent &&
+               a.strConfirmText == b.strConfirmText && a.strCancelText == b.strCancelText &&
+               a.nBoxStyle == b.nBoxStyle && a.qsSceneTag == b.qsSceneTag;
+    };
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::atomic<long> taken{0};
+    std::vector<std::thread> readers;
+    for (int reader = 0; reader < 4; ++reader) {
+        readers.emplace_back([&] {
+            while (!stop) {
+                for (size_t i = 0; i < english.size(); ++i) {
+                    const YqCommonMessageBoxParams entry = GetYqMessageBoxParams(types[i]);
+                    if (!same(entry, english[i]) && !same(entry, chinese[i])) {
+                        ++torn;
+                    }
+                    ++taken;
+                }
+            }
+        });
+    }
+    for (int round = 0; round < 100; ++round) {
+        BuildIn(round % 2 == 0 ? "en-US" : "zh-CN");
+    }
+    stop = true;
+    for (std::thread &reader : readers) {
+        reader.join();
+    }
+    EXPECT_GT(taken.load(), 0);
+    EXPECT_EQ(torn.load(), 0);
 }

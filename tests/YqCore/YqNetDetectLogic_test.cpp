@@ -3,6 +3,7 @@
 #include "YqNetDetectLogic.h"
 
 #include "BackendServer.h"
+#include "HandOffThread.h"
 #include "NetworkTestEnv.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -328,4 +331,129 @@ TEST(NetDetectCopyTest, CopiesTakeTheViewList) {
     logic->Dettach(&view);
     copy = *logic;
     EXPECT_EQ(copy.ViewCount(), 0u);
+}
+
+namespace {
+
+constexpr auto kBound = std::chrono::seconds(10);
+// A view's blocking hand-off outlasts every bound of the test.
+constexpr auto kViewBound = std::chrono::seconds(60);
+
+// Hands each result to its own thread with a blocking call, the way a view
+// moves a call to its user-interface thread, once that thread is busy with
+// the work it was given before.
+class HandingView : public IYqNetDetect {
+public:
+    HandingView(yqtest::HandOffThread &ui, yqtest::HandOffThread::Flag &uiBusy) : m_ui(ui), m_uiBusy(uiBusy) {}
+    void Show() override {}
+    void UpdateDetectResult(YqNetworkDetectStep, int result) override {
+        entered.Set();
+        if (m_uiBusy.WaitFor(kViewBound)) {
+            m_ui.Call([this, result] { shown = result; }, kViewBound);
+        }
+    }
+    yqtest::HandOffThread::Flag entered;
+    std::atomic<int> shown{0};
+
+private:
+    yqtest::HandOffThread &m_ui;
+    yqtest::HandOffThread::Flag &m_uiBusy;
+};
+
+} // namespace
+
+// A result handed to the view's own thread while that thread attaches and
+// detaches views: neither waits for the other. Everything lives on the heap,
+// since a deadlock would keep it in use for good.
+TEST(NetDetectLockTest, AViewWaitingForItsThreadNeverBlocksThatThreadsAttachAndDettach) {
+    auto *logic = new YqNetDetectLogic(*YqNetDetectLogic::GetInstance());
+    auto *ui = new yqtest::HandOffThread();
+    auto *uiBusy = new yqtest::HandOffThread::Flag();
+    auto *uiDone = new yqtest::HandOffThread::Flag();
+    auto *view = new HandingView(*ui, *uiBusy);
+    auto *other = new RecordingView();
+    logic->SetRttProber([](const std::string &, int) { return 7; });
+    logic->Attach(view);
+    auto *delivered = new yqtest::HandOffThread::Flag();
+    auto *worker = new std::thread([logic, view, delivered] {
+        logic->CalculatePingRtt("x", view);
+        delivered->Set();
+    });
+    ASSERT_TRUE(view->entered.WaitFor(kBound));
+    ui->Post([logic, other, uiBusy, uiDone] {
+        uiBusy->Set();
+        logic->Attach(other);
+        logic->Dettach(other);
+        uiDone->Set();
+    });
+    const bool finished = uiDone->WaitFor(kBound) && delivered->WaitFor(kBound);
+    ASSERT_TRUE(finished) << "the view's thread and the delivering thread wait for each other";
+    worker->join();
+    EXPECT_EQ(view->shown.load(), 7);
+    EXPECT_EQ(other->Count(), 0u);
+    logic->Dettach(view);
+    delete worker;
+    delete delivered;
+    delete other;
+    delete view;
+    delete uiDone;
+    delete uiBusy;
+    delete ui;
+    delete logic;
+}
+
+// Dettach from another thread while the view's result is being delivered
+// returns only after that call ended; the view is never called afterwards
+// (its second entry may still be served before the Dettach took it away).
+TEST(NetDetectLockTest, DettachReturnsOnlyAfterARunningResultEnded) {
+    class BlockingView : public IYqNetDetect {
+    public:
+        void Show() override {}
+        void UpdateDetectResult(YqNetworkDetectStep, int) override {
+            std::unique_lock<std::mutex> lock(mutex);
+            calls += detachReturned ? 100 : 1;
+            entered = true;
+            changed.notify_all();
+            changed.wait_for(lock, kBound, [this] { return released; });
+            order.push_back("call ended");
+        }
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool released = false;
+        bool detachReturned = false;
+        int calls = 0;
+        std::vector<std::string> order;
+    };
+    YqNetDetectLogic logic(*YqNetDetectLogic::GetInstance());
+    BlockingView view;
+    logic.SetRttProber([](const std::string &, int) { return 1; });
+    logic.Attach(&view);
+    logic.Attach(&view);
+    std::thread worker([&] { logic.CalculatePingRtt("x", &view); });
+    {
+        std::unique_lock<std::mutex> lock(view.mutex);
+        ASSERT_TRUE(view.changed.wait_for(lock, kBound, [&] { return view.entered; }));
+    }
+    yqtest::HandOffThread::Flag detaching;
+    std::thread detacher([&] {
+        detaching.Set();
+        logic.Dettach(&view);
+        std::lock_guard<std::mutex> lock(view.mutex);
+        view.order.push_back("detached");
+        view.detachReturned = true;
+    });
+    ASSERT_TRUE(detaching.WaitFor(kBound));
+    {
+        std::lock_guard<std::mutex> lock(view.mutex);
+        view.released = true;
+    }
+    view.changed.notify_all();
+    worker.join();
+    detacher.join();
+    logic.CalculatePingRtt("x", &view);
+    ASSERT_GE(view.order.size(), 2u);
+    EXPECT_EQ(view.order.front(), "call ended");
+    EXPECT_EQ(view.order.back(), "detached");
+    EXPECT_LT(view.calls, 100) << "called after Dettach returned";
 }

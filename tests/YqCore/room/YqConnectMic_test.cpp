@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -359,6 +360,50 @@ TEST_F(YqConnectMicTest, ConcurrentCountdownStartStopTickDetach) {
     const size_t ticks = m_view.CountOf("UpdateConnectMicRequestCountdown");
     yqtest::PumpFor(100);
     EXPECT_EQ(m_view.CountOf("UpdateConnectMicRequestCountdown"), ticks) << "a stopped countdown never ticks";
+}
+
+// A countdown stopped or restarted from its own tick (the view or a
+// cancellation called back there) keeps its timer only until that tick has
+// returned; a restart keeps the new countdown running.
+TEST_F(YqConnectMicTest, ATimerStoppedOrRestartedFromItsOwnTickIsReleased) {
+    class TickingView : public HostRoomView {
+    public:
+        void UpdateConnectMicRequestCountdown(int remaining, int elapsed) override {
+            HostRoomView::UpdateConnectMicRequestCountdown(remaining, elapsed);
+            if (elapsed == 2 && !acted.exchange(true)) {
+                action();
+            }
+        }
+        std::function<void()> action;
+        std::atomic<bool> acted{false};
+    };
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "restarted" : "stopped");
+        ConnectMic()->StopRequestConnectMicTimer();
+        ASSERT_TRUE(yqtest::PumpUntil([] { return YqConnectMic::LiveCountdownTimers() == 0; }));
+        TickingView view;
+        view.action = [restart] {
+            if (restart) {
+                ConnectMic()->StartRequestConnectMicTimer();
+            } else {
+                ConnectMic()->StopRequestConnectMicTimer();
+            }
+        };
+        ConnectMic()->Attach(&view, Room());
+        ConnectMic()->StartRequestConnectMicTimer();
+        ASSERT_TRUE(yqtest::PumpUntil([&view] { return view.acted.load(); }));
+        EXPECT_TRUE(yqtest::PumpUntil([restart] { return YqConnectMic::LiveCountdownTimers() == (restart ? 1 : 0); }))
+            << YqConnectMic::LiveCountdownTimers();
+        EXPECT_EQ(ConnectMic()->IsRequestCountdownRunning(), restart);
+        if (restart) {
+            const size_t ticks = view.CountOf("UpdateConnectMicRequestCountdown");
+            EXPECT_TRUE(yqtest::PumpUntil([&] { return view.CountOf("UpdateConnectMicRequestCountdown") > ticks; }))
+                << "the new countdown ticks";
+        }
+        ConnectMic()->Detach();
+        EXPECT_EQ(YqConnectMic::LiveCountdownTimers(), 0);
+        ConnectMic()->Attach(&m_view, Room());
+    }
 }
 
 // The list timer ticks while it is stopped and the session ends.

@@ -351,7 +351,7 @@ TEST_F(PreviewTemplate, BothFailingAfterALayoutSwitchShowsTheLayoutBoxAndNoThird
     Preview()->SetSharedLayoutMode(YqCommonDef::TOP_STRIP_VIEW); // last scene change: layout
     ASSERT_TRUE(yqtest::PumpUntil([this] { return m_view.CountOf("ShowMessageBox") == 1; }, kWaitMs))
         << TemplateLines(log);
-    EXPECT_EQ("ShowMessageBox(" + GetYqMessageBoxParams(3)->strTitle + ")", m_view.CallsOf("ShowMessageBox")[0]);
+    EXPECT_EQ("ShowMessageBox(" + GetYqMessageBoxParams(3).strTitle + ")", m_view.CallsOf("ShowMessageBox")[0]);
     EXPECT_TRUE(WaitReport("startLive:coreAPI/update_template_failure", 2));
     EXPECT_TRUE(WaitReport("alive:common/update_template_request_failure"));
     EXPECT_TRUE(log.Contains("切换布局更新混流模板失败"));

@@ -3,6 +3,7 @@
 // notification reaches under which sharing state, the meta methods, and
 // views detached while another thread notifies.
 #include "Cache.h"
+#include "HandOffThread.h"
 #include "HostPreviewView.h"
 #include "LogCapture.h"
 #include "NetworkTestEnv.h"
@@ -17,7 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -424,4 +428,89 @@ TEST_F(PreviewViews, ConcurrentAttachDetachWhileAnotherThreadNotifies) {
     notifier.join();
     Preview()->NotifyUpdateDisplayOperateEnable(YqCommonDef::DISPLAY_ENABLE_CAMERA_PIP, true);
     EXPECT_EQ(0u, m_views[0].CountOf("UpdateDisplayOperateEnable(1, true)")) << "key 0 was detached last";
+}
+
+namespace {
+
+// A view whose display call reaches the courseware view through the preview
+// logic (a layout pass asking for the course size) on its own thread, or
+// first hands that work to its user-interface thread with a blocking call.
+class ReachingView : public HostPreviewView {
+public:
+    explicit ReachingView(yqtest::HandOffThread *ui = nullptr) : m_pUi(ui) {}
+    void UpdateDisplayOperateEnable(YqCommonDef::_DISPLAY_ENABLE_TYPE type, bool enable) override {
+        HostPreviewView::UpdateDisplayOperateEnable(type, enable);
+        entered.Set();
+        if (m_pUi == nullptr) {
+            courseSize = Preview()->GetCourseSize();
+            return;
+        }
+        // The hand-off outlasts every bound of the test, as a blocking call would.
+        const auto bound = std::chrono::milliseconds(3 * kWaitMs);
+        if (uiBusy.WaitFor(bound)) {
+            m_pUi->Call([this] { courseSize = Preview()->GetCourseSize(); }, bound);
+        }
+    }
+    yqtest::HandOffThread::Flag entered;
+    yqtest::HandOffThread::Flag uiBusy;
+    QSize courseSize;
+
+private:
+    yqtest::HandOffThread *m_pUi;
+};
+
+// A deadlock keeps the preview logic's views locked for good: nothing after
+// it could run, the fixture's own tear-down included.
+void EndOnDeadlock(bool finished, const char *what) {
+    if (!finished) {
+        std::fprintf(stderr, "deadlock: %s\n", what);
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+}
+
+} // namespace
+
+// A view call reaching another view through the preview logic, on the same
+// thread or through the view's own thread while that thread attaches and
+// detaches views: views are called outside the view lock.
+TEST_F(PreviewViews, AViewCallMayReachAnotherViewOnItsOwnOrItsUserInterfaceThread) {
+    m_views[1].SetCourseSize(QSize(640, 360));
+    for (const bool handOff : {false, true}) {
+        SCOPED_TRACE(handOff ? "through its user-interface thread" : "on its own thread");
+        // On the heap: a deadlock would keep them in use for good.
+        auto *ui = handOff ? new yqtest::HandOffThread() : nullptr;
+        auto *view = new ReachingView(ui);
+        auto *other = new HostPreviewView();
+        auto *delivered = new yqtest::HandOffThread::Flag();
+        Preview()->Attach(view, YqCommonDef::PREVIEW_MAIN);
+        auto *notifier = new std::thread([delivered] {
+            Preview()->NotifyUpdateDisplayOperateEnable(YqCommonDef::DISPLAY_ENABLE_BOARD_COURSE, true);
+            delivered->Set();
+        });
+        ASSERT_TRUE(view->entered.WaitFor(std::chrono::milliseconds(kWaitMs)));
+        if (ui != nullptr) {
+            auto *uiDone = new yqtest::HandOffThread::Flag();
+            ui->Post([view, other, uiDone] {
+                view->uiBusy.Set();
+                Preview()->Attach(other, YqCommonDef::PREVIEW_PEN_TOOL);
+                Preview()->Detach(other);
+                uiDone->Set();
+            });
+            EndOnDeadlock(uiDone->WaitFor(std::chrono::milliseconds(kWaitMs)),
+                          "attach and detach on the view's thread");
+            delete uiDone;
+        }
+        EndOnDeadlock(delivered->WaitFor(std::chrono::milliseconds(kWaitMs)), "a view call reaching another view");
+        notifier->join();
+        EXPECT_EQ(view->courseSize, QSize(640, 360));
+        EXPECT_EQ(m_views[1].CountOf("GetCourseSize()"), 1u);
+        m_views[1].Clear();
+        Preview()->Detach(view);
+        delete notifier;
+        delete delivered;
+        delete other;
+        delete view;
+        delete ui;
+    }
 }

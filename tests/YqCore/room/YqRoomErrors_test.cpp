@@ -178,7 +178,7 @@ TEST_F(YqRoomErrorsTest, DeviceBoxesAreCopiesWhoseSecondButtonReports) {
     const auto boxes = m_boxView.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].nType, YqMessageboxModel::MSGBOX_MIC_ABNORMAL);
-    EXPECT_FALSE(GetYqMessageBoxParams(YqMessageboxModel::MSGBOX_MIC_ABNORMAL)->fnCallback2)
+    EXPECT_FALSE(GetYqMessageBoxParams(YqMessageboxModel::MSGBOX_MIC_ABNORMAL).fnCallback2)
         << "the table's own entry is left alone";
     ASSERT_TRUE(boxes[0].fnCallback2);
     EXPECT_EQ(ReportCount("error_device_abnormality/microphone_abnormality_know"), 0u);

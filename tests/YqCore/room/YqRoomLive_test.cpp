@@ -5,6 +5,7 @@
 
 #include "YqTextLookup.h"
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -313,34 +314,57 @@ TEST_F(YqRoomLiveTest, PushWithoutViewCountsOnceTheLimitPasses) {
 
 // ---- Leaving while the live starts ----
 
-TEST_F(YqRoomLiveTest, LeavingWhileTheTeacherIsSetWaitsForThatRequestOnly) {
-    Enter();
-    BackendResponse hang = BackendResponse::Envelope("{}");
-    hang.bHang = true;
-    m_server.AnswerNext(kSetTeacher, hang, 1);
-    const size_t teachers = m_server.CountFor(kSetTeacher);
-    const size_t lecturers = m_server.CountFor(kLecturer);
-    const size_t left = ReportCount("startLive:coreAPI/start_live_button_clicked_failure");
-    ASSERT_TRUE(Room()->StartLive());
-    ASSERT_TRUE(yqtest::PumpUntil([&] { return CountSince(kSetTeacher, teachers) == 1; }));
-    std::atomic<bool> returned{false};
-    std::thread leaver([&returned] {
-        Room()->SetRoomState(ENTER_STATE_LEAVING);
-        returned = true;
-    });
-    ASSERT_TRUE(yqtest::PumpUntil([] { return Room()->PendingRoomState() == ENTER_STATE_LEAVING; }));
-    EXPECT_FALSE(returned.load()) << "the writer waits for the running request";
-    m_server.ReleaseHangs();
-    ASSERT_TRUE(yqtest::PumpUntil([&returned] { return returned.load(); }, 20000));
-    leaver.join();
-    EXPECT_TRUE(DrainQueues());
-    EXPECT_EQ(CountSince(kLecturer, lecturers), 0u);
-    EXPECT_EQ(m_boxView.CountOf("ShowStartLiveError"), 0u);
-    EXPECT_TRUE(WaitReport("startLive:coreAPI/start_live_button_clicked_failure", left + 1));
-    EXPECT_NE(LastReport("startLive:coreAPI/start_live_button_clicked_failure")["params"]["custom_params"]
-                  .string_value()
-                  .find("the user has left the livestream room"),
-              std::string::npos);
+// A leave while a request of the start hangs ends that request: the leave
+// returns long before the request's time-outs would (2 s each; the first
+// road is tried twice, then the second road), and the start sends nothing
+// more, shows nothing and reports that the teacher left.
+TEST_F(YqRoomLiveTest, LeavingWhileAStartRequestHangsEndsThatRequest) {
+    struct Row {
+        const char *path; // never answers
+        size_t leaveAt;   // the leave comes once this many of its requests arrived
+    };
+    const Row rows[] = {{kSetTeacher, 1}, {kLecturer, 1}, {kStart, 1}, {kStart, 3}};
+    const auto startRequests = [this] {
+        return m_server.CountFor(kSetTeacher) + m_server.CountFor(kLecturer) + m_server.CountFor(kStart);
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.path) + " #" + std::to_string(row.leaveAt));
+        Enter();
+        {
+            std::lock_guard<std::mutex> lock(m_failedMutex);
+            m_failedCodes.clear();
+        }
+        BackendResponse hang = BackendResponse::Envelope("{}");
+        hang.bHang = true;
+        m_server.AnswerNext(row.path, hang, static_cast<int>(row.leaveAt));
+        const size_t before = m_server.CountFor(row.path);
+        const size_t left = ReportCount("startLive:coreAPI/start_live_button_clicked_failure");
+        ASSERT_TRUE(Room()->StartLive());
+        ASSERT_TRUE(yqtest::PumpUntil([&] { return CountSince(row.path, before) == row.leaveAt; }, 20000));
+        const size_t atLeave = startRequests();
+        std::atomic<bool> returned{false};
+        std::thread leaver([&returned] {
+            Room()->SetRoomState(ENTER_STATE_LEAVING);
+            returned = true;
+        });
+        EXPECT_TRUE(yqtest::PumpUntil([&returned] { return returned.load(); }, 3000))
+            << "the leave waited for the hanging request";
+        m_server.ReleaseHangs();
+        ASSERT_TRUE(yqtest::PumpUntil([&returned] { return returned.load(); }, 30000));
+        leaver.join();
+        // The start task has ended: the leave waited for it.
+        EXPECT_EQ(startRequests(), atLeave) << "nothing of the start after the leave";
+        EXPECT_TRUE(DrainQueues());
+        EXPECT_EQ(m_boxView.CountOf("ShowStartLiveError"), 0u);
+        EXPECT_TRUE(m_boxView.BoxTypes().empty());
+        EXPECT_EQ(m_boxView.CountOf("ShowToastStrongMsg"), 0u);
+        EXPECT_TRUE(FailedCodes().empty());
+        EXPECT_TRUE(WaitReport("startLive:coreAPI/start_live_button_clicked_failure", left + 1));
+        EXPECT_NE(LastReport("startLive:coreAPI/start_live_button_clicked_failure")["params"]["custom_params"]
+                      .string_value()
+                      .find("the user has left the livestream room"),
+                  std::string::npos);
+    }
 }
 
 } // namespace

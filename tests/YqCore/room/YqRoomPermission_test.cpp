@@ -258,7 +258,7 @@ TEST_F(YqRoomPermission, AccessBoxesReportOpenTheSettingsPageAndTurnTheSwitchOff
         EXPECT_EQ(m_view.CallsOf("UpdateLocalDeviceSwitch"), std::vector<std::string>{row.switchCall});
         ASSERT_TRUE(WaitReport(topic + "_access_not_open"));
         const YqMessageboxModel::YqCommonMessageBoxParams box = m_view.LastMessageBoxParams();
-        EXPECT_EQ(box.strTitle, GetYqMessageBoxParams(row.box)->strTitle);
+        EXPECT_EQ(box.strTitle, GetYqMessageBoxParams(row.box).strTitle);
         ASSERT_TRUE(box.fnCallback1 && box.fnCallback2);
         box.fnCallback1(YqMessageboxModel::MSGBOX_DEFAULT);
         ASSERT_TRUE(WaitReport(topic + "_access_know"));

@@ -58,6 +58,9 @@ public:
     void StopRequestConnectMicTimer();
     // True while a request countdown runs (tests and the room release).
     bool IsRequestCountdownRunning() const;
+    // Countdown timers not yet destroyed. One stopped or replaced from its
+    // own tick goes once that tick has returned.
+    static int LiveCountdownTimers();
 
     // Ticks of a request countdown before it gives up, and the tick period.
     static constexpr int kRequestTicks = 30;

@@ -7,7 +7,13 @@
 #include <Poco/Util/Timer.h>
 #include <Poco/Util/TimerTask.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,30 +36,79 @@ int TickMs() {
     return ms > 0 ? ms : YqConnectMic::kDefaultTickMs;
 }
 
-// The thread of the countdown tick running now on this thread, if any: a
-// timer is never destroyed from its own thread.
-thread_local const Poco::Util::Timer *t_tickingTimer = nullptr;
+// Countdown timers made and not yet destroyed.
+std::atomic<int> g_nLiveTimers{0};
 
-// Cancels and destroys a countdown timer outside the lock; from its own
-// thread (the view or a cancellation called back from a tick) it is kept
-// until the process ends.
-void Dispose(std::unique_ptr<Poco::Util::Timer> timer) {
-    if (!timer) {
-        return;
-    }
-    if (timer.get() == t_tickingTimer) {
-        // Destroying it here would join the thread we run on; its ticks are
-        // already stale and end their task.
-        static std::mutex parkedMutex;
-        static std::vector<std::unique_ptr<Poco::Util::Timer>> parked;
-        std::lock_guard<std::mutex> lock(parkedMutex);
-        parked.push_back(std::move(timer));
-        return;
-    }
-    // Destruction stops the timer after a running tick and joins its
-    // thread: no later tick runs. (A waiting cancel first would only add
-    // a wait on an event POCO destroys on whichever thread lets go last.)
+std::unique_ptr<Poco::Util::Timer> NewTimer() {
+    ++g_nLiveTimers;
+    return std::make_unique<Poco::Util::Timer>();
+}
+
+// Destruction stops the timer after a running tick and joins its thread: no
+// later tick runs. (A waiting cancel first would only add a wait on an event
+// POCO destroys on whichever thread lets go last.) Never on the timer's own
+// thread.
+void Destroy(std::unique_ptr<Poco::Util::Timer> timer) {
     timer.reset();
+    --g_nLiveTimers;
+}
+
+// The countdown tick running now on this thread, if any. A timer stopped or
+// replaced from its own tick is handed here and released once the tick has
+// returned, from another thread: its own thread cannot join itself.
+class TickOnTimer {
+public:
+    explicit TickOnTimer(const Poco::Util::Timer *timer) : m_pTimer(timer), m_pOuter(t_pTick) { t_pTick = this; }
+    ~TickOnTimer() {
+        t_pTick = m_pOuter;
+        if (m_pStopped) {
+            ReleaseElsewhere(std::move(m_pStopped));
+        }
+    }
+    TickOnTimer(const TickOnTimer &) = delete;
+    TickOnTimer &operator=(const TickOnTimer &) = delete;
+
+    // True when the timer is the one ticking on this thread; it is then kept
+    // until the tick returns.
+    static bool Keep(std::unique_ptr<Poco::Util::Timer> &timer) {
+        if (t_pTick == nullptr || timer.get() != t_pTick->m_pTimer) {
+            return false;
+        }
+        t_pTick->m_pStopped = std::move(timer);
+        return true;
+    }
+
+private:
+    static void ReleaseElsewhere(std::unique_ptr<Poco::Util::Timer> timer) {
+        // The thread's destroy waits for this tick's end before it stops the timer.
+        auto owned = std::make_shared<std::unique_ptr<Poco::Util::Timer>>(std::move(timer));
+        try {
+            std::thread([owned] { Destroy(std::move(*owned)); }).detach();
+        } catch (const std::system_error &error) {
+            // Without a thread the timer stays (idle) until the process ends.
+            YQ_LOG_ERROR("<<<[ConnectMic] countdown timer kept: %s", error.what());
+            static std::mutex keptMutex;
+            static std::vector<std::shared_ptr<std::unique_ptr<Poco::Util::Timer>>> kept;
+            const std::lock_guard<std::mutex> lock(keptMutex);
+            kept.push_back(owned);
+        }
+    }
+
+    static thread_local TickOnTimer *t_pTick;
+    const Poco::Util::Timer *m_pTimer;
+    TickOnTimer *m_pOuter;
+    std::unique_ptr<Poco::Util::Timer> m_pStopped;
+};
+
+thread_local TickOnTimer *TickOnTimer::t_pTick = nullptr;
+
+// Cancels and destroys a countdown timer outside the lock; one stopped from
+// its own tick goes once that tick has returned.
+void Dispose(std::unique_ptr<Poco::Util::Timer> timer) {
+    if (!timer || TickOnTimer::Keep(timer)) {
+        return;
+    }
+    Destroy(std::move(timer));
 }
 
 } // namespace
@@ -65,7 +120,7 @@ void YqConnectMic::StartRequestConnectMicTimer() {
         std::lock_guard<std::mutex> lock(m_timerMutex);
         // A start replaces a running countdown.
         old = std::move(m_pRequestTimer);
-        m_pRequestTimer = std::make_unique<Poco::Util::Timer>();
+        m_pRequestTimer = NewTimer();
         const uint64_t generation = ++m_nTimerGeneration;
         m_nRequestCount = 0;
         m_bCountdownLive = true;
@@ -73,9 +128,8 @@ void YqConnectMic::StartRequestConnectMicTimer() {
         Poco::Util::Timer *timer = m_pRequestTimer.get();
         m_pRequestTimer->schedule(new CountdownTick(
                                       [this, timer](uint64_t gen, Poco::Util::TimerTask &task) {
-                                          t_tickingTimer = timer;
+                                          const TickOnTimer tick(timer);
                                           OnCountdownTick(gen, task);
-                                          t_tickingTimer = nullptr;
                                       },
                                       generation),
                                   ms, ms);
@@ -93,6 +147,10 @@ void YqConnectMic::StopRequestConnectMicTimer() {
         m_bCountdownLive = false;
     }
     Dispose(std::move(timer));
+}
+
+int YqConnectMic::LiveCountdownTimers() {
+    return g_nLiveTimers.load();
 }
 
 bool YqConnectMic::IsRequestCountdownRunning() const {

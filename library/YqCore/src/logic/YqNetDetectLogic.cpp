@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -159,14 +160,19 @@ YqNetDetectLogic::YqNetDetectLogic() = default;
 YqNetDetectLogic::~YqNetDetectLogic() = default;
 
 YqNetDetectLogic::YqNetDetectLogic(const YqNetDetectLogic &other) : YqSingleton<YqNetDetectLogic>(other) {
-    std::lock_guard<std::recursive_mutex> lock(other.m_viewMutex);
+    const auto lock = other.m_viewCalls.Lock();
     m_vecViews = other.m_vecViews;
 }
 
 YqNetDetectLogic &YqNetDetectLogic::operator=(const YqNetDetectLogic &other) {
     if (this != &other) {
-        std::scoped_lock lock(m_viewMutex, other.m_viewMutex);
-        m_vecViews = other.m_vecViews;
+        std::vector<IYqNetDetect *> views;
+        {
+            const auto lock = other.m_viewCalls.Lock();
+            views = other.m_vecViews;
+        }
+        const auto lock = m_viewCalls.Lock();
+        m_vecViews = std::move(views);
     }
     return *this;
 }
@@ -175,20 +181,21 @@ void YqNetDetectLogic::Attach(IYqNetDetect *pView) {
     if (pView == nullptr) {
         return;
     }
-    std::lock_guard<std::recursive_mutex> lock(m_viewMutex);
+    const auto lock = m_viewCalls.Lock();
     m_vecViews.push_back(pView);
 }
 
 void YqNetDetectLogic::Dettach(IYqNetDetect *pView) {
-    std::lock_guard<std::recursive_mutex> lock(m_viewMutex);
-    if (pView == nullptr || m_vecViews.empty()) {
+    if (pView == nullptr) {
         return;
     }
+    auto lock = m_viewCalls.Lock();
     m_vecViews.erase(std::remove(m_vecViews.begin(), m_vecViews.end(), pView), m_vecViews.end());
+    m_viewCalls.WaitForCalls(lock, pView);
 }
 
 size_t YqNetDetectLogic::ViewCount() const {
-    std::lock_guard<std::recursive_mutex> lock(m_viewMutex);
+    const auto lock = m_viewCalls.Lock();
     return m_vecViews.size();
 }
 
@@ -290,13 +297,19 @@ void YqNetDetectLogic::NotifyNetDetectResult(YqNetworkDetectStep step, int resul
     if (pView == nullptr) {
         return;
     }
-    std::lock_guard<std::recursive_mutex> lock(m_viewMutex);
+    long entries = 0;
+    {
+        const auto lock = m_viewCalls.Lock();
+        entries = std::count(m_vecViews.begin(), m_vecViews.end(), pView);
+    }
     // One delivery per entry of the view, ending early when the view detaches meanwhile.
-    const auto entries = std::count(m_vecViews.begin(), m_vecViews.end(), pView);
     for (long i = 0; i < entries; ++i) {
+        auto lock = m_viewCalls.Lock();
         if (std::find(m_vecViews.begin(), m_vecViews.end(), pView) == m_vecViews.end()) {
             break;
         }
+        const YqViewCalls::Call call = m_viewCalls.Begin(lock, pView);
+        lock.unlock();
         pView->UpdateDetectResult(step, result);
     }
 }

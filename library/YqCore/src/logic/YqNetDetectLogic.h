@@ -3,6 +3,7 @@
 #include "IYqNetDetect.h"
 #include "YqCoreExport.h"
 #include "YqSingleton.h"
+#include "YqViewCalls.h"
 
 #include <cstddef>
 #include <functional>
@@ -31,7 +32,8 @@ public:
     // Appends a non-null view (duplicates too).
     void Attach(IYqNetDetect *pView);
     // Removes every entry of the view. Once it returns, the view is never
-    // called again and may be deleted.
+    // called again and may be deleted: it waits for the view's results being
+    // delivered on other threads (not for one this thread is inside).
     void Dettach(IYqNetDetect *pView);
 
     // Steps 0, 1, 2 and 4 look up at once on the calling thread, which must
@@ -58,9 +60,9 @@ private:
     void NotifyNetDetectResult(YqNetworkDetectStep step, int result, IYqNetDetect *pView);
     RttProber Prober() const;
 
-    // Recursive: a view may attach or detach from inside its result, which
-    // is delivered under this lock.
-    mutable std::recursive_mutex m_viewMutex;
+    // Guards the view list; results are delivered outside it, so a view may
+    // attach, detach or wait for another thread from inside its result.
+    YqViewCalls m_viewCalls;
     std::vector<IYqNetDetect *> m_vecViews; // not owned
     mutable std::mutex m_proberMutex;
     RttProber m_rttProber;

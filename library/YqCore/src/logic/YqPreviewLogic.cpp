@@ -41,8 +41,10 @@ bool IsMainPermissionRole(const YqPermission &permission) {
 void YqPreviewLogic::InitLogic() {
     YQ_LOG_INFO("初始化预览逻辑开始...");
     {
-        std::lock_guard<std::mutex> views(m_viewMutex);
+        // Every view is forgotten: none is called once this returns.
+        auto views = m_viewCalls.Lock();
         m_mapViews.clear();
+        m_viewCalls.WaitForAllCalls(views);
     }
     Cache *cache = Cache::GetInstance();
     const int roundTable = cache->GetInt("YqRoomConfigCache.nIsRoundTableOn");
@@ -111,7 +113,7 @@ void YqPreviewLogic::SetLastSceneChange(int change) {
 void YqPreviewLogic::Attach(IYqPreview *view, const YqCommonDef::_PREVIEW_OBJECT &key) {
     YQ_LOG_INFO("添加预览区子控件开始...");
     if (view != nullptr && key != YqCommonDef::PREVIEW_NONE) {
-        std::lock_guard<std::mutex> lock(m_viewMutex);
+        const auto lock = m_viewCalls.Lock();
         view->m_eViewObject = key;
         m_mapViews[key] = view;
     }
@@ -121,22 +123,46 @@ void YqPreviewLogic::Attach(IYqPreview *view, const YqCommonDef::_PREVIEW_OBJECT
 void YqPreviewLogic::Detach(IYqPreview *view) {
     YQ_LOG_INFO("移除预览区子控件开始...");
     if (view != nullptr) {
-        std::lock_guard<std::mutex> lock(m_viewMutex);
-        m_mapViews.erase(view->m_eViewObject);
-        YQ_LOG_INFO("已移除预览区子控件 viewObject【%d】", view->m_eViewObject);
+        auto lock = m_viewCalls.Lock();
+        const int key = view->m_eViewObject;
+        const auto it = m_mapViews.find(key);
+        IYqPreview *const stored = it != m_mapViews.end() ? it->second : nullptr;
+        m_mapViews.erase(key);
+        YQ_LOG_INFO("已移除预览区子控件 viewObject【%d】", key);
+        WaitForDetachedView(lock, stored);
+        WaitForDetachedView(lock, view);
     }
     YQ_LOG_INFO("移除预览区子控件结束...");
 }
 
+void YqPreviewLogic::WaitForDetachedView(std::unique_lock<std::mutex> &held, const IYqPreview *view) {
+    if (view == nullptr) {
+        return;
+    }
+    for (const auto &entry : m_mapViews) {
+        if (entry.second == view) {
+            return; // still attached under another key: it may be called anyway
+        }
+    }
+    m_viewCalls.WaitForCalls(held, view);
+}
+
 template <typename Call>
 void YqPreviewLogic::WithViews(std::initializer_list<YqCommonDef::_PREVIEW_OBJECT> keys, Call call) {
-    std::lock_guard<std::mutex> lock(m_viewMutex);
-    for (const auto &entry : m_mapViews) {
-        for (const YqCommonDef::_PREVIEW_OBJECT key : keys) {
-            if (entry.first == key && entry.second != nullptr) {
-                call(entry.second);
+    std::vector<int> matching;
+    {
+        const auto lock = m_viewCalls.Lock();
+        for (const auto &entry : m_mapViews) {
+            for (const YqCommonDef::_PREVIEW_OBJECT key : keys) {
+                if (entry.first == key && entry.second != nullptr) {
+                    matching.push_back(entry.first);
+                }
             }
         }
+    }
+    // Ascending keys; each view as attached when its turn comes.
+    for (const int key : matching) {
+        WithView(static_cast<YqCommonDef::_PREVIEW_OBJECT>(key), call);
     }
 }
 
@@ -349,11 +375,7 @@ void YqPreviewLogic::ShowInfoMsgBox() {
     if (room == nullptr) {
         return;
     }
-    const YqMessageboxModel::YqCommonMessageBoxParams *params = GetYqMessageBoxParams(5);
-    if (params != nullptr) {
-        const YqMessageboxModel::YqCommonMessageBoxParams copy = *params;
-        room->ShowMessageBoxInfoView(copy);
-    }
+    room->ShowMessageBoxInfoView(GetYqMessageBoxParams(YqMessageboxModel::MSGBOX_STOP_SHARED_WIN));
 }
 
 void YqPreviewLogic::UpdateBoardCurrentColor() {

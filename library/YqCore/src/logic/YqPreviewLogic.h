@@ -8,6 +8,7 @@
 #include "YqLiveRoomCache.h"
 #include "YqMixStreamItemInfo.h"
 #include "YqSingleton.h"
+#include "YqViewCalls.h"
 
 #include <obs.hpp>
 
@@ -38,8 +39,8 @@ Q_DECLARE_METATYPE(MixStreamSceneType)
 // its Qt slots run on the thread that loaded the library.
 //
 // Locks, always in this order and never the reverse: camera-and-layout, then
-// template, then state or views. The state and view mutexes are innermost;
-// the state mutex is never held while calling out.
+// template, then state or views. The state and view locks are innermost and
+// never held while calling out: views are called outside the view lock.
 class YQCORE_API YqPreviewLogic : public QObject, public YqSingleton<YqPreviewLogic>, public IYqScenePreview {
     Q_OBJECT
     friend class YqSingleton<YqPreviewLogic>;
@@ -56,7 +57,7 @@ public:
     void ConnectSignals();
     // Views by key: a second view under a key replaces the first; Detach
     // removes the entry under the detached view's own key and returns only
-    // after a running call to that key's view ended.
+    // after the calls of that key's view running on other threads ended.
     void Attach(IYqPreview *view, const YqCommonDef::_PREVIEW_OBJECT &key);
     void Detach(IYqPreview *view);
     void UpdateViewState();
@@ -163,8 +164,8 @@ protected:
     ~YqPreviewLogic() override;
 
 private:
-    // Calls the view under the key, if any, with the view map held, so that
-    // Detach returns only after a running call to that view ended.
+    // Calls the view under the key, if any, outside the view lock; the call
+    // counts as running, so that Detach returns only after it ended.
     template <typename Call> void WithView(YqCommonDef::_PREVIEW_OBJECT key, Call call);
     // Calls every attached view whose key is in the set, in ascending key order.
     template <typename Call> void WithViews(std::initializer_list<YqCommonDef::_PREVIEW_OBJECT> keys, Call call);
@@ -235,17 +236,24 @@ private:
     std::mutex m_templateMutex;     // building and sending a template
     std::mutex m_boardInfoMutex;    // m_boardInfo
     std::mutex m_stateMutex;        // every other member above; innermost, never held while calling out
-    std::mutex m_viewMutex;         // the view map, held across lookup and call
+    YqViewCalls m_viewCalls;        // the view map's lock and the view calls running
     std::map<int, IYqPreview *> m_mapViews;
+    // With the view lock held: waits for the running calls of a view that is
+    // no longer attached under any key.
+    void WaitForDetachedView(std::unique_lock<std::mutex> &held, const IYqPreview *view);
 };
 
 // In the header: the sharing files call views too.
 template <typename Call> void YqPreviewLogic::WithView(YqCommonDef::_PREVIEW_OBJECT key, Call call) {
-    std::lock_guard<std::mutex> lock(m_viewMutex);
+    auto lock = m_viewCalls.Lock();
     const auto it = m_mapViews.find(key);
-    if (it != m_mapViews.end() && it->second != nullptr) {
-        call(it->second);
+    if (it == m_mapViews.end() || it->second == nullptr) {
+        return;
     }
+    IYqPreview *view = it->second;
+    const YqViewCalls::Call running = m_viewCalls.Begin(lock, view);
+    lock.unlock();
+    call(view);
 }
 
 // True when this client may act as the main teacher of the room: no round

@@ -365,10 +365,7 @@ void YqPreviewLogic::HandleUpdateCustomTemplateFailed() {
             YQ_LOG_INFO("停止远端共享更新混流模板失败");
         }
         if (box != 0) {
-            if (const YqMessageboxModel::YqCommonMessageBoxParams *params = GetYqMessageBoxParams(box)) {
-                const YqMessageboxModel::YqCommonMessageBoxParams copy = *params;
-                room->ShowMessageBoxInfoView(copy);
-            }
+            room->ShowMessageBoxInfoView(GetYqMessageBoxParams(box));
         }
     }
     YQ_LOG_INFO("混流模板失败弹窗处理结束");

@@ -56,7 +56,7 @@ void YqRoomLogic::ShowDeviceBox(int boxId, const char *knowKey) {
         return;
     }
     // A copy: the table's own entry keeps no callback of this room.
-    YqMessageboxModel::YqCommonMessageBoxParams params = *GetYqMessageBoxParams(boxId);
+    YqMessageboxModel::YqCommonMessageBoxParams params = GetYqMessageBoxParams(boxId);
     const std::string key = knowKey;
     params.fnCallback2 = [key](YqMessageboxModel::YqCommonMessageBoxType) {
         DeviceReport("error_device_abnormality", key);
@@ -140,7 +140,7 @@ void YqRoomLogic::HandleRtcError(int code, const std::string &msg) {
     case -102015:
         key = "trtc_screen_share_error";
         if (view != nullptr) {
-            view->ShowMessageBox(*GetYqMessageBoxParams(YqMessageboxModel::MSGBOX_BUSINESS_ABNORMAL));
+            view->ShowMessageBox(GetYqMessageBoxParams(YqMessageboxModel::MSGBOX_BUSINESS_ABNORMAL));
         }
         break;
     default:

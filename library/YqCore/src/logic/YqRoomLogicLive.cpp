@@ -8,6 +8,7 @@
 #include "YqBackend.h"
 #include "YqBusinessManager.h"
 #include "YqConnectMicUserList.h"
+#include "YqHttp.h"
 #include "YqLiveRoomCache.h"
 #include "YqLogDef.h"
 #include "YqNetworkManager.h"
@@ -92,11 +93,17 @@ void YqRoomLogic::StartLiveTask() {
 }
 
 namespace {
-// A writer waiting to leave the room: the start gives up between its
-// blocking steps so that the writer waits for one request at most.
-bool LeavingRequested(const YqRoomLogic &room) {
+// A writer waiting to store another room state (leaving) holds up the
+// start: it waits for this room-bound task.
+bool LeavePending(const YqRoomLogic &room) {
     const int pending = room.PendingRoomState();
-    if (pending == 0 || pending == ENTER_STATE_ENTERED) {
+    return pending != 0 && pending != ENTER_STATE_ENTERED;
+}
+
+// The start gives up before each of its requests and after each failed one
+// while a leave waits, so that the leave never waits for a whole start.
+bool LeavingRequested(const YqRoomLogic &room) {
+    if (!LeavePending(room)) {
         return false;
     }
     ReportLeftRoom();
@@ -107,6 +114,8 @@ bool LeavingRequested(const YqRoomLogic &room) {
 
 void YqRoomLogic::StartLiveThread() {
     YQ_LOG_INFO("<<<[StartLive] [Logic] [直播间业务] 开始直播线程逻辑开始");
+    // A leave that comes meanwhile ends the start's running request too.
+    const YqHttp::AbortScope abortOnLeave([this] { return LeavePending(*this); });
     Cache *cache = Cache::GetInstance();
     IYqRoom *view = m_pRoomView;
     if (cache->GetInt("YqRoomConfigCache.nIsRoundTableOn") == 0 && view != nullptr) {
@@ -127,10 +136,16 @@ void YqRoomLogic::StartLiveThread() {
     }
     const std::string unionId = YqLiveRoomCache::GetInstance()->GetLiveRoomUnionId();
     if (YqNetworkManager::GetInstance()->SetCurrentTeacherSync(unionId) != 0) {
+        if (LeavingRequested(*this)) {
+            return;
+        }
         YQ_LOG_ERROR("<<<[StartLive] [Logic] HV 调用设置当前讲师接口失败.");
         std::string msg;
         YqBackend *backend = YqBackend::GetInstance();
         if (backend == nullptr || !backend->SetCurrentTeacher(unionId, msg)) {
+            if (LeavingRequested(*this)) {
+                return;
+            }
             YQ_LOG_INFO("<<<[StartLive] [Logic] 开播失败处理：类型【7】SetCurrentTeacherSync...");
             StartLiveError(Tips() + std::to_string(YQ_ERR_SET_CURRENT_LECTURER) + "(0)", YQ_ERR_SET_CURRENT_LECTURER);
             YQ_LOG_INFO("<<<[StartLive] [Logic] 设置当前讲师失败，开播失败...");
@@ -143,6 +158,9 @@ void YqRoomLogic::StartLiveThread() {
     std::string msg;
     const int lecturer = YqNetworkManager::GetInstance()->ChangeLecturerSync(msg);
     if (lecturer != 0) {
+        if (LeavingRequested(*this)) {
+            return;
+        }
         StartLiveError(Tips() + std::to_string(YQ_ERR_CHANGE_LECTURER) + "(" + std::to_string(lecturer) + ")",
                        YQ_ERR_CHANGE_LECTURER);
         YQ_LOG_INFO("<<<[StartLive] [Logic] ChangeLecturer失败，开播失败...");
@@ -232,10 +250,16 @@ bool YqRoomLogic::BackendStartLive() {
     std::string msg;
     int result = YqNetworkManager::GetInstance()->StartLiveSync(msg);
     if (result != 0) {
+        if (LeavingRequested(*this)) {
+            return false;
+        }
         YQ_LOG_ERROR("<<< [StartLive] [Streaming] HV 调用开始直播接口失败.");
         YqUtils::ALiveLinkReport(kStartTopic, "start_live_hv_request_failure", {}, "");
         YqBackend *backend = YqBackend::GetInstance();
         result = backend != nullptr ? backend->StartLive(param, msg) : YqBackend::kTimeoutCode;
+        if (result != 0 && LeavingRequested(*this)) {
+            return false;
+        }
         if (result != 0) {
             YQ_LOG_INFO("<<< CURL 调用开始直播接口失败.");
             YqUtils::ALiveLinkReport(kStartTopic, "start_live_curl_request_failure", {}, "");
@@ -245,7 +269,7 @@ bool YqRoomLogic::BackendStartLive() {
                                          QString("General business interface"), nullptr);
                 Report("mivora:network", "network_backend_timeout", {{"scene", "start_live"}});
             } else if (result < 0 && view != nullptr) {
-                view->ShowMessageBox(*GetYqMessageBoxParams(YqMessageboxModel::MSGBOX_BUSINESS_API_ABNORMAL));
+                view->ShowMessageBox(GetYqMessageBoxParams(YqMessageboxModel::MSGBOX_BUSINESS_API_ABNORMAL));
             }
             ModifyPermission([](YqPermission &permission) { permission.eStream = 0; }, false);
             emit sigStartLiveFailed(result);
@@ -265,9 +289,9 @@ bool YqRoomLogic::BackendStartLive() {
         }
         if (row != nullptr) {
             if (row->result == 26101) {
-                ShowMessageBoxInfoView(*GetYqMessageBoxParams(row->box));
+                ShowMessageBoxInfoView(GetYqMessageBoxParams(row->box));
             } else if (shownHere) {
-                m_pRoomView.load()->ShowMessageBox(*GetYqMessageBoxParams(row->box));
+                m_pRoomView.load()->ShowMessageBox(GetYqMessageBoxParams(row->box));
             }
             YqUtils::ALiveLinkReport(kStartTopic, row->key, {}, "");
         } else if (shownHere) {

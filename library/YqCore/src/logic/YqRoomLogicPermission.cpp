@@ -160,10 +160,8 @@ void YqRoomLogic::CameraOpenAccess() {
         return;
     }
     if (HasPrivacySettingsPages()) {
-        YqMessageboxModel::YqCommonMessageBoxParams *entry =
-            GetYqMessageBoxParams(YqMessageboxModel::MSGBOX_CAMERA_ACCESS);
         YqMessageboxModel::YqCommonMessageBoxParams params =
-            entry != nullptr ? *entry : YqMessageboxModel::YqCommonMessageBoxParams();
+            GetYqMessageBoxParams(YqMessageboxModel::MSGBOX_CAMERA_ACCESS);
         params.fnCallback1 = [](YqMessageboxModel::YqCommonMessageBoxType) {
             DeviceAccessReport("camera_access_know");
         };
@@ -183,10 +181,8 @@ void YqRoomLogic::MicOpenAccess() {
         return;
     }
     if (HasPrivacySettingsPages()) {
-        YqMessageboxModel::YqCommonMessageBoxParams *entry =
-            GetYqMessageBoxParams(YqMessageboxModel::MSGBOX_MIC_ACCESS);
         YqMessageboxModel::YqCommonMessageBoxParams params =
-            entry != nullptr ? *entry : YqMessageboxModel::YqCommonMessageBoxParams();
+            GetYqMessageBoxParams(YqMessageboxModel::MSGBOX_MIC_ACCESS);
         params.fnCallback1 = [](YqMessageboxModel::YqCommonMessageBoxType) {
             DeviceAccessReport("microphone_access_know");
         };

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -28,7 +29,36 @@ bool Empty(const char *text) {
     return text == nullptr || *text == '\0';
 }
 
+// The innermost abort scope of this thread.
+thread_local const YqHttp::AbortScope *t_pAbortScope = nullptr;
+
+int AbortCheck(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return YqHttp::AbortScope::Requested() ? 1 : 0;
+}
+
 } // namespace
+
+YqHttp::AbortScope::AbortScope(std::function<bool()> shouldAbort)
+    : m_fnShouldAbort(std::move(shouldAbort)), m_pOuter(t_pAbortScope) {
+    t_pAbortScope = this;
+}
+
+YqHttp::AbortScope::~AbortScope() {
+    t_pAbortScope = m_pOuter;
+}
+
+bool YqHttp::AbortScope::Active() {
+    return t_pAbortScope != nullptr;
+}
+
+bool YqHttp::AbortScope::Requested() {
+    for (const AbortScope *scope = t_pAbortScope; scope != nullptr; scope = scope->m_pOuter) {
+        if (scope->m_fnShouldAbort && scope->m_fnShouldAbort()) {
+            return true;
+        }
+    }
+    return false;
+}
 
 YqHttp::YqHttp() {
     m_pCurl = curl_easy_init();
@@ -92,7 +122,19 @@ bool YqHttp::Perform(const char *szUrl, Mode mode) {
     curl_easy_setopt(m_pCurl, CURLOPT_HTTPHEADER, m_pHeaders);
     m_nMode = mode;
     m_strResponse.clear();
+    if (AbortScope::Requested()) {
+        m_nLastCode = CURLE_ABORTED_BY_CALLBACK;
+        return false;
+    }
+    const bool watched = AbortScope::Active();
+    if (watched) {
+        curl_easy_setopt(m_pCurl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(m_pCurl, CURLOPT_XFERINFOFUNCTION, &AbortCheck);
+    }
     m_nLastCode = curl_easy_perform(m_pCurl);
+    if (watched) {
+        curl_easy_setopt(m_pCurl, CURLOPT_NOPROGRESS, 1L);
+    }
     return m_nLastCode == CURLE_OK;
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <string>
 
 // Receives download progress on the transferring thread.
@@ -23,6 +24,26 @@ public:
 // check see the real name.
 class YQCORE_API YqHttp {
 public:
+    // While one lives on a thread, the requests (Get, Post) made on that
+    // thread end with CURLE_ABORTED_BY_CALLBACK as soon as its check answers
+    // true: a request about to start fails at once, a running one within
+    // libcurl's progress interval (about a second while nothing arrives).
+    // Scopes nest; any of them may ask.
+    class YQCORE_API AbortScope {
+    public:
+        explicit AbortScope(std::function<bool()> shouldAbort);
+        ~AbortScope();
+        AbortScope(const AbortScope &) = delete;
+        AbortScope &operator=(const AbortScope &) = delete;
+
+        static bool Active();
+        static bool Requested();
+
+    private:
+        std::function<bool()> m_fnShouldAbort;
+        const AbortScope *m_pOuter;
+    };
+
     YqHttp();
     virtual ~YqHttp();
     YqHttp(const YqHttp &) = delete;

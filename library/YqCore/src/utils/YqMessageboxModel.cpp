@@ -148,13 +148,13 @@ void InitYqMessageBoxParams() {
     }
 }
 
-YqCommonMessageBoxParams *GetYqMessageBoxParams(int type) {
+YqCommonMessageBoxParams GetYqMessageBoxParams(int type) {
     std::lock_guard<std::mutex> lock(g_messageBoxMutex);
     auto it = g_mapMessageBox.find(type);
     if (it != g_mapMessageBox.end()) {
-        return &it->second;
+        return it->second;
     }
     YqCommonMessageBoxParams &fallback = g_mapMessageBox[MSGBOX_DEFAULT];
     fallback.nType = static_cast<YqCommonMessageBoxType>(type);
-    return &fallback;
+    return fallback;
 }

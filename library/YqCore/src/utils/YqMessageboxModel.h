@@ -95,6 +95,7 @@ struct YQCORE_API YqCommonMessageBoxParams {
 // after a language change.
 YQCORE_API void InitYqMessageBoxParams();
 
-// The entry of a type. A type without an entry gets entry 0, carrying the
-// asked type.
-YQCORE_API YqMessageboxModel::YqCommonMessageBoxParams *GetYqMessageBoxParams(int type);
+// A copy of the entry of a type, taken under the table's lock (a language
+// change rebuilds the table meanwhile). A type without an entry gets entry
+// 0, carrying the asked type.
+YQCORE_API YqMessageboxModel::YqCommonMessageBoxParams GetYqMessageBoxParams(int type);
