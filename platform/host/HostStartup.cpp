@@ -14,6 +14,7 @@
 #include "YqBackend.h"
 #include "YqBusinessManager.h"
 #include "YqNetDetectLogic.h"
+#include "YqNetwork.h"
 #include "YqNetworkManager.h"
 #include "YqObsLogic.h"
 
@@ -265,4 +266,7 @@ void HostStartup::ShutDown() {
         HostStep::Print("StopMonitor", "done");
     }
     m_browser.Stop();
+    // Also without the reporter: a host lookup still in flight would keep
+    // the program from ending.
+    YqNetwork::ShutDownInstance();
 }
