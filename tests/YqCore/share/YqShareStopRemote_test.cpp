@@ -42,31 +42,6 @@ public:
     }
 
 protected:
-    // Templates sent (built and not held back by the room state) and
-    // answered, as the log counts them since it was last cleared.
-    static std::pair<size_t, size_t> TemplatesSentAndAnswered() {
-        size_t built = 0;
-        size_t held = 0;
-        size_t answered = 0;
-        for (const std::string &line : sharetest::Log().Lines()) {
-            built += line.find("UpdateCustomTemplate Param:") != std::string::npos ? 1 : 0;
-            held += line.find("不在直播间，不再更新混流模板...") != std::string::npos ? 1 : 0;
-            answered += line.find("<<< [Template] updateCustomTemplate, nRet =") != std::string::npos ? 1 : 0;
-        }
-        return {built - held, answered};
-    }
-
-    // Waits until the scene work queued so far has run and every template it
-    // sent has been answered (so has reached the backend).
-    void SettleTemplates() {
-        ASSERT_TRUE(DrainObs());
-        ASSERT_TRUE(yqtest::PumpUntil([] {
-            const auto counts = TemplatesSentAndAnswered();
-            return counts.second >= counts.first;
-        })) << TemplatesSentAndAnswered().first
-            << " sent, " << TemplatesSentAndAnswered().second << " answered";
-    }
-
     // Operating scenes of the templates sent after the given count.
     std::vector<int> TemplateScenesAfter(size_t before) {
         SettleTemplates();
