@@ -506,9 +506,7 @@ TEST_F(YqNetworkPinTest, PoolThreadWaitIsBoundedWhenTheOwnerThreadIsBusy) {
     EXPECT_EQ(code, 0);
     // The queued lookup runs once this thread runs its events again; let it
     // finish here rather than in a later test.
-    EXPECT_TRUE(yqtest::PumpUntil([&] {
-        return m_env.Dns().QueryCount(host) >= 1 && LookupsInFlight(network) == 0;
-    }));
+    EXPECT_TRUE(yqtest::PumpUntil([&] { return m_env.Dns().QueryCount(host) >= 1 && LookupsInFlight(network) == 0; }));
     m_env.SetInt("HostLookupWaitMs", 10000);
     Network();
 }

@@ -365,7 +365,9 @@ TEST_F(PreviewTemplate, ANewUpdateDuringAPendingRetryGoesOutWithItsOwnIndex) {
     // once the handler has run, the retry is pending until this thread runs
     // its events a second later, so the new update goes out during it.
     ASSERT_TRUE(yqtest::PumpUntil(
-        [&log] { return log.Contains("<<< [Template] updateCustomTemplate, nRet = " + std::to_string(API_RET_HTTP_STATUS)); },
+        [&log] {
+            return log.Contains("<<< [Template] updateCustomTemplate, nRet = " + std::to_string(API_RET_HTTP_STATUS));
+        },
         kWaitMs))
         << TemplateLines(log);
     ASSERT_FALSE(log.Contains("混流模板重试处理开始"));

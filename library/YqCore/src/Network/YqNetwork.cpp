@@ -95,7 +95,8 @@ void YqNetwork::ShutDown() {
     m_bStopped = true;
     WakeWaiters();
     if (std::this_thread::get_id() != m_ownerThread) {
-        QMetaObject::invokeMethod(this, [this] { ShutDown(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { ShutDown(); }, Qt::QueuedConnection);
         return;
     }
     if (m_pRefreshTimer != nullptr) {

@@ -103,10 +103,9 @@ void YqPosixProcessImpl::FindAndKillProcess(const std::string &fileName) {
     const auto end = std::chrono::steady_clock::now() + kEndListedWait;
     while (!ended.empty()) {
         const std::vector<pid_t> listed = yqos::FindOwnProcesses(fileName);
-        ended.erase(std::remove_if(ended.begin(), ended.end(),
-                                   [&listed](pid_t pid) {
-                                       return std::find(listed.begin(), listed.end(), pid) == listed.end();
-                                   }),
+        ended.erase(std::remove_if(
+                        ended.begin(), ended.end(),
+                        [&listed](pid_t pid) { return std::find(listed.begin(), listed.end(), pid) == listed.end(); }),
                     ended.end());
         if (ended.empty() || std::chrono::steady_clock::now() >= end) {
             break;
