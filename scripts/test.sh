@@ -19,4 +19,4 @@ export XDG_CACHE_HOME=$sandbox/cache XDG_RUNTIME_DIR=$sandbox/runtime
 export QT_QPA_PLATFORM=offscreen QT_FONT_DPI=96
 cd "$build"
 xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" \
-  ctest --output-on-failure -j"$(nproc)" --timeout 600 --repeat until-pass:2
+  ctest --output-on-failure -j"$(nproc)" --timeout 600

@@ -15,6 +15,7 @@
 #include "YqBackend.h"
 #include "YqBusinessManager.h"
 #include "YqNetDetectLogic.h"
+#include "YqNetwork.h"
 #include "YqNetworkManager.h"
 #include "YqObsLogic.h"
 
@@ -268,4 +269,7 @@ void HostStartup::ShutDown() {
         HostStep::Print("StopMonitor", "done");
     }
     m_browser.Stop();
+    // Also without the reporter: a host lookup still in flight would keep
+    // the program from ending.
+    YqNetwork::ShutDownInstance();
 }

@@ -7,7 +7,14 @@
 #include "YqHttp.h"
 
 #include <Poco/Net/ServerSocket.h>
+#include <QDnsLookup>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -37,6 +44,15 @@ std::string UniqueHost(const std::string &label) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return name + ".yq.localhost";
+}
+
+// Asynchronous lookups of the request layer not yet finished.
+int LookupsInFlight(YqNetwork *network) {
+    int count = 0;
+    for (const QDnsLookup *lookup : network->findChildren<QDnsLookup *>(QString(), Qt::FindDirectChildrenOnly)) {
+        count += lookup->isFinished() ? 0 : 1;
+    }
+    return count;
 }
 
 int FreePort() {
@@ -488,9 +504,85 @@ TEST_F(YqNetworkPinTest, PoolThreadWaitIsBoundedWhenTheOwnerThreadIsBusy) {
         ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return code != -100; }));
     }
     EXPECT_EQ(code, 0);
-    yqtest::PumpFor(200); // let the queued lookup finish
+    // The queued lookup runs once this thread runs its events again; let it
+    // finish here rather than in a later test.
+    EXPECT_TRUE(yqtest::PumpUntil([&] { return m_env.Dns().QueryCount(host) >= 1 && LookupsInFlight(network) == 0; }));
     m_env.SetInt("HostLookupWaitMs", 10000);
     Network();
+}
+
+// A resolver that never answers: a UDP socket on a loopback port 53 that
+// nobody reads.
+class SilentResolver {
+public:
+    SilentResolver() {
+        for (int i = 200; i < 250 && m_fd < 0; ++i) {
+            const std::string address = "127.0.53." + std::to_string(i);
+            const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(53);
+            inet_pton(AF_INET, address.c_str(), &addr.sin_addr);
+            if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0) {
+                m_fd = fd;
+                m_address = address;
+            } else if (fd >= 0) {
+                close(fd);
+            }
+        }
+    }
+    ~SilentResolver() {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+    }
+    bool Bound() const { return m_fd >= 0; }
+    const std::string &Address() const { return m_address; }
+    bool Asked() const {
+        pollfd pfd{m_fd, POLLIN, 0};
+        return poll(&pfd, 1, 0) > 0;
+    }
+
+private:
+    int m_fd = -1;
+    std::string m_address;
+};
+
+TEST_F(YqNetworkPinTest, ShutDownDropsLookupsInFlightAndInitStartsAgain) {
+    SilentResolver silent;
+    ASSERT_TRUE(silent.Bound());
+    m_env.Set("DnsServer", silent.Address());
+    m_env.SetInt("HostLookupWaitMs", 60000); // only the shut-down ends the wait in time
+    const std::string host = UniqueHost("silent");
+    m_env.Set("GatewayHost", m_server.HttpsHost(host));
+    m_env.Set("CaBundle", m_server.CaFile());
+    YqNetwork *network = Network();
+    LogCapture log;
+    std::atomic<int> code{-100};
+    network->RequestAsync(Params(), [&code](int result, const std::string &) { code = result; });
+    ASSERT_TRUE(yqtest::PumpUntil([&] { return silent.Asked(); })) << "the lookup never went out";
+    ASSERT_EQ(LookupsInFlight(network), 1);
+
+    network->ShutDown();
+    EXPECT_TRUE(network->findChildren<QDnsLookup *>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+    // The waiting request goes on unpinned (libcurl maps the name to 127.0.0.1).
+    ASSERT_TRUE(yqtest::PumpUntil([&] { return code != -100; }, 30000));
+    EXPECT_EQ(code.load(), 0);
+    EXPECT_TRUE(log.Contains("[Api] shut down, 1 host lookups dropped")) << log.All();
+    // No lookup starts while shut down.
+    std::string url = "https://" + m_server.HttpsHost(UniqueHost("after")) + "/x";
+    std::string name;
+    EXPECT_FALSE(network->TransformHostUrl(url, name));
+
+    // Init starts the layer again: a host is looked up and pinned.
+    m_env.Set("DnsServer", m_env.Dns().Address());
+    m_env.Set("CaBundle", m_pinned->CaFile());
+    m_env.SetInt("HostLookupWaitMs", 10000);
+    const std::string later = UniqueHost("later");
+    UseGateway(later, {"127.0.0.2"});
+    std::string body;
+    ASSERT_EQ(Network()->RequestSync(Params(), body), 0) << log.All();
+    EXPECT_EQ(PinnedAddress(later), "127.0.0.2");
 }
 
 TEST_F(YqNetworkTest, LogsNeverCarryCredentials) {

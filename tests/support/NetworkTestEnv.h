@@ -7,7 +7,9 @@
 #include "BackendServer.h"
 #include "FakeDnsServer.h"
 #include "TempDir.h"
+#include "TestShutdown.h"
 #include "YqConfig.h"
+#include "YqNetwork.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -26,6 +28,13 @@ inline QCoreApplication *EnsureApp() {
     if (QCoreApplication::instance() == nullptr) {
         static QCoreApplication app(argc, argv);
     }
+    // The program's shut-down of the request layer, as a client does it at
+    // exit (a lookup still in flight would keep the program from ending).
+    static const bool shutDownAtEnd = [] {
+        AtEndOfTests([] { YqNetwork::ShutDownInstance(); });
+        return true;
+    }();
+    (void)shutDownAtEnd;
     return QCoreApplication::instance();
 }
 

@@ -1,6 +1,10 @@
+#include "TestShutdown.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 // The leak check runs after main returns, when the engine has already
@@ -13,10 +17,36 @@ extern "C" int dlclose(void *) {
 }
 #endif
 
+namespace yqtest {
+namespace {
+
+std::vector<std::function<void()>> &EndSteps() {
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+
+} // namespace
+
+void AtEndOfTests(std::function<void()> step) {
+    EndSteps().push_back(std::move(step));
+}
+
+void RunEndOfTests() {
+    std::vector<std::function<void()>> steps;
+    steps.swap(EndSteps());
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+        (*it)();
+    }
+}
+
+} // namespace yqtest
+
 int main(int argc, char **argv) {
     // Test programs also run during discovery, outside the test script's environment.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("QT_FONT_DPI", "96", 0);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    yqtest::RunEndOfTests();
+    return result;
 }

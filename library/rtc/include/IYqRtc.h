@@ -266,4 +266,7 @@ extern "C" {
 YQRTC_API IYqRtc *GetRtcInstance();
 // Destroys the wrapper; a later GetRtcInstance creates a new one.
 YQRTC_API void ReleaseRtcInstance();
+// The wrapper when one exists, else null; never creates one. For objects
+// that hold the wrapper and may be released after it.
+YQRTC_API IYqRtc *PeekRtcInstance();
 }

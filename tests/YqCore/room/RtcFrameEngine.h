@@ -43,6 +43,10 @@ public:
             rtc->StopScreenCapture();
         }
         RtcEngineControl::WaitIdle();
+        // The wrapper first, as a program ends the RTC engine: its frame
+        // threads end before the engine context they deliver into. The
+        // manager's release that follows must not reach the wrapper.
+        ReleaseRtcInstance();
         // The manager owns the compositing logic; a test may have released both.
         if (YqBusinessManager::GetInstance() != nullptr) {
             YqObsLogic::GetInstance()->ShutdownContext();

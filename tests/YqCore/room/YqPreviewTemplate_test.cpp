@@ -370,13 +370,28 @@ TEST_F(PreviewTemplate, ANewUpdateDuringAPendingRetryGoesOutWithItsOwnIndex) {
         }
         return response;
     });
+    LogCapture log;
     Preview()->UpdateCustomMixStreamTemplate(YqBackendModel::MIX_SCENE_CAMERA_LAYOUT);
-    ASSERT_TRUE(WaitReport("startLive:coreAPI/update_template_failure"));
+    // The failure's handler and the retry's timer both run on this thread:
+    // once the handler has run, the retry is pending until this thread runs
+    // its events a second later, so the new update goes out during it.
+    ASSERT_TRUE(yqtest::PumpUntil(
+        [&log] {
+            return log.Contains("<<< [Template] updateCustomTemplate, nRet = " + std::to_string(API_RET_HTTP_STATUS));
+        },
+        kWaitMs))
+        << TemplateLines(log);
+    ASSERT_FALSE(log.Contains("混流模板重试处理开始"));
     Preview()->SetSharedLayoutMode(YqCommonDef::TOP_STRIP_VIEW);
     const auto requests = WaitRequests(Gateway(kUpdatePath), 3);
     ASSERT_EQ(3u, requests.size());
-    EXPECT_EQ(IndexOf(requests[0].strBody) + 1, IndexOf(requests[1].strBody));
-    EXPECT_EQ(requests[0].strBody, requests[2].strBody) << "the retry resends the failed body";
+    // The new update and the retry run on different threads: either may
+    // reach the backend first.
+    const std::string failed = requests[0].strBody;
+    const std::string later[] = {requests[1].strBody, requests[2].strBody};
+    const bool retryLast = later[1] == failed;
+    EXPECT_TRUE(retryLast || later[0] == failed) << "the retry resends the failed body";
+    EXPECT_EQ(IndexOf(failed) + 1, IndexOf(later[retryLast ? 0 : 1])) << "the new update has its own index";
 }
 
 // ---- Read-back ----

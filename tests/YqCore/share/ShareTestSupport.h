@@ -24,6 +24,7 @@
 #include "YqSceneManager.h"
 #include "YqTemplateRoutes.h"
 
+#include <json11.hpp>
 #include <obs.hpp>
 
 #include <atomic>
@@ -31,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sharetest {
@@ -220,10 +222,46 @@ protected:
         return item != nullptr && obs_sceneitem_visible(item);
     }
 
-    // The last template body the backend received ("" when none).
+    // The last template body the client sent, by its request index: two
+    // templates sent from different threads may arrive in either order
+    // ("" when none).
     std::string LastTemplate() const {
-        const auto requests = m_server.RequestsFor(Gateway("_live_client/v2/update_custom_template"));
-        return requests.empty() ? std::string() : requests.back().strBody;
+        std::string last;
+        int lastIndex = -1;
+        for (const auto &request : m_server.RequestsFor(Gateway("_live_client/v2/update_custom_template"))) {
+            std::string err;
+            const int index = json11::Json::parse(request.strBody, err)["request_index"].int_value();
+            if (index > lastIndex) {
+                lastIndex = index;
+                last = request.strBody;
+            }
+        }
+        return last;
+    }
+
+    // Templates sent (built and not held back by the room state) and
+    // answered, as the log counts them since it was last cleared.
+    static std::pair<size_t, size_t> TemplatesSentAndAnswered() {
+        size_t built = 0;
+        size_t held = 0;
+        size_t answered = 0;
+        for (const std::string &line : Log().Lines()) {
+            built += line.find("UpdateCustomTemplate Param:") != std::string::npos ? 1 : 0;
+            held += line.find("不在直播间，不再更新混流模板...") != std::string::npos ? 1 : 0;
+            answered += line.find("<<< [Template] updateCustomTemplate, nRet =") != std::string::npos ? 1 : 0;
+        }
+        return {built - held, answered};
+    }
+
+    // Waits until the scene work queued so far has run and every template it
+    // sent has been answered (so has reached the backend).
+    void SettleTemplates() {
+        ASSERT_TRUE(DrainObs());
+        ASSERT_TRUE(yqtest::PumpUntil([] {
+            const auto counts = TemplatesSentAndAnswered();
+            return counts.second >= counts.first;
+        })) << TemplatesSentAndAnswered().first
+            << " sent, " << TemplatesSentAndAnswered().second << " answered";
     }
 
     static constexpr const char *kSelf = "u-self";

@@ -51,9 +51,10 @@ protected:
         return capture;
     }
 
-    // The operating scene of the templates sent since the count, -1 when none came.
+    // The operating scene of the last template sent since the count, -1 when none was sent.
     int TemplateSceneAfter(size_t before) {
-        if (!yqtest::PumpUntil([&] { return m_server.CountFor(Gateway(kTemplatePath)) > before; }, 3000)) {
+        SettleTemplates();
+        if (m_server.CountFor(Gateway(kTemplatePath)) <= before) {
             return -1;
         }
         std::string err;
@@ -230,7 +231,7 @@ TEST_F(ShareLocal, FailuresAreReportedAndChangeNothing) {
 
     // The engine no longer finds the shared scene by its name: the item
     // cannot be added, and nothing is shared.
-    yqtest::PumpFor(300);
+    SettleTemplates();
     const size_t templates = m_server.CountFor(Gateway(kTemplatePath));
     const YqCommonDef::_LAYOUT_MODE layout = Preview()->GetSharedLayoutMode();
     OBSScene scene = YqObsLogic::GetInstance()->GetSceneByName("shared_scene");
@@ -242,7 +243,7 @@ TEST_F(ShareLocal, FailuresAreReportedAndChangeNothing) {
     EXPECT_EQ(0, state.sharedState);
     EXPECT_EQ(15, state.sharedType);
     EXPECT_EQ(layout, Preview()->GetSharedLayoutMode());
-    yqtest::PumpFor(300);
+    SettleTemplates(); // a template sent by mistake would have arrived by now
     EXPECT_EQ(templates, m_server.CountFor(Gateway(kTemplatePath)));
 }
 

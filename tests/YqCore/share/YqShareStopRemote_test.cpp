@@ -44,7 +44,7 @@ public:
 protected:
     // Operating scenes of the templates sent after the given count.
     std::vector<int> TemplateScenesAfter(size_t before) {
-        yqtest::PumpFor(300);
+        SettleTemplates();
         std::vector<int> scenes;
         const auto requests = m_server.RequestsFor(Gateway(kTemplatePath));
         for (size_t i = before; i < requests.size(); ++i) {
@@ -180,7 +180,7 @@ TEST_F(ShareStopRemote, StopsAsATable) {
         Enter();
         SetPermission(2, 1);
         c.share(*this);
-        yqtest::PumpFor(300);
+        SettleTemplates();
         const size_t before = m_server.CountFor(Gateway(kTemplatePath));
         m_preview.Clear();
         c.stop(*this);

@@ -92,6 +92,14 @@ TEST_F(ReporterFixture, FindAndKillEndsEveryCopyButNeverTheCaller) {
     EXPECT_EQ(yqos::FindOwnProcesses(kReporter).size(), 2u);
     process->FindAndKillProcess(kReporter);
     EXPECT_TRUE(yqos::FindOwnProcesses(kReporter).empty());
+    // A process can still be listed for a moment after its end was seen:
+    // every round must find the list empty as soon as the call returns.
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(process->StartApp(kReporter));
+        ASSERT_TRUE(process->StartApp(kReporter));
+        process->FindAndKillProcess(kReporter);
+        ASSERT_TRUE(yqos::FindOwnProcesses(kReporter).empty()) << "round " << round;
+    }
 
     process->FindAndKillProcess(fs::path(yqos::CurrentExecutablePath()).filename().string());
     process->KillProcess(static_cast<uint32_t>(getpid()));

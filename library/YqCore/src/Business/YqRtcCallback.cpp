@@ -79,7 +79,9 @@ YqRtcCallback::~YqRtcCallback() {
 }
 
 void YqRtcCallback::Unregister() {
-    if (m_pRtcInstance != nullptr) {
+    // The program may release the wrapper before the business manager: only
+    // a wrapper that still exists is told, and only the one we registered with.
+    if (m_pRtcInstance != nullptr && m_pRtcInstance == PeekRtcInstance()) {
         m_pRtcInstance->RemoveCallback(this);
     }
 }

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <vector>
@@ -64,6 +65,8 @@ void PrintErrorResp(const std::string &strUrl, const std::string &strBody, const
 
 } // namespace
 
+std::atomic<YqNetwork *> YqNetwork::s_pCreated{nullptr};
+
 YqNetwork::YqNetwork(QObject *parent) : QObject(parent) {
     auto settings = std::make_shared<Settings>();
     LoadNetworkSettings(*settings);
@@ -71,11 +74,60 @@ YqNetwork::YqNetwork(QObject *parent) : QObject(parent) {
     m_pPool = std::make_unique<ThreadPool>(kPoolThreads);
     m_ownerThread = std::this_thread::get_id();
     connect(this, &YqNetwork::sigLookupHost, this, &YqNetwork::onLookupHost);
+    s_pCreated = this;
 }
 
 YqNetwork::~YqNetwork() {
+    s_pCreated = nullptr;
     // Queued requests still run and may use the host cache: stop the pool first.
+    m_bStopped = true;
+    WakeWaiters();
     m_pPool.reset();
+}
+
+void YqNetwork::ShutDownInstance() {
+    if (YqNetwork *network = s_pCreated.load()) {
+        network->ShutDown();
+    }
+}
+
+void YqNetwork::ShutDown() {
+    m_bStopped = true;
+    WakeWaiters();
+    if (std::this_thread::get_id() != m_ownerThread) {
+        QMetaObject::invokeMethod(
+            this, [this] { ShutDown(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (m_pRefreshTimer != nullptr) {
+        m_pRefreshTimer->stop();
+    }
+    // Deleting a lookup here, on its own thread, also drops an answer that
+    // Qt's pool thread is waiting to hand over, and so frees that thread.
+    int inFlight = 0;
+    for (QDnsLookup *lookup : findChildren<QDnsLookup *>(QString(), Qt::FindDirectChildrenOnly)) {
+        inFlight += lookup->isFinished() ? 0 : 1;
+        delete lookup;
+    }
+    for (QEventLoop *loop : m_waitLoops) {
+        loop->quit(); // the lookup in place is deleted as its wait returns
+    }
+    YQ_LOG_INFO("[Api] shut down, %d host lookups dropped", inFlight);
+}
+
+void YqNetwork::WakeWaiters() {
+    std::vector<IPCache *> entries;
+    {
+        std::lock_guard<std::mutex> lock(m_hostMutex);
+        for (const auto &item : m_hostCache) {
+            entries.push_back(item.second.get());
+        }
+    }
+    for (IPCache *entry : entries) {
+        // Taken so that a waiter between its check and its wait sees the flag.
+        { std::lock_guard<std::mutex> lock(entry->mutex); }
+        entry->condition.notify_all();
+    }
 }
 
 void YqNetwork::LoadNetworkSettings(Settings &settings) {
@@ -121,6 +173,7 @@ void YqNetwork::Init() {
         m_pSettings = settings;
     }
 
+    m_bStopped = false;
     // One refresh timer, restarted by a later Init rather than doubled.
     if (m_pRefreshTimer == nullptr) {
         m_pRefreshTimer = new QTimer(this);
@@ -317,6 +370,9 @@ void YqNetwork::ApplyLookup(QDnsLookup *pLookup, IPCache *pEntry) {
 }
 
 bool YqNetwork::WaitLookupHost(IPCache *pEntry) {
+    if (m_bStopped) {
+        return false;
+    }
     const int waitMs = GetSettings()->nLookupWaitMs;
     const auto wait = std::chrono::milliseconds(waitMs);
     if (std::this_thread::get_id() == m_ownerThread) {
@@ -327,7 +383,9 @@ bool YqNetwork::WaitLookupHost(IPCache *pEntry) {
         QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
         lookup->lookup();
         if (!lookup->isFinished()) {
+            m_waitLoops.push_back(&loop);
             loop.exec();
+            m_waitLoops.erase(std::find(m_waitLoops.begin(), m_waitLoops.end(), &loop));
         }
         if (!lookup->isFinished()) {
             lookup->abort();
@@ -347,7 +405,7 @@ bool YqNetwork::WaitLookupHost(IPCache *pEntry) {
     emit sigLookupHost(QString::fromStdString(pEntry->strHost));
     std::unique_lock<std::mutex> lock(pEntry->mutex);
     // Bounded: an owner thread that runs no event loop must not hold requests forever.
-    if (!pEntry->condition.wait_for(lock, wait, [pEntry] { return pEntry->bResolved; })) {
+    if (!pEntry->condition.wait_for(lock, wait, [this, pEntry] { return pEntry->bResolved || m_bStopped; })) {
         YQ_LOG_WARN("[Api] lookup of %s not answered in %dms, going on unpinned", pEntry->strHost.c_str(), waitMs);
         return false;
     }
@@ -361,24 +419,16 @@ YqNetwork::IPCache *YqNetwork::FindEntry(const std::string &strHost) {
 }
 
 void YqNetwork::onLookupHost(QString strHost) {
-    IPCache *entry = FindEntry(strHost.toStdString());
-    if (entry == nullptr) {
-        return;
+    IPCache *entry = m_bStopped ? nullptr : FindEntry(strHost.toStdString());
+    if (entry != nullptr) {
+        StartLookup(entry, true);
     }
-    QDnsLookup *lookup = NewLookup(entry->strHost, this);
-    connect(lookup, &QDnsLookup::finished, this, [lookup, entry] {
-        {
-            std::lock_guard<std::mutex> lock(entry->mutex);
-            entry->bResolved = true;
-            ApplyLookup(lookup, entry);
-        }
-        entry->condition.notify_all();
-        lookup->deleteLater();
-    });
-    lookup->lookup();
 }
 
 void YqNetwork::onUpdateHostIP() {
+    if (m_bStopped) {
+        return;
+    }
     std::vector<IPCache *> entries;
     {
         std::lock_guard<std::mutex> lock(m_hostMutex);
@@ -393,16 +443,29 @@ void YqNetwork::onUpdateHostIP() {
                 continue;
             }
         }
-        QDnsLookup *lookup = NewLookup(entry->strHost, this);
-        connect(lookup, &QDnsLookup::finished, this, [lookup, entry] {
-            {
-                std::lock_guard<std::mutex> lock(entry->mutex);
-                ApplyLookup(lookup, entry);
-            }
-            lookup->deleteLater();
-        });
-        lookup->lookup();
+        StartLookup(entry, false);
     }
+}
+
+// An asynchronous lookup, a child of this object until it completes. A lookup
+// for waiting requests marks the entry resolved and wakes them; a refresh
+// only stores what it finds.
+void YqNetwork::StartLookup(IPCache *pEntry, bool bForWaiters) {
+    QDnsLookup *lookup = NewLookup(pEntry->strHost, this);
+    connect(lookup, &QDnsLookup::finished, this, [lookup, pEntry, bForWaiters] {
+        {
+            std::lock_guard<std::mutex> lock(pEntry->mutex);
+            if (bForWaiters) {
+                pEntry->bResolved = true;
+            }
+            ApplyLookup(lookup, pEntry);
+        }
+        if (bForWaiters) {
+            pEntry->condition.notify_all();
+        }
+        lookup->deleteLater();
+    });
+    lookup->lookup();
 }
 
 void YqNetwork::SetHost(const std::string &strHost, const std::string &strAddress) {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -14,8 +15,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class QDnsLookup;
+class QEventLoop;
 class QTimer;
 class ThreadPool;
 class YqHttp;
@@ -48,7 +51,18 @@ public:
         bool bLastRequestOk = false;
     };
 
+    // Starts (or, after ShutDown, restarts) the layer on the owner thread.
     void Init();
+    // Ends the layer's own work before the program exits, on the owner
+    // thread: stops the refresh timer, deletes the lookups still in flight
+    // and lets requests waiting for one go on unpinned; no new lookup starts
+    // until the next Init. Qt's host-lookup pool waits at exit for every
+    // lookup, and a lookup whose object lives on cannot hand its answer to
+    // an owner thread that no longer runs its events: the program would
+    // never end. From another thread it is queued to the owner thread.
+    void ShutDown();
+    // ShutDown of the instance when there is one; creates none.
+    static void ShutDownInstance();
 
     // Runs the request on a pool thread and calls back there exactly once
     // with (code, body). Always 0. Throws "enqueue on stopped ThreadPool"
@@ -107,6 +121,8 @@ private:
     QDnsLookup *NewLookup(const std::string &strHost, QObject *parent) const;
     // Stores the lookup's first IPv4 address in the entry, or logs its error.
     static void ApplyLookup(QDnsLookup *pLookup, IPCache *pEntry);
+    void StartLookup(IPCache *pEntry, bool bForWaiters);
+    void WakeWaiters();
 
     std::unique_ptr<ThreadPool> m_pPool;
     mutable std::mutex m_settingsMutex;
@@ -115,4 +131,9 @@ private:
     std::map<std::string, std::unique_ptr<IPCache>> m_hostCache;
     std::thread::id m_ownerThread;
     QTimer *m_pRefreshTimer = nullptr;
+    // Set by ShutDown, cleared by Init: no lookup starts or is waited for.
+    std::atomic<bool> m_bStopped{false};
+    // Local loops of lookups run in place on the owner thread (owner thread only).
+    std::vector<QEventLoop *> m_waitLoops;
+    static std::atomic<YqNetwork *> s_pCreated;
 };

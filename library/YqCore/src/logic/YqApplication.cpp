@@ -8,6 +8,7 @@
 #include "YqConfig.h"
 #include "YqLog.h"
 #include "YqLogDef.h"
+#include "YqNetwork.h"
 #include "YqOsInstanceLock.h"
 #include "YqOsProcess.h"
 #include "YqOsProcessHandle.h"
@@ -204,6 +205,9 @@ void YqApplication::StopMonitor() {
         m_pReporter.reset();
         m_dwStartedReporterID = 0;
     }
+    // The client is ending: no host lookup may be left in flight (Qt waits
+    // for it at exit, and its answer could no longer be delivered).
+    YqNetwork::ShutDownInstance();
     YqLog::GetInstance()->Release();
 }
 

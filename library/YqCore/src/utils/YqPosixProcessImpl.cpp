@@ -9,6 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
 namespace {
 
 // Names from callers are plain file names; anything with a folder part could
@@ -85,9 +90,26 @@ void YqPosixProcessImpl::KillProcess(uint32_t pid) {
 }
 
 void YqPosixProcessImpl::FindAndKillProcess(const std::string &fileName) {
+    std::vector<pid_t> ended;
     for (pid_t pid : yqos::FindOwnProcesses(fileName)) {
         if (pid != getpid()) {
             yqos::EndOwnProcess(pid);
+            ended.push_back(pid);
         }
+    }
+    // A process can still be listed for a moment after its end was seen;
+    // callers go on as if every copy were gone (and may start a new one), so
+    // wait, bounded, until none of them is listed any more.
+    const auto end = std::chrono::steady_clock::now() + kEndListedWait;
+    while (!ended.empty()) {
+        const std::vector<pid_t> listed = yqos::FindOwnProcesses(fileName);
+        ended.erase(std::remove_if(
+                        ended.begin(), ended.end(),
+                        [&listed](pid_t pid) { return std::find(listed.begin(), listed.end(), pid) == listed.end(); }),
+                    ended.end());
+        if (ended.empty() || std::chrono::steady_clock::now() >= end) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "IYqProcessImpl.h"
 
 // The Linux implementation of the process facade on the platform layer: it
@@ -16,6 +18,8 @@ public:
 
     // Attempts of StartApp before it gives up.
     static constexpr int kStartAttempts = 3;
+    // How long FindAndKillProcess waits for ended copies to leave the list.
+    static constexpr std::chrono::milliseconds kEndListedWait{5000};
     // Relative to the per-user configuration folder.
     static constexpr const char *kUpdateProgram = "Mivora/update";
 };
