@@ -14,9 +14,9 @@
 // Values deeper than kMaxDepth are refused both ways.
 //
 // Decoding is bounded: one message decodes to at most kMaxDecodedValues
-// values, and to at most kDecodeBytesPerPayloadByte bytes per payload byte
-// plus kDecodeByteSlack, counting kDecodedValueBytes for every value and
-// the text and bytes it holds. Element counts are checked against what is
+// values (about kDecodedValueBytes each), and the text and bytes they hold
+// to at most kDecodeBytesPerPayloadByte bytes per payload byte plus
+// kDecodeByteSlack. Element counts are checked against what is
 // left before anything is made, so a frame of one-byte values cannot turn
 // into a heap many times its size.
 
@@ -32,7 +32,8 @@ namespace browser_codec {
 
 constexpr uint32_t kMaxFrameBytes = 64u * 1024 * 1024;
 constexpr int kMaxDepth = 64;
-constexpr size_t kMaxDecodedValues = 1000000; // as many as a page may send
+// As many as a page may send in one call, plus the lists the call travels in.
+constexpr size_t kMaxDecodedValues = 1000000 + 64;
 constexpr size_t kDecodedValueBytes = 96;     // a value object, its allocation and its slot
 constexpr size_t kDecodeBytesPerPayloadByte = 20;
 constexpr size_t kDecodeByteSlack = 4u * 1024 * 1024;

@@ -36,15 +36,16 @@ class Budget {
 public:
     explicit Budget(size_t payloadBytes) : m_bytes(payloadBytes * kDecodeBytesPerPayloadByte + kDecodeByteSlack) {}
 
-    // count values holding extraBytes of text or bytes between them.
+    // count values holding extraBytes of text or bytes between them. Value
+    // objects count against the value bound alone: a page may send as many
+    // one-byte nulls as values, and the bound keeps them to what that costs.
     bool Charge(size_t count, size_t extraBytes) {
-        const size_t bytes = count * kDecodedValueBytes + extraBytes;
-        if (count > m_values || count > m_bytes / kDecodedValueBytes || bytes > m_bytes) {
+        if (count > m_values || extraBytes > m_bytes) {
             m_spent = true;
             return false;
         }
         m_values -= count;
-        m_bytes -= bytes;
+        m_bytes -= extraBytes;
         return true;
     }
     // UTF-8 text of length bytes: at most one UTF-16 unit (2 bytes) per byte.

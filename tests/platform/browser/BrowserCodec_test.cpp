@@ -213,9 +213,10 @@ TEST(BrowserCodec, OneMessageDecodesToAMillionValuesAtMost) {
         std::string payload;
         DecodeStatus status;
     } cases[] = {
-        {"a million values, as many as a page may send", Ints(999999), DecodeStatus::kOk},
-        {"one more", Ints(1000000), DecodeStatus::kOverBudget},
-        {"nulls past the bytes a frame of their size may cost", Nulls(100000), DecodeStatus::kOverBudget},
+        {"as many values as a page may send, in their lists", Ints(browser_codec::kMaxDecodedValues - 1),
+         DecodeStatus::kOk},
+        {"one more", Ints(browser_codec::kMaxDecodedValues), DecodeStatus::kOverBudget},
+        {"a page's sparse array: one-byte nulls, many for their bytes", Nulls(999000), DecodeStatus::kOk},
         {"a few nulls", Nulls(1000), DecodeStatus::kOk},
         {"a count beyond the data is malformed, not too much", Bytes({1, 0, 0, 0, 'm', 0xff, 0xff, 0xff, 0xff}),
          DecodeStatus::kMalformed},
