@@ -8,6 +8,8 @@
 
 #include <obs.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -42,40 +44,53 @@ struct SentTexts {
     }
 };
 
-// One BGRA pixel of the composed canvas, from the engine's video thread.
-class CanvasPixel {
+// One BGRA row of the composed canvas, from the engine's video thread; the
+// row to take may change between frames.
+class CanvasRow {
 public:
-    CanvasPixel(uint32_t width, uint32_t height, uint32_t x, uint32_t y) : m_x(x), m_y(y) {
+    CanvasRow(uint32_t width, uint32_t height) {
         video_scale_info conversion = {};
         conversion.format = VIDEO_FORMAT_BGRA;
         conversion.width = width;
         conversion.height = height;
         conversion.range = VIDEO_RANGE_FULL;
         conversion.colorspace = VIDEO_CS_SRGB;
-        obs_add_raw_video_callback(&conversion, &CanvasPixel::OnFrame, this);
+        m_width = width;
+        m_height = height;
+        obs_add_raw_video_callback(&conversion, &CanvasRow::OnFrame, this);
     }
-    ~CanvasPixel() { obs_remove_raw_video_callback(&CanvasPixel::OnFrame, this); }
-    CanvasPixel(const CanvasPixel &) = delete;
-    CanvasPixel &operator=(const CanvasPixel &) = delete;
+    ~CanvasRow() { obs_remove_raw_video_callback(&CanvasRow::OnFrame, this); }
+    CanvasRow(const CanvasRow &) = delete;
+    CanvasRow &operator=(const CanvasRow &) = delete;
 
-    // B, G, R, A; empty before the first frame.
-    std::vector<uint8_t> Get() const {
+    void Take(uint32_t y) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_pixel;
+        m_wanted = y;
+    }
+    // B, G, R, A per pixel of row y; empty until a frame gave that row.
+    std::vector<uint8_t> Get(uint32_t y) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_taken == y ? m_row : std::vector<uint8_t>();
     }
 
 private:
     static void OnFrame(void *param, video_data *frame) {
-        auto *self = static_cast<CanvasPixel *>(param);
-        const uint8_t *p = frame->data[0] + size_t(self->m_y) * frame->linesize[0] + size_t(self->m_x) * 4;
+        auto *self = static_cast<CanvasRow *>(param);
         std::lock_guard<std::mutex> lock(self->m_mutex);
-        self->m_pixel.assign(p, p + 4);
+        if (self->m_wanted >= self->m_height) {
+            return;
+        }
+        const uint8_t *p = frame->data[0] + size_t(self->m_wanted) * frame->linesize[0];
+        self->m_row.assign(p, p + size_t(self->m_width) * 4);
+        self->m_taken = self->m_wanted;
     }
 
-    const uint32_t m_x;
-    const uint32_t m_y;
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
     mutable std::mutex m_mutex;
-    std::vector<uint8_t> m_pixel;
+    uint32_t m_wanted = UINT32_MAX;
+    uint32_t m_taken = UINT32_MAX;
+    std::vector<uint8_t> m_row;
 };
 
 // The badge's colour (the installed rules' blue) over any camera picture.
@@ -104,31 +119,49 @@ bool HostOverlay::Run() {
                                    sent.Get("video_current_status", "(not sent)") + ", head " +
                                    sent.Get("image_inactive.path", "default"));
 
-    // The badge sits 64 px in from the camera cell's left and 12 px up from
-    // its bottom, 80 x 36 at the cell's scale; its left part has no text.
+    // The badge sits in the camera cell's bottom left, its left part
+    // without text. The cell is looked up on every look, since a layout pass
+    // still under way may move it, and the badge row's left half is searched.
     OBSScene scene = logic->GetSceneByName("shared_scene");
-    obs_sceneitem_t *item = scene ? obs_scene_find_source(scene, kCamera) : nullptr;
     obs_video_info video = {};
-    if (item == nullptr || !obs_get_video_info(&video)) {
+    if (!scene || obs_scene_find_source(scene, kCamera) == nullptr || !obs_get_video_info(&video)) {
         HostStep::Print("Overlay", "no camera item on the canvas");
         return false;
     }
-    vec2 pos;
-    vec2 bounds;
-    obs_sceneitem_get_pos(item, &pos);
-    obs_sceneitem_get_bounds(item, &bounds);
-    const uint32_t x = uint32_t(pos.x) + 70;
-    const uint32_t y = uint32_t(pos.y + bounds.y) - 30;
-    if (x >= video.base_width || y >= video.base_height) {
-        HostStep::Print("Overlay", "camera cell outside the canvas");
-        return false;
-    }
-    CanvasPixel canvas(video.base_width, video.base_height, x, y);
+    CanvasRow canvas(video.base_width, video.base_height);
     std::vector<uint8_t> pixel;
+    uint32_t x = 0;
+    uint32_t y = 0;
     const bool shown = HostRoomEntry::WaitFor(
         [&] {
-            pixel = canvas.Get();
-            return BadgeBlue(pixel);
+            obs_sceneitem_t *item = obs_scene_find_source(scene, kCamera);
+            if (item == nullptr) {
+                return false;
+            }
+            vec2 pos;
+            vec2 bounds;
+            obs_sceneitem_get_pos(item, &pos);
+            obs_sceneitem_get_bounds(item, &bounds);
+            const float bottom = pos.y + bounds.y - 30;
+            if (pos.x < 0 || bottom < 0 || bottom >= float(video.base_height)) {
+                return false;
+            }
+            y = uint32_t(bottom);
+            canvas.Take(y);
+            const std::vector<uint8_t> row = canvas.Get(y);
+            const uint32_t first = uint32_t(pos.x);
+            const uint32_t last = std::min(video.base_width, first + uint32_t(bounds.x / 2));
+            for (x = first; x < last && size_t(x) * 4 + 4 <= row.size(); ++x) {
+                pixel.assign(row.begin() + x * 4, row.begin() + x * 4 + 4);
+                if (BadgeBlue(pixel)) {
+                    return true;
+                }
+            }
+            x = std::min(first + 70, last);
+            if (size_t(x) * 4 + 4 <= row.size()) {
+                pixel.assign(row.begin() + x * 4, row.begin() + x * 4 + 4);
+            }
+            return false;
         },
         kWaitMs);
     std::string colour = "none";

@@ -2,7 +2,7 @@
 
 // The own camera's overlay once the room is entered and the camera shows:
 // the values its overlay state sends (name, badge, leave state, head
-// picture) and one canvas pixel read back inside the name badge, each
+// picture) and a canvas pixel read back inside the name badge, each
 // printed as "[step] Overlay: ...". Runs on the Qt main thread.
 class HostOverlay {
 public:
