@@ -51,8 +51,11 @@ protected:
         std::vector<std::string> env = {"HOME=" + Home().string(), "XDG_CONFIG_HOME=" + Config().string(),
                                         "XDG_RUNTIME_DIR=" + Runtime().string(), "QT_QPA_PLATFORM=offscreen",
                                         "PATH=/usr/bin:/bin"};
-        // The engine draws on the test's X server (the tests run under xvfb-run).
-        for (const char *name : {"DISPLAY", "XAUTHORITY"}) {
+        // The engine draws on the test's X server (the tests run under xvfb-run);
+        // a sanitizer build's host reads the same report options and
+        // suppressions as the test itself.
+        for (const char *name :
+             {"DISPLAY", "XAUTHORITY", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
             if (const char *value = std::getenv(name)) {
                 env.push_back(std::string(name) + "=" + value);
             }
