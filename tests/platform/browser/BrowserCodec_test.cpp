@@ -88,6 +88,15 @@ std::string Ints(uint32_t count) {
     std::exit(status == browser_codec::DecodeStatus::kOverBudget ? int(std::min(250L, grownMiB)) : 255);
 }
 
+// Under AddressSanitizer the resident size measures its allocator (red zones
+// round each small object, freed blocks wait in quarantine, shadow memory
+// grows with the heap), not the decoder's objects: the peak is not bounded.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakIsOurs = false;
+#else
+constexpr bool kPeakIsOurs = true;
+#endif
+
 } // namespace
 
 TEST(BrowserCodec, GoldenBytesOfEveryType) {
@@ -266,10 +275,14 @@ TEST(BrowserCodec, EightMebibytesOfNullsAreRefusedWithThePeakBounded) {
     };
     // The count alone is past the bounds: nothing is made.
     EXPECT_EXIT(DecodeAndExit([] { return Nulls(kBytes); }), exited, "");
-    EXPECT_LE(grownMiB, 8);
+    if (kPeakIsOurs) {
+        EXPECT_LE(grownMiB, 8);
+    }
     const int topMiB = grownMiB;
     // Lists just under a million each: the first is made, the second refused.
     EXPECT_EXIT(DecodeAndExit([] { return Nulls(8, 999000); }), exited, "");
-    EXPECT_LE(grownMiB, 160);
+    if (kPeakIsOurs) {
+        EXPECT_LE(grownMiB, 160);
+    }
     std::cout << "[ figures  ] the peak grew by " << topMiB << " MiB (at the top), " << grownMiB << " MiB (in lists)\n";
 }
