@@ -1,12 +1,19 @@
 #pragma once
 
 // Small helpers the engine's files share.
+#include "CallFormat.h"
+#include "EngineWorld.h"
 #include "TRTCCloudImpl.h"
 
 #include <string>
 #include <utility>
 
 namespace rtcstandin {
+
+// Writes one engine call to the call log tests read.
+template <class... Args> void Record(const char *name, const Args &...args) {
+    EngineWorld::Get().Record(callformat::Call(name, args...));
+}
 
 inline std::string OrEmpty(const char *text) {
     return text ? std::string(text) : std::string();
