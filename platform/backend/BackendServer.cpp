@@ -1,26 +1,15 @@
 #include "BackendServer.h"
 
 #include "BackendCerts.h"
+#include "LoopbackHttpServer.h"
 
-#include <Poco/Net/Context.h>
-#include <Poco/Net/HTTPRequestHandler.h>
-#include <Poco/Net/HTTPRequestHandlerFactory.h>
-#include <Poco/Net/HTTPServer.h>
-#include <Poco/Net/HTTPServerParams.h>
-#include <Poco/Net/HTTPServerRequest.h>
-#include <Poco/Net/HTTPServerRequestImpl.h>
-#include <Poco/Net/HTTPServerResponse.h>
-#include <Poco/Net/SSLManager.h>
-#include <Poco/Net/SecureServerSocket.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/StreamSocket.h>
-#include <Poco/StreamCopier.h>
-#include <Poco/ThreadPool.h>
-#include <Poco/URI.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <tuple>
 
 namespace yqbackend {
 namespace {
@@ -31,101 +20,46 @@ bool SameText(const std::string &a, const std::string &b) {
            });
 }
 
-std::vector<std::pair<std::string, std::string>> SplitQuery(const std::string &query) {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    size_t pos = 0;
-    while (pos <= query.size() && !query.empty()) {
-        size_t end = query.find('&', pos);
-        if (end == std::string::npos) {
-            end = query.size();
-        }
-        const std::string pair = query.substr(pos, end - pos);
-        const size_t eq = pair.find('=');
-        std::string key;
-        std::string value;
-        Poco::URI::decode(pair.substr(0, eq), key);
-        if (eq != std::string::npos) {
-            Poco::URI::decode(pair.substr(eq + 1), value);
-        }
-        pairs.emplace_back(key, value);
-        pos = end + 1;
+// The request as the routes see it; a proxy's absolute form keeps only its path.
+BackendRequest ToBackendRequest(const LoopbackRequest &request) {
+    BackendRequest req;
+    req.strMethod = request.strMethod;
+    std::string uri = request.strTarget;
+    if (uri.rfind("http://", 0) == 0 || uri.rfind("https://", 0) == 0) {
+        req.bProxied = true;
+        const size_t slash = uri.find('/', uri.find("//") + 2);
+        uri = slash == std::string::npos ? "/" : uri.substr(slash);
     }
-    return pairs;
+    std::tie(req.strPath, req.strQuery) = LoopbackHttpServer::SplitTarget(uri);
+    req.strBody = request.strBody;
+    req.headers = request.headers;
+    req.strServerAddress = request.strServerAddress;
+    req.bTls = request.bTls;
+    req.received = std::chrono::steady_clock::now();
+    return req;
 }
 
-void InitSslOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { Poco::Net::initializeSSL(); });
+// Records a request, routes it and keeps its answer's delay or hang.
+LoopbackAnswer Serve(BackendServer &server, const LoopbackRequest &request) {
+    const BackendRequest req = ToBackendRequest(request);
+    server.Record(req);
+
+    const BackendResponse answer = server.Dispatch(req);
+    if (answer.nDelayMs > 0) {
+        server.Pause(answer.nDelayMs, false);
+    }
+    if (answer.bHang) {
+        server.Pause(BackendServer::kMaxHangMs, true);
+    }
+    LoopbackAnswer out;
+    out.bClose = answer.bCloseWithoutAnswer;
+    out.nStatus = answer.nStatus;
+    out.strContentType = answer.strContentType;
+    out.headers = answer.headers;
+    out.strBody = answer.strBody;
+    out.bChunked = answer.bChunked;
+    return out;
 }
-
-class Handler : public Poco::Net::HTTPRequestHandler {
-public:
-    Handler(BackendServer &server, bool tls) : m_server(server), m_tls(tls) {}
-
-    void handleRequest(Poco::Net::HTTPServerRequest &request, Poco::Net::HTTPServerResponse &response) override {
-        BackendRequest req;
-        req.strMethod = request.getMethod();
-        std::string uri = request.getURI();
-        if (uri.rfind("http://", 0) == 0 || uri.rfind("https://", 0) == 0) {
-            req.bProxied = true;
-            const size_t slash = uri.find('/', uri.find("//") + 2);
-            uri = slash == std::string::npos ? "/" : uri.substr(slash);
-        }
-        const size_t q = uri.find('?');
-        req.strPath = uri.substr(0, q);
-        req.strQuery = q == std::string::npos ? std::string() : uri.substr(q + 1);
-        Poco::StreamCopier::copyToString(request.stream(), req.strBody);
-        for (const auto &header : request) {
-            req.headers.emplace_back(header.first, header.second);
-        }
-        req.strServerAddress = request.serverAddress().host().toString();
-        req.bTls = m_tls;
-        req.received = std::chrono::steady_clock::now();
-        m_server.Record(req);
-
-        const BackendResponse answer = m_server.Dispatch(req);
-        if (answer.nDelayMs > 0) {
-            m_server.Pause(answer.nDelayMs, false);
-        }
-        if (answer.bHang) {
-            m_server.Pause(BackendServer::kMaxHangMs, true);
-        }
-        if (answer.bCloseWithoutAnswer) {
-            Poco::Net::StreamSocket &socket = static_cast<Poco::Net::HTTPServerRequestImpl &>(request).socket();
-            socket.setLinger(true, 0); // reset, not an orderly close
-            socket.close();
-            return;
-        }
-        response.setStatusAndReason(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(answer.nStatus));
-        response.setContentType(answer.strContentType);
-        for (const auto &header : answer.headers) {
-            response.set(header.first, header.second);
-        }
-        if (answer.bChunked) {
-            response.setChunkedTransferEncoding(true);
-        } else {
-            response.setContentLength(static_cast<std::streamsize>(answer.strBody.size()));
-        }
-        std::ostream &out = response.send();
-        out.write(answer.strBody.data(), static_cast<std::streamsize>(answer.strBody.size()));
-    }
-
-private:
-    BackendServer &m_server;
-    bool m_tls;
-};
-
-class Factory : public Poco::Net::HTTPRequestHandlerFactory {
-public:
-    Factory(BackendServer &server, bool tls) : m_server(server), m_tls(tls) {}
-    Poco::Net::HTTPRequestHandler *createRequestHandler(const Poco::Net::HTTPServerRequest &) override {
-        return new Handler(m_server, m_tls);
-    }
-
-private:
-    BackendServer &m_server;
-    bool m_tls;
-};
 
 } // namespace
 
@@ -139,7 +73,7 @@ std::string BackendRequest::Header(const std::string &name) const {
 }
 
 std::string BackendRequest::QueryValue(const std::string &key) const {
-    for (const auto &pair : SplitQuery(strQuery)) {
+    for (const auto &pair : LoopbackHttpServer::SplitQuery(strQuery)) {
         if (pair.first == key) {
             return pair.second;
         }
@@ -149,7 +83,7 @@ std::string BackendRequest::QueryValue(const std::string &key) const {
 
 std::vector<std::string> BackendRequest::QueryKeys() const {
     std::vector<std::string> keys;
-    for (const auto &pair : SplitQuery(strQuery)) {
+    for (const auto &pair : LoopbackHttpServer::SplitQuery(strQuery)) {
         keys.push_back(pair.first);
     }
     return keys;
@@ -176,23 +110,10 @@ BackendResponse BackendResponse::Text(const std::string &body, int status) {
 
 class BackendServer::Impl {
 public:
-    Poco::ThreadPool pool;
-    std::unique_ptr<Poco::Net::HTTPServer> http;
-    std::unique_ptr<Poco::Net::HTTPServer> https;
+    std::unique_ptr<LoopbackHttpServer> server;
     std::unique_ptr<Poco::Net::ServerSocket> handshakeSocket;
     std::thread handshakeThread;
     std::atomic<bool> stop{false};
-
-    explicit Impl(int threads) : pool(2, threads) {}
-
-    static Poco::Net::HTTPServerParams::Ptr Params(int threads) {
-        Poco::Net::HTTPServerParams::Ptr params = new Poco::Net::HTTPServerParams;
-        params->setMaxThreads(threads);
-        params->setMaxQueued(256);
-        params->setKeepAlive(true);
-        params->setTimeout(Poco::Timespan(10, 0));
-        return params;
-    }
 
     // Accepts a connection, reads the client's first handshake message and drops it.
     void RunHandshakeClose() {
@@ -217,28 +138,23 @@ BackendServer::BackendServer() : BackendServer(Options()) {}
 
 BackendServer::BackendServer(const Options &options)
     : m_options(options), m_certs(std::make_unique<BackendCerts>(options.extraCertNames)),
-      m_impl(std::make_unique<Impl>(options.nThreads)) {
-    InitSslOnce();
-    const Poco::Net::SocketAddress any(m_options.strBindAddress, 0);
-    if (m_options.bHttp) {
-        Poco::Net::ServerSocket socket(any);
-        m_nHttpPort = socket.address().port();
-        m_impl->http = std::make_unique<Poco::Net::HTTPServer>(new Factory(*this, false), m_impl->pool, socket,
-                                                               Impl::Params(m_options.nThreads));
-        m_impl->http->start();
-    }
-    if (m_options.bHttps) {
-        Poco::Net::Context::Ptr context =
-            new Poco::Net::Context(Poco::Net::Context::SERVER_USE, m_certs->KeyFile(), m_certs->CertFile(), "",
-                                   Poco::Net::Context::VERIFY_NONE);
-        Poco::Net::SecureServerSocket socket(any, 64, context);
-        m_nHttpsPort = socket.address().port();
-        m_impl->https = std::make_unique<Poco::Net::HTTPServer>(new Factory(*this, true), m_impl->pool, socket,
-                                                                Impl::Params(m_options.nThreads));
-        m_impl->https->start();
-    }
+      m_impl(std::make_unique<Impl>()) {
+    LoopbackHttpServer::Options serverOptions;
+    serverOptions.strBindAddress = m_options.strBindAddress;
+    serverOptions.bHttp = m_options.bHttp;
+    serverOptions.bHttps = m_options.bHttps;
+    serverOptions.strKeyFile = m_certs->KeyFile();
+    serverOptions.strCertFile = m_certs->CertFile();
+    serverOptions.nThreads = m_options.nThreads;
+    serverOptions.nMaxQueued = 256;
+    serverOptions.nTimeoutSeconds = 10;
+    m_impl->server = std::make_unique<LoopbackHttpServer>(
+        serverOptions, [this](const LoopbackRequest &request) { return Serve(*this, request); });
+    m_nHttpPort = m_impl->server->HttpPort();
+    m_nHttpsPort = m_impl->server->HttpsPort();
     if (m_options.bHandshakeClose) {
-        m_impl->handshakeSocket = std::make_unique<Poco::Net::ServerSocket>(any);
+        m_impl->handshakeSocket =
+            std::make_unique<Poco::Net::ServerSocket>(Poco::Net::SocketAddress(m_options.strBindAddress, 0));
         m_nHandshakePort = m_impl->handshakeSocket->address().port();
         m_impl->handshakeThread = std::thread([this] { m_impl->RunHandshakeClose(); });
     }
@@ -258,16 +174,10 @@ void BackendServer::Stop() {
     }
     m_hangCv.notify_all();
     m_impl->stop = true;
-    if (m_impl->http) {
-        m_impl->http->stopAll(true);
-    }
-    if (m_impl->https) {
-        m_impl->https->stopAll(true);
-    }
+    m_impl->server->Stop();
     if (m_impl->handshakeThread.joinable()) {
         m_impl->handshakeThread.join();
     }
-    m_impl->pool.joinAll();
 }
 
 const std::string &BackendServer::CaFile() const {

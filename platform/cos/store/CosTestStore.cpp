@@ -2,26 +2,16 @@
 
 #include "BackendCerts.h"
 #include "CosSigner.h"
+#include "LoopbackHttpServer.h"
 
 #include <Poco/DigestEngine.h>
 #include <Poco/MD5Engine.h>
-#include <Poco/Net/Context.h>
-#include <Poco/Net/HTTPRequestHandler.h>
-#include <Poco/Net/HTTPRequestHandlerFactory.h>
-#include <Poco/Net/HTTPServer.h>
-#include <Poco/Net/HTTPServerParams.h>
-#include <Poco/Net/HTTPServerRequest.h>
-#include <Poco/Net/HTTPServerRequestImpl.h>
-#include <Poco/Net/HTTPServerResponse.h>
-#include <Poco/Net/SSLManager.h>
-#include <Poco/Net/SecureServerSocket.h>
-#include <Poco/Net/ServerSocket.h>
-#include <Poco/StreamCopier.h>
-#include <Poco/ThreadPool.h>
+#include <Poco/String.h>
 #include <Poco/URI.h>
 
 #include <algorithm>
 #include <thread>
+#include <tuple>
 
 namespace costest {
 
@@ -81,24 +71,11 @@ std::string HeaderOf(const std::vector<std::pair<std::string, std::string>> &hea
     return std::string();
 }
 
+// The last of a repeated key counts.
 std::map<std::string, std::string> QueryPairs(const std::string &query) {
     std::map<std::string, std::string> pairs;
-    size_t pos = 0;
-    while (!query.empty() && pos <= query.size()) {
-        size_t end = query.find('&', pos);
-        if (end == std::string::npos) {
-            end = query.size();
-        }
-        const std::string pair = query.substr(pos, end - pos);
-        const size_t eq = pair.find('=');
-        std::string key;
-        std::string value;
-        Poco::URI::decode(pair.substr(0, eq), key);
-        if (eq != std::string::npos) {
-            Poco::URI::decode(pair.substr(eq + 1), value);
-        }
-        pairs[key] = value;
-        pos = end + 1;
+    for (auto &pair : yqbackend::LoopbackHttpServer::SplitQuery(query)) {
+        pairs[pair.first] = std::move(pair.second);
     }
     return pairs;
 }
@@ -111,76 +88,33 @@ void Error(CosTestStore::Exchange &exchange, int status, const std::string &code
                          "</RequestId></Error>";
 }
 
-class Handler : public Poco::Net::HTTPRequestHandler {
-public:
-    Handler(CosTestStore &store, bool tls) : m_store(store), m_tls(tls) {}
-
-    void handleRequest(Poco::Net::HTTPServerRequest &request, Poco::Net::HTTPServerResponse &response) override {
-        CosTestStore::Exchange exchange;
-        exchange.request.strMethod = request.getMethod();
-        const std::string uri = request.getURI();
-        const size_t q = uri.find('?');
-        exchange.request.strPath = uri.substr(0, q);
-        exchange.request.strQuery = q == std::string::npos ? std::string() : uri.substr(q + 1);
-        exchange.request.strHost = request.getHost();
-        exchange.request.bTls = m_tls;
-        for (const auto &header : request) {
-            exchange.headers.emplace_back(header.first, header.second);
-        }
-        Poco::StreamCopier::copyToString(request.stream(), exchange.strBody);
-        exchange.request.nBodySize = exchange.strBody.size();
-        m_store.Handle(exchange);
-        if (exchange.bClose) {
-            Poco::Net::StreamSocket &socket = static_cast<Poco::Net::HTTPServerRequestImpl &>(request).socket();
-            socket.setLinger(true, 0);
-            socket.close();
-            return;
-        }
-        response.setStatusAndReason(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(exchange.nStatus));
-        for (const auto &header : exchange.answerHeaders) {
-            response.set(header.first, header.second);
-        }
-        if (!exchange.strAnswer.empty()) {
-            response.setContentType("application/xml");
-        }
-        response.setContentLength(static_cast<std::streamsize>(exchange.strAnswer.size()));
-        std::ostream &out = response.send();
-        out.write(exchange.strAnswer.data(), static_cast<std::streamsize>(exchange.strAnswer.size()));
-    }
-
-private:
-    CosTestStore &m_store;
-    bool m_tls;
-};
-
-class Factory : public Poco::Net::HTTPRequestHandlerFactory {
-public:
-    Factory(CosTestStore &store, bool tls) : m_store(store), m_tls(tls) {}
-    Poco::Net::HTTPRequestHandler *createRequestHandler(const Poco::Net::HTTPServerRequest &) override {
-        return new Handler(m_store, m_tls);
-    }
-
-private:
-    CosTestStore &m_store;
-    bool m_tls;
-};
-
-Poco::Net::HTTPServerParams::Ptr Params() {
-    Poco::Net::HTTPServerParams::Ptr params = new Poco::Net::HTTPServerParams;
-    params->setMaxThreads(16);
-    params->setMaxQueued(64);
-    params->setKeepAlive(true);
-    params->setTimeout(Poco::Timespan(30, 0));
-    return params;
+// Reads a request into an exchange, handles it and gives the answer.
+yqbackend::LoopbackAnswer Serve(CosTestStore &store, const yqbackend::LoopbackRequest &request) {
+    CosTestStore::Exchange exchange;
+    exchange.request.strMethod = request.strMethod;
+    std::tie(exchange.request.strPath, exchange.request.strQuery) =
+        yqbackend::LoopbackHttpServer::SplitTarget(request.strTarget);
+    exchange.request.strHost = request.strHost;
+    exchange.request.bTls = request.bTls;
+    exchange.headers = request.headers;
+    exchange.strBody = request.strBody;
+    exchange.request.nBodySize = exchange.strBody.size();
+    store.Handle(exchange);
+    yqbackend::LoopbackAnswer answer;
+    answer.bClose = exchange.bClose;
+    answer.nStatus = exchange.nStatus;
+    answer.headers = exchange.answerHeaders;
+    answer.strContentType = exchange.strAnswer.empty() ? std::string() : "application/xml";
+    answer.strBody = exchange.strAnswer;
+    return answer;
 }
 
 } // namespace
 
+// The store's listeners, in the loopback server core.
 class CosTestStore::Servers {
 public:
-    Poco::ThreadPool pool{2, 16};
-    std::unique_ptr<Poco::Net::HTTPServer> http;
-    std::unique_ptr<Poco::Net::HTTPServer> https;
+    std::unique_ptr<yqbackend::LoopbackHttpServer> server;
 };
 
 CosTestStore::CosTestStore() : CosTestStore(Options()) {}
@@ -189,21 +123,16 @@ CosTestStore::CosTestStore(const Options &options)
     : m_options(options), m_certs(std::make_unique<yqbackend::BackendCerts>(
                               std::vector<std::string>{"*.cos." + options.strRegion + "." + options.strDomain})),
       m_servers(std::make_unique<Servers>()) {
-    static std::once_flag once;
-    std::call_once(once, [] { Poco::Net::initializeSSL(); });
-    const Poco::Net::SocketAddress any("127.0.0.1", 0);
-    Poco::Net::ServerSocket plain(any);
-    m_nHttpPort = plain.address().port();
-    m_servers->http =
-        std::make_unique<Poco::Net::HTTPServer>(new Factory(*this, false), m_servers->pool, plain, Params());
-    Poco::Net::Context::Ptr context = new Poco::Net::Context(Poco::Net::Context::SERVER_USE, m_certs->KeyFile(),
-                                                             m_certs->CertFile(), "", Poco::Net::Context::VERIFY_NONE);
-    Poco::Net::SecureServerSocket secure(any, 64, context);
-    m_nHttpsPort = secure.address().port();
-    m_servers->https =
-        std::make_unique<Poco::Net::HTTPServer>(new Factory(*this, true), m_servers->pool, secure, Params());
-    m_servers->http->start();
-    m_servers->https->start();
+    yqbackend::LoopbackHttpServer::Options serverOptions;
+    serverOptions.strKeyFile = m_certs->KeyFile();
+    serverOptions.strCertFile = m_certs->CertFile();
+    serverOptions.nThreads = 16;
+    serverOptions.nMaxQueued = 64;
+    serverOptions.nTimeoutSeconds = 30;
+    m_servers->server = std::make_unique<yqbackend::LoopbackHttpServer>(
+        serverOptions, [this](const yqbackend::LoopbackRequest &request) { return Serve(*this, request); });
+    m_nHttpPort = m_servers->server->HttpPort();
+    m_nHttpsPort = m_servers->server->HttpsPort();
 }
 
 CosTestStore::~CosTestStore() {
@@ -212,9 +141,7 @@ CosTestStore::~CosTestStore() {
         m_bStopping = true;
     }
     m_changed.notify_all();
-    m_servers->http->stopAll(true);
-    m_servers->https->stopAll(true);
-    m_servers->pool.joinAll();
+    m_servers->server->Stop();
 }
 
 std::string CosTestStore::VirtualHost() const {
