@@ -2,8 +2,7 @@
 // message thread -> sender table -> handlers): every command of the table
 // once from a sender who may not give it (nothing reaches the view, nothing
 // is sent, one warning) and once from one who may (its effect shows).
-#include "ConnectMicFixture.h"
-
+#include "ImRoomFixture.h"
 #include "LogCapture.h"
 #include "YqImLogicSenderTable.h"
 
@@ -16,38 +15,13 @@ const testing::Environment *const g_business = testing::AddGlobalTestEnvironment
 
 using yqtest::kPlatform;
 
-constexpr const char *kMe = "u_me";
-constexpr const char *kMain = "u_main";
-constexpr const char *kOther = "u_other"; // a teacher of the room
-constexpr const char *kStudent = "u_stu";
+using yqtest::kMain;
+using yqtest::kMe;
+using yqtest::kOther;
+using yqtest::kStudent;
 
-class YqImCommandSendersTest : public yqtest::ConnectMicTest {
+class YqImCommandSendersTest : public yqtest::ImRoomTest {
 protected:
-    void SetUp() override {
-        m_desc.strOwnUserId = kMe;
-        m_desc.strOwnName = "我";
-        m_desc.strMainTeacherId = kMain;
-        m_desc.strMainTeacherName = "主讲";
-        m_desc.bRoundTable = true;
-        ConnectMicTest::SetUp();
-        m_room->AddUser(kOther, "other", 1, true);
-        m_room->AddUser(kStudent, "student", 2, false);
-        ASSERT_TRUE(YqNetworkManager::GetInstance()->GetConnectMicUserListSync());
-    }
-
-    // Every message before it has been handled once this one has.
-    void Barrier() {
-        const size_t before = BarrierCount();
-        InjectText(kPlatform, json11::Json::object{{"system_action", "aliveHeat"}, {"heat", 4242}});
-        ASSERT_TRUE(yqtest::PumpUntil([&] { return BarrierCount() > before; }, 10000));
-    }
-    size_t BarrierCount() const {
-        size_t n = 0;
-        for (const std::string &call : m_view.CallsOf("NotifyImMessage")) {
-            n += call.find("4242") != std::string::npos ? 1 : 0;
-        }
-        return n;
-    }
     // The command itself reached the view's message feed.
     size_t PassedOn() const { return m_view.CountOf("NotifyImMessage") - BarrierCount(); }
 

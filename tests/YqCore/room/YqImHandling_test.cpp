@@ -1,8 +1,7 @@
 // Received room messages on the real road (IM stand-in server -> message
 // thread -> handlers): one row per class with what it does, the sender
 // check of the commands, and the notices kept once per session.
-#include "ConnectMicFixture.h"
-
+#include "ImRoomFixture.h"
 #include "LogCapture.h"
 
 #include <functional>
@@ -13,39 +12,13 @@ const testing::Environment *const g_business = testing::AddGlobalTestEnvironment
 
 using yqtest::kPlatform;
 
-constexpr const char *kMe = "u_me";
-constexpr const char *kMain = "u_main";
-constexpr const char *kOther = "u_other";
-constexpr const char *kStudent = "u_stu";
+using yqtest::kMain;
+using yqtest::kMe;
+using yqtest::kOther;
+using yqtest::kStudent;
 
-class YqImHandlingTest : public yqtest::ConnectMicTest {
+class YqImHandlingTest : public yqtest::ImRoomTest {
 protected:
-    void SetUp() override {
-        m_desc.strOwnUserId = kMe;
-        m_desc.strOwnName = "我";
-        m_desc.strMainTeacherId = kMain;
-        m_desc.strMainTeacherName = "主讲";
-        m_desc.bRoundTable = true;
-        ConnectMicTest::SetUp();
-        m_room->AddUser(kOther, "other", 1, true);
-        m_room->AddUser(kStudent, "student", 2, false);
-        ASSERT_TRUE(YqNetworkManager::GetInstance()->GetConnectMicUserListSync());
-    }
-
-    // Every message before it has been handled once this one has.
-    void Barrier() {
-        const auto passed = [this] {
-            size_t n = 0;
-            for (const std::string &call : m_view.CallsOf("NotifyImMessage")) {
-                n += call.find("4242") != std::string::npos ? 1 : 0;
-            }
-            return n;
-        };
-        const size_t before = passed();
-        InjectText(kPlatform, json11::Json::object{{"system_action", "aliveHeat"}, {"heat", 4242}});
-        ASSERT_TRUE(yqtest::PumpUntil([&] { return passed() > before; }, 10000));
-    }
-
     struct Row {
         const char *name;
         std::function<void()> inject;

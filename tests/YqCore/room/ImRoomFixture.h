@@ -1,0 +1,46 @@
+#pragma once
+
+// The room the IM tests receive in: a round table seen by a teacher who is
+// not the main teacher, with another teacher and a student on the stage list,
+// and a barrier message that shows when every message before it is handled.
+#include "ConnectMicFixture.h"
+
+#include <string>
+
+namespace yqtest {
+
+constexpr const char *kMe = "u_me";
+constexpr const char *kMain = "u_main";
+constexpr const char *kOther = "u_other"; // a teacher of the room
+constexpr const char *kStudent = "u_stu";
+
+class ImRoomTest : public ConnectMicTest {
+protected:
+    void SetUp() override {
+        m_desc.strOwnUserId = kMe;
+        m_desc.strOwnName = "我";
+        m_desc.strMainTeacherId = kMain;
+        m_desc.strMainTeacherName = "主讲";
+        m_desc.bRoundTable = true;
+        ConnectMicTest::SetUp();
+        m_room->AddUser(kOther, "other", 1, true);
+        m_room->AddUser(kStudent, "student", 2, false);
+        ASSERT_TRUE(YqNetworkManager::GetInstance()->GetConnectMicUserListSync());
+    }
+
+    // Every message before it has been handled once this one has.
+    void Barrier() {
+        const size_t before = BarrierCount();
+        InjectText(kPlatform, json11::Json::object{{"system_action", "aliveHeat"}, {"heat", 4242}});
+        ASSERT_TRUE(yqtest::PumpUntil([&] { return BarrierCount() > before; }, 10000));
+    }
+    size_t BarrierCount() const {
+        size_t n = 0;
+        for (const std::string &call : m_view.CallsOf("NotifyImMessage")) {
+            n += call.find("4242") != std::string::npos ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+} // namespace yqtest
