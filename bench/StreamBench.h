@@ -3,30 +3,17 @@
 // The engine with the RTC stream plug-in and one stream source of 1920 x 1080
 // frames on the canvas, shared by the benchmarks that push frames into it.
 
-#include "YqObsHelperImpl.h"
-#include "YqObsPlatform.h"
+#include "EngineBench.h"
 #include "YqRtcFrameSizes.h"
 
-#include <obs.hpp>
-#include <util/base.h>
-
-#include <cstdarg>
-#include <cstdio>
-#include <filesystem>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace stream_bench {
 
-constexpr uint32_t kWidth = 1920;
-constexpr uint32_t kHeight = 1080;
-
-inline void QuietLog(int level, const char *format, va_list args, void *) {
-    if (level <= LOG_WARNING) {
-        std::vfprintf(stderr, format, args);
-        std::fputc('\n', stderr);
-    }
-}
+using engine_bench::kHeight;
+using engine_bench::kWidth;
 
 class StreamBench {
 public:
@@ -34,32 +21,7 @@ public:
     // frameSizeKnown the source's settings already hold the frames' size.
     StreamBench(const std::string &configName, const char *sourceName, bool frameSizeKnown)
         : m_pixels(size_t(kWidth) * kHeight * 4, 0x80) {
-        base_set_log_handler(QuietLog, nullptr);
-        const std::string config = (std::filesystem::temp_directory_path() / configName).string();
-        if (!m_helper.StartUp("en-US", config)) {
-            return;
-        }
-        obs_audio_info audio = {48000, SPEAKERS_STEREO};
-        obs_video_info video = {};
-        video.graphics_module = "libobs-opengl.dll";
-        video.fps_num = 30;
-        video.fps_den = 1;
-        video.base_width = video.output_width = kWidth;
-        video.base_height = video.output_height = kHeight;
-        video.output_format = VIDEO_FORMAT_NV12;
-        video.gpu_conversion = true;
-        video.colorspace = VIDEO_CS_709;
-        video.range = VIDEO_RANGE_PARTIAL;
-        video.scale_type = OBS_SCALE_BICUBIC;
-        if (!m_helper.ResetAudio(audio) || m_helper.ResetVideo(video) != 0) {
-            return;
-        }
-        const std::string folder = YqObsPlatform::ProgramPluginFolder();
-        obs_module_t *module = nullptr;
-        if (obs_open_module(&module, (folder + "/YqRtcStream.so").c_str(),
-                            (YqObsPlatform::ProgramDataFolder() + "/obs-plugins/YqRtcStream").c_str()) !=
-                MODULE_SUCCESS ||
-            !obs_init_module(module)) {
+        if (!engine_bench::StartEngine(m_helper, configName, "YqRtcStream")) {
             return;
         }
         m_source = obs_source_create("yqrtc_stream_source", sourceName, nullptr, nullptr);

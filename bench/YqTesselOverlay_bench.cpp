@@ -5,35 +5,23 @@
 // rendered into a texture and finished on the device before the next.
 // Run under a virtual X server:
 //   xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" build/bin/YqTesselOverlay_bench
-#include "YqObsHelperImpl.h"
-#include "YqObsPlatform.h"
+#include "EngineBench.h"
 
 #include <benchmark/benchmark.h>
 #include <obs.hpp>
-#include <util/base.h>
 #include <util/platform.h>
 
 #include <dlfcn.h>
 
 #include <chrono>
-#include <cstdarg>
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-constexpr uint32_t kWidth = 1920;
-constexpr uint32_t kHeight = 1080;
-
-void QuietLog(int level, const char *format, va_list args, void *) {
-    if (level <= LOG_WARNING) {
-        std::vfprintf(stderr, format, args);
-        std::fputc('\n', stderr);
-    }
-}
+using engine_bench::kHeight;
+using engine_bench::kWidth;
 
 // A still 1080p picture of one grey, drawn with the default effect.
 struct Picture {
@@ -107,14 +95,6 @@ void RegisterBenchSources() {
     obs_register_source(&pass);
 }
 
-bool LoadModule(const char *name) {
-    obs_module_t *module = nullptr;
-    const std::string folder = YqObsPlatform::ProgramPluginFolder();
-    return obs_open_module(&module, (folder + "/" + name + ".so").c_str(),
-                           (YqObsPlatform::ProgramDataFolder() + "/obs-plugins/" + name).c_str()) == MODULE_SUCCESS &&
-           obs_init_module(module);
-}
-
 // The device's "finish": a frame's time includes its drawing, not only the
 // queuing of its commands.
 using GlFinish = void (*)();
@@ -133,24 +113,7 @@ GlFinish FindGlFinish() {
 class OverlayBench {
 public:
     OverlayBench() {
-        base_set_log_handler(QuietLog, nullptr);
-        const std::string config = (std::filesystem::temp_directory_path() / "yq-tessel-bench").string();
-        if (!m_helper.StartUp("en-US", config)) {
-            return;
-        }
-        obs_audio_info audio = {48000, SPEAKERS_STEREO};
-        obs_video_info video = {};
-        video.graphics_module = "libobs-opengl.dll";
-        video.fps_num = 30;
-        video.fps_den = 1;
-        video.base_width = video.output_width = kWidth;
-        video.base_height = video.output_height = kHeight;
-        video.output_format = VIDEO_FORMAT_NV12;
-        video.gpu_conversion = true;
-        video.colorspace = VIDEO_CS_709;
-        video.range = VIDEO_RANGE_PARTIAL;
-        video.scale_type = OBS_SCALE_BICUBIC;
-        if (!m_helper.ResetAudio(audio) || m_helper.ResetVideo(video) != 0 || !LoadModule("tessel-overlay")) {
+        if (!engine_bench::StartEngine(m_helper, "yq-tessel-bench", "tessel-overlay")) {
             return;
         }
         RegisterBenchSources();
@@ -266,29 +229,26 @@ OverlayBench &Bench() {
     return bench;
 }
 
-void BM_OverlayFilterRender1080p(benchmark::State &state) {
+// Frames of one of the bench's sources through its filter.
+void RenderFrames(benchmark::State &state, obs_source_t *(OverlayBench::*source)() const, const char *unavailable) {
     OverlayBench &bench = Bench();
     if (!bench.Ready()) {
-        state.SkipWithError("engine, plug-in or overlay not available (is an X server running?)");
+        state.SkipWithError(unavailable);
         return;
     }
     for (auto _ : state) {
-        bench.RenderFrame(bench.Overlaid());
+        bench.RenderFrame((bench.*source)());
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+void BM_OverlayFilterRender1080p(benchmark::State &state) {
+    RenderFrames(state, &OverlayBench::Overlaid, "engine, plug-in or overlay not available (is an X server running?)");
 }
 BENCHMARK(BM_OverlayFilterRender1080p)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_PassThroughFilterRender1080p(benchmark::State &state) {
-    OverlayBench &bench = Bench();
-    if (!bench.Ready()) {
-        state.SkipWithError("engine or plug-in not available (is an X server running?)");
-        return;
-    }
-    for (auto _ : state) {
-        bench.RenderFrame(bench.Bare());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()));
+    RenderFrames(state, &OverlayBench::Bare, "engine or plug-in not available (is an X server running?)");
 }
 BENCHMARK(BM_PassThroughFilterRender1080p)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
