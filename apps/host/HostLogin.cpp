@@ -1,14 +1,11 @@
 #include "HostLogin.h"
 
+#include "HostRoomEntry.h"
 #include "HostStep.h"
 #include "YqCommonCache.h"
 #include "YqLoginRoutes.h"
 #include "YqNetworkManager.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-
-#include <chrono>
 #include <filesystem>
 
 namespace {
@@ -25,14 +22,7 @@ HostLogin::HostLogin(const yqbackend::LoginService &service, YqLoginLogic &logic
     : m_service(service), m_logic(logic) {}
 
 bool HostLogin::WaitFor(const std::function<bool()> &done, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return HostRoomEntry::WaitFor(done, timeoutMs);
 }
 
 bool HostLogin::Run(Method method) {
