@@ -9,13 +9,13 @@
 
 namespace yqtest {
 
-constexpr const char *kMe = "u_me";
-constexpr const char *kMain = "u_main";
-constexpr const char *kOther = "u_other"; // a teacher of the room
-constexpr const char *kStudent = "u_stu";
-
 class ImRoomTest : public ConnectMicTest {
 protected:
+    static constexpr const char *kMe = "u_me";
+    static constexpr const char *kMain = "u_main";
+    static constexpr const char *kOther = "u_other"; // a teacher of the room
+    static constexpr const char *kStudent = "u_stu";
+
     void SetUp() override {
         m_desc.strOwnUserId = kMe;
         m_desc.strOwnName = "我";

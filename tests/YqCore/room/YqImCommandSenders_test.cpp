@@ -15,11 +15,6 @@ const testing::Environment *const g_business = testing::AddGlobalTestEnvironment
 
 using yqtest::kPlatform;
 
-using yqtest::kMain;
-using yqtest::kMe;
-using yqtest::kOther;
-using yqtest::kStudent;
-
 class YqImCommandSendersTest : public yqtest::ImRoomTest {
 protected:
     // The command itself reached the view's message feed.

@@ -12,11 +12,6 @@ const testing::Environment *const g_business = testing::AddGlobalTestEnvironment
 
 using yqtest::kPlatform;
 
-using yqtest::kMain;
-using yqtest::kMe;
-using yqtest::kOther;
-using yqtest::kStudent;
-
 class YqImHandlingTest : public yqtest::ImRoomTest {
 protected:
     struct Row {
