@@ -1,13 +1,16 @@
 #include "CosAPI.h"
 #include "CosLog.h"
 #include "CosTestStore.h"
+#include "ResolverProbe.h"
 #include "S3rverProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -176,6 +179,50 @@ TEST(CosClient, PutReportsProgressPerChunkAndCallsDoneOnce) {
     EXPECT_EQ(done, 1);
     EXPECT_FALSE(resp.GetEtag().empty());
     EXPECT_EQ(*store.Object("p.bin"), bytes);
+    std::remove(path.c_str());
+}
+
+TEST(CosClient, ABucketHostPinnedToTheEndpointIsNeverLookedUp) {
+    // A domain outside ".localhost": only the pin brings these requests to
+    // the store.
+    costest::CosTestStore::Options options;
+    options.strDomain = "pinned.test";
+    costest::CosTestStore store(options);
+    const std::string path = ::testing::TempDir() + "/cos-pinned.bin";
+    { std::ofstream(path, std::ios::binary) << std::string(100 * 1024, 'p'); }
+    ResolverProbe::Clear();
+    {
+        CosAPI api(StoreConfig(store));
+        PutObjectByFileReq put("live-1250000000", "whole.bin", path);
+        PutObjectByFileResp putResp;
+        EXPECT_TRUE(api.PutObject(put, &putResp, nullptr).IsSucc());
+        std::vector<std::string> etags;
+        const std::string id = StartUpload(api, "live-1250000000", "parts.bin", {"one", "two"}, etags);
+        CompleteMultiUploadReq complete("live-1250000000", "parts.bin", id);
+        complete.SetPartNumbers({1, 2});
+        complete.SetEtags(etags);
+        CompleteMultiUploadResp resp;
+        EXPECT_TRUE(api.CompleteMultiUpload(complete, &resp).IsSucc());
+        EXPECT_EQ(store.Object("parts.bin"), std::optional<std::string>("onetwo"));
+        EXPECT_EQ(store.Requests().size(), 5u);
+        for (const auto &request : store.Requests()) {
+            EXPECT_TRUE(request.bTls && request.bVirtualHost) << request.strHost;
+        }
+        EXPECT_EQ(ResolverProbe::Names(), std::vector<std::string>());
+    }
+    {
+        // Without an endpoint the bucket's host is a name to look up: the
+        // probe hears of it (and refuses it), so the silence above is real.
+        CosConfig config = StoreConfig(store);
+        config.SetEndpoint("");
+        CosAPI api(config);
+        InitMultiUploadResp resp;
+        const CosResult result = api.InitMultiUpload(InitMultiUploadReq("live-1250000000", "k"), &resp);
+        EXPECT_FALSE(result.IsSucc());
+        EXPECT_EQ(result.GetHttpStatus(), 0);
+        const std::vector<std::string> names = ResolverProbe::Names();
+        EXPECT_NE(std::find(names.begin(), names.end(), store.VirtualHost()), names.end());
+    }
     std::remove(path.c_str());
 }
 
