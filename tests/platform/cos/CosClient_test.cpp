@@ -12,6 +12,8 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <streambuf>
+#include <utility>
 
 namespace {
 
@@ -42,6 +44,17 @@ std::string StartUpload(CosAPI &api, const std::string &bucket, const std::strin
     }
     return init.GetUploadId();
 }
+
+// A stream that cannot seek: its length shows only by reading it through.
+class OneWayBuffer : public std::streambuf {
+public:
+    explicit OneWayBuffer(const std::string &bytes) : m_bytes(bytes) {
+        setg(m_bytes.data(), m_bytes.data(), m_bytes.data() + m_bytes.size());
+    }
+
+private:
+    std::string m_bytes;
+};
 
 TEST(CosClient, KeysFromOutsideArePercentEncodedInThePath) {
     const std::string key = "room 1/图片 +%?#&.png";
@@ -77,6 +90,40 @@ TEST(CosClient, KeysFromOutsideArePercentEncodedInThePath) {
         const CosResult result = api.CompleteMultiUpload(complete, &resp);
         EXPECT_TRUE(result.IsSucc()) << result.DebugString();
     }
+}
+
+TEST(CosClient, APartIsItsStreamFromWhereItStandsToItsEnd) {
+    costest::CosTestStore store;
+    CosAPI api(StoreConfig(store));
+    const std::string bytes("ab\0cd\0\0ef", 9);
+    std::istringstream whole(bytes);
+    std::istringstream advanced(bytes);
+    advanced.ignore(3);
+    OneWayBuffer oneWayBuffer(bytes);
+    std::istream oneWay(&oneWayBuffer);
+    const std::pair<std::istream *, std::string> parts[] = {
+        {&whole, bytes}, {&advanced, bytes.substr(3)}, {&oneWay, bytes}};
+
+    InitMultiUploadResp init;
+    ASSERT_TRUE(api.InitMultiUpload(InitMultiUploadReq("live-1250000000", "k"), &init).IsSucc());
+    std::vector<uint64_t> numbers;
+    std::vector<std::string> etags;
+    std::string expected;
+    for (const auto &part : parts) {
+        UploadPartDataReq req("live-1250000000", "k", init.GetUploadId(), *part.first);
+        req.SetPartNumber(numbers.size() + 1);
+        UploadPartDataResp resp;
+        ASSERT_TRUE(api.UploadPartData(req, &resp).IsSucc()) << numbers.size() + 1;
+        numbers.push_back(numbers.size() + 1);
+        etags.push_back(resp.GetEtag());
+        expected += part.second;
+    }
+    CompleteMultiUploadReq complete("live-1250000000", "k", init.GetUploadId());
+    complete.SetPartNumbers(numbers);
+    complete.SetEtags(etags);
+    CompleteMultiUploadResp resp;
+    ASSERT_TRUE(api.CompleteMultiUpload(complete, &resp).IsSucc());
+    EXPECT_EQ(store.Object("k"), std::optional<std::string>(expected));
 }
 
 TEST(CosClient, StoreChecksPartsAtCompletion) {
