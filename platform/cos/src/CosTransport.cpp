@@ -259,10 +259,10 @@ void CosTransport::Exchange(const Target &target, const CosHttpRequest &request,
         headers.Append(header.first + ": " + header.second);
     }
     headers.Append(request.strContentType.empty() ? std::string("Content-Type:")
-                                                   : "Content-Type: " + request.strContentType);
+                                                  : "Content-Type: " + request.strContentType);
     headers.Append("Authorization: " +
                    CosSigner::Authorization(m_config.GetAccessKey(), m_config.GetSecretKey(), stringToSign));
-    headers.Append("Connection: close");
+    headers.Append("Connection: Close");
     headers.Append("Accept:");
     headers.Append("Expect:");
     CurlList connectTo;
