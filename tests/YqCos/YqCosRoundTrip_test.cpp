@@ -1,5 +1,6 @@
 #include "CosTestFixture.h"
 #include "LogCapture.h"
+#include "ResolverProbe.h"
 #include "S3rverProcess.h"
 
 #include <gtest/gtest.h>
@@ -81,8 +82,12 @@ TEST_F(CosRoundTrip, LoopbackStoreAsVirtualHostOverHttps) {
     const std::string previous = std::filesystem::current_path().string();
     ASSERT_EQ(::chdir(work.str().c_str()), 0);
     LogCapture log;
+    ResolverProbe::Clear();
 
     RunTable(Config(), [this](const std::string &key) { return m_store.Object(key); });
+
+    // The bucket's host is pinned to the store's address: never looked up.
+    EXPECT_EQ(ResolverProbe::Names(), std::vector<std::string>());
 
     for (const auto &request : m_store.Requests()) {
         EXPECT_TRUE(request.bTls);

@@ -48,6 +48,26 @@ std::string Etag(const CosHttpAnswer &answer) {
     return it == answer.headers.end() ? std::string() : it->second;
 }
 
+// The bytes from the stream's position to its end, when it can seek; the
+// position is kept.
+bool RemainingLength(std::istream &in, uint64_t &length) {
+    const std::istream::pos_type begin = in.tellg();
+    if (begin == std::istream::pos_type(-1)) {
+        in.clear();
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    const std::istream::pos_type end = in.tellg();
+    in.clear();
+    in.seekg(begin);
+    if (end == std::istream::pos_type(-1) || end < begin || !in) {
+        in.clear();
+        return false;
+    }
+    length = static_cast<uint64_t>(end - begin);
+    return true;
+}
+
 CosHttpRequest ObjectRequest(const ObjectReq &req, const std::string &query) {
     CosHttpRequest request;
     request.strMethod = req.GetMethod();
@@ -122,15 +142,24 @@ CosResult CosAPI::InitMultiUpload(const InitMultiUploadReq &req, InitMultiUpload
 
 CosResult CosAPI::UploadPartData(const UploadPartDataReq &req, UploadPartDataResp *resp) {
     // The part is sent by length: every byte of the stream, zeros included.
-    std::ostringstream bytes;
-    bytes << req.GetStream().rdbuf();
-    const std::string body = bytes.str();
-    std::istringstream in(body);
+    // A stream that can seek goes out as it is; another is read into memory
+    // first to learn its length.
+    std::istream *body = &req.GetStream();
+    uint64_t size = 0;
+    std::istringstream copy;
+    if (!RemainingLength(*body, size)) {
+        std::ostringstream bytes;
+        bytes << body->rdbuf();
+        const std::string text = bytes.str();
+        size = text.size();
+        copy.str(text);
+        body = &copy;
+    }
     CosHttpRequest request =
         ObjectRequest(req, "partNumber=" + std::to_string(req.GetPartNumber()) + "&uploadId=" + req.GetUploadId());
     request.strContentType = "application/octet-stream";
-    request.pBody = &in;
-    request.nBodySize = body.size();
+    request.pBody = body;
+    request.nBodySize = size;
     CosHttpAnswer answer;
     CosResult result = m_transport->Send(request, answer);
     if (resp != nullptr) {

@@ -3,8 +3,6 @@
 #include "CosConfig.h"
 #include "CosResult.h"
 
-#include <Poco/Net/Context.h>
-
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -33,7 +31,10 @@ struct CosHttpAnswer {
     std::string strBody;
 };
 
-// Addresses, signs and sends requests for one configuration.
+// Addresses, signs and sends requests for one configuration, over libcurl:
+// one verified connection per request, the body in large socket writes, and
+// an endpoint's address used as given (a bucket's host pinned to it is never
+// looked up).
 class CosTransport {
 public:
     explicit CosTransport(const CosConfig &config);
@@ -47,21 +48,20 @@ public:
     static constexpr size_t kMaxAnswerBody = 1024 * 1024;
 
 private:
+    // What a request is sent to: the URL names the host the certificate must
+    // show; strConnectTo, when set, is the "host:port" the connection goes to
+    // instead (curl's connect-to form, an IPv6 address in brackets).
     struct Target {
-        std::string strScheme;
-        std::string strConnectHost;
-        uint16_t nPort = 0;
+        std::string strUrl;
         std::string strHostHeader;
+        std::string strConnectTo;
         std::string strPath;
         std::string strResource;
     };
-
     Target Address(const CosHttpRequest &request) const;
     void Exchange(const Target &target, const CosHttpRequest &request, CosHttpAnswer &answer) const;
 
     CosConfig m_config;
-    Poco::Net::Context::Ptr m_context;
-    std::string m_contextError;
 };
 
 } // namespace qcloud_cos

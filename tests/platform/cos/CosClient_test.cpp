@@ -1,14 +1,19 @@
 #include "CosAPI.h"
 #include "CosLog.h"
 #include "CosTestStore.h"
+#include "ResolverProbe.h"
 #include "S3rverProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <streambuf>
+#include <utility>
 
 namespace {
 
@@ -39,6 +44,17 @@ std::string StartUpload(CosAPI &api, const std::string &bucket, const std::strin
     }
     return init.GetUploadId();
 }
+
+// A stream that cannot seek: its length shows only by reading it through.
+class OneWayBuffer : public std::streambuf {
+public:
+    explicit OneWayBuffer(const std::string &bytes) : m_bytes(bytes) {
+        setg(m_bytes.data(), m_bytes.data(), m_bytes.data() + m_bytes.size());
+    }
+
+private:
+    std::string m_bytes;
+};
 
 TEST(CosClient, KeysFromOutsideArePercentEncodedInThePath) {
     const std::string key = "room 1/图片 +%?#&.png";
@@ -74,6 +90,40 @@ TEST(CosClient, KeysFromOutsideArePercentEncodedInThePath) {
         const CosResult result = api.CompleteMultiUpload(complete, &resp);
         EXPECT_TRUE(result.IsSucc()) << result.DebugString();
     }
+}
+
+TEST(CosClient, APartIsItsStreamFromWhereItStandsToItsEnd) {
+    costest::CosTestStore store;
+    CosAPI api(StoreConfig(store));
+    const std::string bytes("ab\0cd\0\0ef", 9);
+    std::istringstream whole(bytes);
+    std::istringstream advanced(bytes);
+    advanced.ignore(3);
+    OneWayBuffer oneWayBuffer(bytes);
+    std::istream oneWay(&oneWayBuffer);
+    const std::pair<std::istream *, std::string> parts[] = {
+        {&whole, bytes}, {&advanced, bytes.substr(3)}, {&oneWay, bytes}};
+
+    InitMultiUploadResp init;
+    ASSERT_TRUE(api.InitMultiUpload(InitMultiUploadReq("live-1250000000", "k"), &init).IsSucc());
+    std::vector<uint64_t> numbers;
+    std::vector<std::string> etags;
+    std::string expected;
+    for (const auto &part : parts) {
+        UploadPartDataReq req("live-1250000000", "k", init.GetUploadId(), *part.first);
+        req.SetPartNumber(numbers.size() + 1);
+        UploadPartDataResp resp;
+        ASSERT_TRUE(api.UploadPartData(req, &resp).IsSucc()) << numbers.size() + 1;
+        numbers.push_back(numbers.size() + 1);
+        etags.push_back(resp.GetEtag());
+        expected += part.second;
+    }
+    CompleteMultiUploadReq complete("live-1250000000", "k", init.GetUploadId());
+    complete.SetPartNumbers(numbers);
+    complete.SetEtags(etags);
+    CompleteMultiUploadResp resp;
+    ASSERT_TRUE(api.CompleteMultiUpload(complete, &resp).IsSucc());
+    EXPECT_EQ(store.Object("k"), std::optional<std::string>(expected));
 }
 
 TEST(CosClient, StoreChecksPartsAtCompletion) {
@@ -176,6 +226,50 @@ TEST(CosClient, PutReportsProgressPerChunkAndCallsDoneOnce) {
     EXPECT_EQ(done, 1);
     EXPECT_FALSE(resp.GetEtag().empty());
     EXPECT_EQ(*store.Object("p.bin"), bytes);
+    std::remove(path.c_str());
+}
+
+TEST(CosClient, ABucketHostPinnedToTheEndpointIsNeverLookedUp) {
+    // A domain outside ".localhost": only the pin brings these requests to
+    // the store.
+    costest::CosTestStore::Options options;
+    options.strDomain = "pinned.test";
+    costest::CosTestStore store(options);
+    const std::string path = ::testing::TempDir() + "/cos-pinned.bin";
+    { std::ofstream(path, std::ios::binary) << std::string(100 * 1024, 'p'); }
+    ResolverProbe::Clear();
+    {
+        CosAPI api(StoreConfig(store));
+        PutObjectByFileReq put("live-1250000000", "whole.bin", path);
+        PutObjectByFileResp putResp;
+        EXPECT_TRUE(api.PutObject(put, &putResp, nullptr).IsSucc());
+        std::vector<std::string> etags;
+        const std::string id = StartUpload(api, "live-1250000000", "parts.bin", {"one", "two"}, etags);
+        CompleteMultiUploadReq complete("live-1250000000", "parts.bin", id);
+        complete.SetPartNumbers({1, 2});
+        complete.SetEtags(etags);
+        CompleteMultiUploadResp resp;
+        EXPECT_TRUE(api.CompleteMultiUpload(complete, &resp).IsSucc());
+        EXPECT_EQ(store.Object("parts.bin"), std::optional<std::string>("onetwo"));
+        EXPECT_EQ(store.Requests().size(), 5u);
+        for (const auto &request : store.Requests()) {
+            EXPECT_TRUE(request.bTls && request.bVirtualHost) << request.strHost;
+        }
+        EXPECT_EQ(ResolverProbe::Names(), std::vector<std::string>());
+    }
+    {
+        // Without an endpoint the bucket's host is a name to look up: the
+        // probe hears of it (and refuses it), so the silence above is real.
+        CosConfig config = StoreConfig(store);
+        config.SetEndpoint("");
+        CosAPI api(config);
+        InitMultiUploadResp resp;
+        const CosResult result = api.InitMultiUpload(InitMultiUploadReq("live-1250000000", "k"), &resp);
+        EXPECT_FALSE(result.IsSucc());
+        EXPECT_EQ(result.GetHttpStatus(), 0);
+        const std::vector<std::string> names = ResolverProbe::Names();
+        EXPECT_NE(std::find(names.begin(), names.end(), store.VirtualHost()), names.end());
+    }
     std::remove(path.c_str());
 }
 

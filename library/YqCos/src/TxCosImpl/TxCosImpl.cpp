@@ -1,5 +1,6 @@
 #include "TxCosImpl.h"
 
+#include "TxCosPartStream.h"
 #include "YqCosSettings.h"
 #include "YqLogDef.h"
 #include "YqRedact.h"
@@ -11,7 +12,6 @@
 #include <cctype>
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -202,7 +202,7 @@ bool TxCosImpl::UploadParts(const Target &target, const std::string &key, TxCosU
         if (count == 0) {
             break;
         }
-        std::istringstream part(std::string(buffer.data(), count));
+        TxCosPartStream part(buffer.data(), count);
         qcloud_cos::UploadPartDataReq req(target.strBucket, key, state.strUploadId, part);
         req.SetPartNumber(partNumber);
         qcloud_cos::UploadPartDataResp resp;
