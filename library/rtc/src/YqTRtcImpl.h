@@ -173,3 +173,10 @@ private:
     ITXDeviceManager *m_deviceManager = nullptr;
     std::atomic<IYqRtcCallBack *> m_callback{nullptr};
 };
+
+template <class Fn> void YqTRtcImpl::Forward(Fn &&fn) {
+    std::lock_guard<std::recursive_mutex> lock(m_callbackMutex);
+    if (IYqRtcCallBack *callback = m_callback.load()) {
+        fn(*callback);
+    }
+}
