@@ -23,17 +23,25 @@ void YqTRtcImpl::SetCallback(IYqRtcCallBack *callback) {
     if (callback == nullptr) {
         return;
     }
-    // Both event paths hold one of these while they call out, so a change
-    // waits for a call under way.
+    // Both event paths hold one of these while they call out, and the frame
+    // gate counts the frame calls, so a change waits for a call under way.
+    const YqRtcFrameGate::Changing changing(m_frameGate);
     std::scoped_lock lock(m_callbackMutex, m_volumeMutex);
-    m_callback = callback;
+    IYqRtcCallBack *const previous = m_callback.exchange(callback);
+    m_frameGate.SetCallback(callback);
+    if (previous != callback) {
+        m_frameGate.WaitFor(previous);
+    }
 }
 
 void YqTRtcImpl::RemoveCallback(IYqRtcCallBack *callback) {
+    const YqRtcFrameGate::Changing changing(m_frameGate);
     std::scoped_lock lock(m_callbackMutex, m_volumeMutex);
     if (callback != nullptr && m_callback.load() == callback) {
         m_callback = nullptr;
+        m_frameGate.SetCallback(nullptr);
     }
+    m_frameGate.WaitFor(callback);
 }
 
 const char *YqTRtcImpl::GetSDKVersion() {

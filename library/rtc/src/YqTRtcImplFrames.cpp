@@ -1,4 +1,6 @@
-// Rendered frames and the local video process hook.
+// Rendered frames and the local video process hook. They run outside the
+// event lock, through the frame gate: each stream's frames arrive on their
+// own engine thread and go on side by side.
 #include "YqTRtcImpl.h"
 #include "YqTRtcText.h"
 
@@ -8,18 +10,21 @@ void YqTRtcImpl::onRenderVideoFrame(const char *userId, TRTCVideoStreamType stre
     if (frame == nullptr) {
         return;
     }
-    const std::string id = Text(userId);
-    Forward([&](IYqRtcCallBack &cb) { cb.CallBackRenderVideoFrame(id, streamType, frame); });
+    const YqRtcFrameGate::Pass pass(m_frameGate);
+    if (IYqRtcCallBack *callback = pass.Callback()) {
+        callback->CallBackRenderVideoFrame(Text(userId), streamType, frame);
+    }
 }
 
 int YqTRtcImpl::onProcessVideoFrame(TRTCVideoFrame *srcFrame, TRTCVideoFrame *dstFrame) {
     if (srcFrame == nullptr || dstFrame == nullptr || srcFrame->data == nullptr || dstFrame->data == nullptr) {
         return 0;
     }
-    Forward([&](IYqRtcCallBack &cb) {
-        cb.CallBackProcessVideoFrame(srcFrame->width, srcFrame->height,
-                                     reinterpret_cast<const unsigned char *>(srcFrame->data),
-                                     reinterpret_cast<unsigned char *>(dstFrame->data));
-    });
+    const YqRtcFrameGate::Pass pass(m_frameGate);
+    if (IYqRtcCallBack *callback = pass.Callback()) {
+        callback->CallBackProcessVideoFrame(srcFrame->width, srcFrame->height,
+                                            reinterpret_cast<const unsigned char *>(srcFrame->data),
+                                            reinterpret_cast<unsigned char *>(dstFrame->data));
+    }
     return 0;
 }
