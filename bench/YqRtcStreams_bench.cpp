@@ -4,7 +4,9 @@
 // wrapper's render callback and the router into the stream sources; the peer
 // hands the same frames to the same sources with obs_source_output_video2.
 // Real time per frame and frames per second show how far the streams run in
-// parallel; the process CPU time per frame is the cost. Run under a virtual
+// parallel; the CPU time of the pushing threads per frame is the cost (the
+// engine's own threads are left out: they draw the canvas at its rate either
+// way). Run under a virtual
 // X server:
 //   xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" build/bin/YqRtcStreams_bench
 #include "IYqRtc.h"
@@ -100,8 +102,7 @@ void BM_SevenStreamsThroughWrapper(benchmark::State &state) {
 BENCHMARK(BM_SevenStreamsThroughWrapper)
     ->Threads(kStreams)
     ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
+    ->UseRealTime();
 
 void BM_SevenStreamsBareOutputVideo(benchmark::State &state) {
     Streams &shared = Shared();
@@ -126,7 +127,6 @@ void BM_SevenStreamsBareOutputVideo(benchmark::State &state) {
 BENCHMARK(BM_SevenStreamsBareOutputVideo)
     ->Threads(kStreams)
     ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
+    ->UseRealTime();
 
 } // namespace
