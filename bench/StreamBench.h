@@ -33,6 +33,10 @@ public:
     }
 
     ~StreamBench() {
+        for (size_t i = 0; i < m_extra.size(); ++i) {
+            obs_set_output_source(uint32_t(i + 1), nullptr);
+            obs_source_release(m_extra[i]);
+        }
         obs_set_output_source(0, nullptr);
         obs_source_release(m_source);
         m_helper.ShutDown();
@@ -45,10 +49,27 @@ public:
     obs_source_t *Source() const { return m_source; }
     std::vector<uint8_t> &Pixels() { return m_pixels; }
 
+    // One more stream source on the canvas, on the next output channel; with
+    // its frames' size already known. Null when the engine is not ready.
+    obs_source_t *AddSource(const char *name, uint32_t width, uint32_t height) {
+        if (!m_ready) {
+            return nullptr;
+        }
+        obs_source_t *source = obs_source_create("yqrtc_stream_source", name, nullptr, nullptr);
+        if (source == nullptr) {
+            return nullptr;
+        }
+        YqRtcFrameSizes::Instance().Store(name, {width, height});
+        m_extra.push_back(source);
+        obs_set_output_source(uint32_t(m_extra.size()), source);
+        return source;
+    }
+
 private:
     YqObsHelperImpl m_helper;
     std::vector<uint8_t> m_pixels;
     obs_source_t *m_source = nullptr;
+    std::vector<obs_source_t *> m_extra;
     bool m_ready = false;
 };
 

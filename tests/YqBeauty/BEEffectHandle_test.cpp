@@ -125,6 +125,30 @@ TEST_F(EngineTest, FrameSizesFollowSetSizeWithoutWritingPastTheFrame) {
     EXPECT_EQ(dst, src);
 }
 
+// Frames after the first at one size reuse the textures; each frame still
+// comes back as itself, across size changes and back.
+TEST_F(EngineTest, EveryFrameComesBackAsItselfWhileTheSizeStaysOrChanges) {
+    struct Step {
+        int width;
+        int height;
+    };
+    const Step steps[] = {{64, 48}, {64, 48}, {64, 48}, {32, 16}, {32, 16}, {64, 48}, {48, 64}};
+    ASSERT_TRUE(m_handle->Init());
+    uint8_t salt = 0;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(std::to_string(step.width) + "x" + std::to_string(step.height) + " #" + std::to_string(salt));
+        m_handle->SetSize(step.width, step.height);
+        auto src = PatternFrame(step.width, step.height);
+        for (uint8_t &byte : src) {
+            byte = static_cast<uint8_t>(byte ^ (salt * 37));
+        }
+        ++salt;
+        std::vector<uint8_t> dst;
+        ASSERT_TRUE(RenderGuarded(src, dst, src.size()));
+        EXPECT_EQ(dst, src);
+    }
+}
+
 TEST_F(EngineTest, EngineFailuresMakeRenderFalse) {
     const char *const calls[] = {"bef_effect_ai_process_texture", "bef_effect_ai_set_width_height",
                                  "bef_effect_ai_algorithm_texture"};

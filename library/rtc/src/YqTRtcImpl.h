@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "IYqRtc.h"
+#include "YqRtcFrameGate.h"
 
 // The one IYqRtc: runs the engine's shared instance and forwards its events,
 // frames included, to the registered IYqRtcCallBack.
@@ -145,7 +146,8 @@ public:
     int onProcessVideoFrame(TRTCVideoFrame *srcFrame, TRTCVideoFrame *dstFrame) override;
 
 private:
-    // Calls fn with the registered callback, if any, under the callback mutex.
+    // Calls fn with the registered callback, if any, under the callback
+    // mutex. Frames go through m_frameGate instead.
     template <class Fn> void Forward(Fn &&fn);
     void StopAll();
     std::vector<tagMediaDeviceInfo> &CachedList(int type);
@@ -172,4 +174,13 @@ private:
     ITRTCCloud *m_cloud = nullptr;
     ITXDeviceManager *m_deviceManager = nullptr;
     std::atomic<IYqRtcCallBack *> m_callback{nullptr};
+    // The frame threads' view of m_callback, changed along with it.
+    YqRtcFrameGate m_frameGate;
 };
+
+template <class Fn> void YqTRtcImpl::Forward(Fn &&fn) {
+    std::lock_guard<std::recursive_mutex> lock(m_callbackMutex);
+    if (IYqRtcCallBack *callback = m_callback.load()) {
+        fn(*callback);
+    }
+}

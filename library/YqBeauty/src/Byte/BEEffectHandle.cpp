@@ -102,6 +102,8 @@ void BEEffectHandle::Init() {
     YQBEAUTY_INFO("beauty effect handle init!");
 }
 
+// The textures' storage is made again only when the frame size changes;
+// otherwise the frame replaces the input's pixels in place.
 bool BEEffectHandle::UploadFrame(const unsigned char *src) {
     const BEGLESTable &gl = Gl();
     if (!HasGlCore(gl) || m_inputTexture == 0 || m_outputTexture == 0) {
@@ -109,27 +111,48 @@ bool BEEffectHandle::UploadFrame(const unsigned char *src) {
     }
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl.BindTexture(GL_TEXTURE_2D, m_inputTexture);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_width, m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, src);
-    gl.BindTexture(GL_TEXTURE_2D, m_outputTexture);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_width, m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    const bool sameSize = m_textureWidth == m_width && m_textureHeight == m_height;
+    if (sameSize && gl.TexSubImage2D != nullptr) {
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, src);
+    } else {
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_width, m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, src);
+        gl.BindTexture(GL_TEXTURE_2D, m_outputTexture);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_width, m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        m_textureWidth = m_width;
+        m_textureHeight = m_height;
+    }
     gl.BindTexture(GL_TEXTURE_2D, 0);
     return true;
 }
 
 bool BEEffectHandle::ReadBack(unsigned char *dst) {
     const BEGLESTable &gl = Gl();
-    GLuint framebuffer = 0;
     GLint previous = 0;
-    gl.GenFramebuffers(1, &framebuffer);
     gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_outputTexture, 0);
+    if (m_readFramebuffer == 0) {
+        GLuint framebuffer = 0;
+        gl.GenFramebuffers(1, &framebuffer);
+        m_readFramebuffer = framebuffer;
+        gl.BindFramebuffer(GL_FRAMEBUFFER, m_readFramebuffer);
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_outputTexture, 0);
+    } else {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, m_readFramebuffer);
+    }
     gl.Viewport(0, 0, m_width, m_height);
     gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
     gl.ReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, dst);
     gl.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-    gl.DeleteFramebuffers(1, &framebuffer);
     return true;
+}
+
+void BEEffectHandle::DeleteGlObjects() {
+    const BEGLESTable &gl = Gl();
+    const GLuint textures[] = {m_inputTexture, m_outputTexture};
+    gl.DeleteTextures(2, textures);
+    if (m_readFramebuffer != 0) {
+        const GLuint framebuffer = m_readFramebuffer;
+        gl.DeleteFramebuffers(1, &framebuffer);
+    }
 }
 
 // A frame the engine did not process is reported as failed and dst is not
@@ -168,11 +191,13 @@ void BEEffectHandle::Release() {
         }
         bef_effect_ai_destroy(handle);
         if (current && HasGlCore(Gl())) {
-            const GLuint textures[] = {m_inputTexture, m_outputTexture};
-            Gl().DeleteTextures(2, textures);
+            DeleteGlObjects();
         }
         m_inputTexture = 0;
         m_outputTexture = 0;
+        m_readFramebuffer = 0;
+        m_textureWidth = 0;
+        m_textureHeight = 0;
         if (current) {
             m_glContext.doneCurrentContext();
         }

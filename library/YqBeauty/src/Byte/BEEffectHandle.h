@@ -1,7 +1,8 @@
 #pragma once
 
 // One handle of the effect engine with what it renders in: a GL context,
-// two RGBA textures and the mutex that orders the engine calls.
+// two RGBA textures, the framebuffer they are read back through and the
+// mutex that orders the engine calls.
 
 #include "BEFEffectGLContext.h"
 
@@ -38,6 +39,7 @@ private:
     unsigned CreateTexture();
     bool ReadBack(unsigned char *dst);
     bool UploadFrame(const unsigned char *src);
+    void DeleteGlObjects();
 
     BEFEffectGLContext m_glContext;
     void *m_handle = nullptr;
@@ -47,6 +49,11 @@ private:
     std::mutex m_mutex;
     unsigned m_inputTexture = 0;
     unsigned m_outputTexture = 0;
+    // The read-back framebuffer, made once with the textures.
+    unsigned m_readFramebuffer = 0;
+    // The size the textures' storage has; 0 until the first frame.
+    int m_textureWidth = 0;
+    int m_textureHeight = 0;
     // 0 until set; Init chooses 1280x720 only when nothing was set before.
     int m_width = 0;
     int m_height = 0;

@@ -60,6 +60,7 @@ void FillGLES(BEGLESTable &t, void *m, PFNEGLGETPROCADDRESSPROC gpa) {
     Fill(t.BindTexture, m, gpa, "glBindTexture");
     Fill(t.TexParameteri, m, gpa, "glTexParameteri");
     Fill(t.TexImage2D, m, gpa, "glTexImage2D");
+    Fill(t.TexSubImage2D, m, gpa, "glTexSubImage2D");
     Fill(t.PixelStorei, m, gpa, "glPixelStorei");
     Fill(t.GenFramebuffers, m, gpa, "glGenFramebuffers");
     Fill(t.DeleteFramebuffers, m, gpa, "glDeleteFramebuffers");

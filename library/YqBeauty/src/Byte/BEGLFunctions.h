@@ -34,6 +34,7 @@ struct BEGLESTable {
     PFNGLBINDTEXTUREPROC BindTexture = nullptr;
     PFNGLTEXPARAMETERIPROC TexParameteri = nullptr;
     PFNGLTEXIMAGE2DPROC TexImage2D = nullptr;
+    PFNGLTEXSUBIMAGE2DPROC TexSubImage2D = nullptr;
     PFNGLPIXELSTOREIPROC PixelStorei = nullptr;
     PFNGLGENFRAMEBUFFERSPROC GenFramebuffers = nullptr;
     PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers = nullptr;

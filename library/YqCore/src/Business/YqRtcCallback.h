@@ -11,8 +11,9 @@
 
 // The core library's sink for the RTC wrapper's events. Registered with the
 // wrapper from construction until Unregister or destruction; the wrapper
-// calls it on its engine threads while it holds its sink lock, so every
-// event operation stays short.
+// calls its events on its engine threads one at a time under its sink lock,
+// so every event operation stays short. Frames are not under that lock: each
+// stream's frames come on their own thread, side by side with the others.
 class YqRtcCallback : public IYqRtcCallBack {
 public:
     YqRtcCallback();
