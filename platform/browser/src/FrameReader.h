@@ -21,7 +21,8 @@ public:
         kPartial,  // more bytes needed
         kTooLarge, // the length is above the cap: the stream cannot be trusted
     };
-    static constexpr size_t kChunk = 64 * 1024;
+    // Large enough that a frame of a few hundred KiB comes in one read.
+    static constexpr size_t kChunk = 256 * 1024;
     // A buffer past this is given back once it is empty.
     static constexpr size_t kKeptBytes = 4 * 1024 * 1024;
 
