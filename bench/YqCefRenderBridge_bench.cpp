@@ -1,7 +1,8 @@
 // A page bridge round trip against a bare socket pair between two processes,
-// in one run: a 64 KiB string goes from the browser process to a page's
-// listener as an event ("ping") and comes back through invokeMethod ("pong");
-// the peer sends the same bytes to a forked echo process and reads them back.
+// in one run: a string (64 KiB or 16 bytes) goes from the browser process to
+// a page's listener as an event ("ping") and comes back through invokeMethod
+// ("pong"); the peer sends the same bytes to a forked echo process and reads
+// them back. Neither end looks at the text it gets back beyond its length.
 #include "CefJSBridge.h"
 #include "cef_app.h"
 #include "cef_browser.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr size_t kPayload = 64 * 1024;
 constexpr int kIterations = 2000;
 
 class PongClient : public CefClient, public CefLifeSpanHandler {
@@ -29,11 +29,12 @@ public:
     void OnBeforeClose(CefRefPtr<CefBrowser>) override { closed = true; }
     bool OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, cef_process_id_t,
                                   CefRefPtr<CefProcessMessage> message) override {
+        // Compared as engine text: the peer does not decode its echo either.
         const CefRefPtr<CefListValue> args = message->GetArgumentList();
-        if (args->GetSize() == 2 && args->GetString(0).ToString() == "pong") {
+        if (args->GetSize() == 2 && args->GetString(0) == m_pong) {
             ++pongs;
-            bytes = args->GetString(1).ToString().size();
-        } else if (args->GetSize() == 1 && args->GetString(0).ToString() == "ready") {
+            units = args->GetString(1).length();
+        } else if (args->GetSize() == 1 && args->GetString(0) == m_ready) {
             ready = true;
         }
         return true;
@@ -42,7 +43,11 @@ public:
     bool ready = false;
     bool closed = false;
     int pongs = 0;
-    size_t bytes = 0;
+    size_t units = 0;
+
+private:
+    const CefString m_pong = CefString(u"pong");
+    const CefString m_ready = CefString(u"ready");
 };
 
 template <class Cond> bool Work(Cond cond) {
@@ -60,7 +65,9 @@ std::string ProgramDir() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
 
-void BM_PageBridgeRoundTrip64K(benchmark::State &state) {
+// Argument: the payload in bytes (ASCII text, one UTF-16 unit a byte).
+void BM_PageBridgeRoundTrip(benchmark::State &state) {
+    const size_t payload = size_t(state.range(0));
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("yq-bridge-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
@@ -92,7 +99,7 @@ void BM_PageBridgeRoundTrip64K(benchmark::State &state) {
         bridge->SetBrowser(client->browser);
         bridge->SetTrustedOrigins({"file://"});
         YqCefEvent ping("ping");
-        ping.arguments() << QString(int(kPayload), QChar('x'));
+        ping.arguments() << QString(int(payload), QChar('x'));
         for (auto _ : state) {
             const int before = client->pongs;
             bridge->TriggerEvent(ping, 0);
@@ -101,14 +108,17 @@ void BM_PageBridgeRoundTrip64K(benchmark::State &state) {
                 break;
             }
         }
-        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPayload) * 2);
+        if (client->units != payload) {
+            state.SkipWithError("the answer is not the payload");
+        }
+        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(payload) * 2);
         client->browser->GetHost()->CloseBrowser(true);
         Work([&] { return client->closed; });
     }
     cef_shutdown();
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_PageBridgeRoundTrip64K)->Iterations(kIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageBridgeRoundTrip)->Arg(64 * 1024)->Arg(16)->Iterations(kIterations)->Unit(benchmark::kMicrosecond);
 
 bool ExactIo(int fd, char *data, size_t size, bool writing) {
     size_t done = 0;
@@ -122,7 +132,8 @@ bool ExactIo(int fd, char *data, size_t size, bool writing) {
     return true;
 }
 
-void BM_SocketPairPingPong64K(benchmark::State &state) {
+void BM_SocketPairPingPong(benchmark::State &state) {
+    const size_t payload = size_t(state.range(0));
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) {
         state.SkipWithError("no socket pair");
@@ -131,25 +142,25 @@ void BM_SocketPairPingPong64K(benchmark::State &state) {
     const pid_t echo = fork();
     if (echo == 0) {
         close(ends[0]);
-        std::string buffer(kPayload, '\0');
-        while (ExactIo(ends[1], buffer.data(), kPayload, false) && ExactIo(ends[1], buffer.data(), kPayload, true)) {
+        std::string buffer(payload, '\0');
+        while (ExactIo(ends[1], buffer.data(), payload, false) && ExactIo(ends[1], buffer.data(), payload, true)) {
         }
         _exit(0);
     }
     close(ends[1]);
-    std::string out(kPayload, 'x');
-    std::string in(kPayload, '\0');
+    std::string out(payload, 'x');
+    std::string in(payload, '\0');
     for (auto _ : state) {
-        if (!ExactIo(ends[0], out.data(), kPayload, true) || !ExactIo(ends[0], in.data(), kPayload, false)) {
+        if (!ExactIo(ends[0], out.data(), payload, true) || !ExactIo(ends[0], in.data(), payload, false)) {
             state.SkipWithError("echo failed");
             break;
         }
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPayload) * 2);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(payload) * 2);
     close(ends[0]);
     int status = 0;
     waitpid(echo, &status, 0);
 }
-BENCHMARK(BM_SocketPairPingPong64K)->Iterations(kIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SocketPairPingPong)->Arg(64 * 1024)->Arg(16)->Iterations(kIterations)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -60,7 +60,7 @@ void EngineRoundTrip(benchmark::State &state) {
         std::string frame;
         browser_codec::EncodeMessage(message, frame);
         CefRefPtr<CefProcessMessage> decoded;
-        browser_codec::DecodeMessage(frame.substr(4), decoded);
+        browser_codec::DecodeMessage(std::string_view(frame).substr(4), decoded);
         QVariant back;
         CefValueToQVariant(&back, decoded->GetArgumentList()->GetValue(0));
         benchmark::DoNotOptimize(back);

@@ -8,8 +8,10 @@
 
 #include <QVariantList>
 #include <QVariantMap>
+#include <QVector>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -73,6 +75,19 @@ TEST(YqCefValueConvert, EngineTypesToQt) {
     CefRefPtr<CefValue> text = CefValue::Create();
     text->SetString(CefString(std::u16string(u"ab\0cd", 5)));
     EXPECT_EQ(QVariant(QString("ab")), ToQt(text)) << "read up to the first NUL";
+    // Engine text reaches Qt unit for unit, lone surrogates included; only a
+    // leading byte order mark is taken off.
+    const std::vector<std::pair<std::u16string, QString>> texts = {
+        {std::u16string{char16_t(0xD800), u'a', char16_t(0xDC00)},
+         QString(QVector<QChar>{QChar(0xD800), QChar('a'), QChar(0xDC00)}.constData(), 3)},
+        {std::u16string{u'a', char16_t(0xFEFF), u'b'}, QString::fromUtf16(u"a\uFEFFb")},
+        {std::u16string{char16_t(0xFEFF), u'a', u'b'}, QString("ab")},
+        {std::u16string(100, u'x') + u"\u4E2D", QString(100, QChar('x')) + QChar(0x4E2D)},
+    };
+    for (const auto &entry : texts) {
+        text->SetString(CefString(entry.first));
+        EXPECT_EQ(QVariant(entry.second), ToQt(text)) << entry.second.size();
+    }
     CefRefPtr<CefValue> dict = CefValue::Create();
     CefRefPtr<CefDictionaryValue> d = CefDictionaryValue::Create();
     d->SetValue(CefString(std::u16string(u"k\0x", 3)), ToCef(1));

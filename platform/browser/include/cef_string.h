@@ -3,35 +3,45 @@
 // The engine's string: UTF-16 text. Conversions from and to UTF-8 replace
 // malformed input with U+FFFD.
 
+#include <memory>
 #include <string>
 
 class CefString {
 public:
     CefString() = default;
-    CefString(const std::u16string &text) : m_text(text) {}
-    CefString(const char16_t *text) : m_text(text != nullptr ? text : u"") {}
+    CefString(const std::u16string &text);
+    CefString(std::u16string &&text);
+    CefString(const char16_t *text);
     CefString(const std::string &utf8);
     CefString(const char *utf8);
 
     // UTF-8 text; the whole string, embedded NULs included.
     std::string ToString() const;
-    const std::u16string &ToString16() const { return m_text; }
-    const char16_t *c_str() const { return m_text.c_str(); }
-    size_t length() const { return m_text.size(); }
-    bool empty() const { return m_text.empty(); }
-    void clear() { m_text.clear(); }
+    const std::u16string &ToString16() const { return m_text ? *m_text : Empty(); }
+    const char16_t *c_str() const { return ToString16().c_str(); }
+    size_t length() const { return m_text ? m_text->size() : 0; }
+    bool empty() const { return length() == 0; }
+    void clear() { m_text.reset(); }
 
-    bool operator==(const CefString &other) const { return m_text == other.m_text; }
-    bool operator!=(const CefString &other) const { return m_text != other.m_text; }
-    bool operator<(const CefString &other) const { return m_text < other.m_text; }
+    bool operator==(const CefString &other) const {
+        return m_text == other.m_text || ToString16() == other.ToString16();
+    }
+    bool operator!=(const CefString &other) const { return !(*this == other); }
+    bool operator<(const CefString &other) const { return ToString16() < other.ToString16(); }
 
 private:
-    std::u16string m_text;
+    static const std::u16string &Empty();
+
+    // A text is never changed once made, so copies share it: values, lists
+    // and messages hand their strings on without copying them. Empty: null.
+    std::shared_ptr<const std::u16string> m_text;
 };
 
 namespace cefstr {
 std::u16string Utf8ToUtf16(const std::string &utf8);
 std::string Utf16ToUtf8(const std::u16string &utf16);
+// Appends utf16 as UTF-8 to out, as Utf16ToUtf8 converts it.
+void AppendUtf8(const std::u16string &utf16, std::string &out);
 // False for overlong forms, surrogates, values past U+10FFFF and cut sequences.
 bool IsValidUtf8(const std::string &text);
 // Converts size bytes at data into out; false (out unspecified) when they

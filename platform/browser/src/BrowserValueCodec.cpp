@@ -21,12 +21,32 @@ bool GetU32(std::string_view data, size_t &pos, uint32_t &v) {
     return true;
 }
 
-bool PutBytes(std::string &out, const std::string &bytes) {
-    if (bytes.size() > kMaxFrameBytes) {
+void PatchU32(std::string &out, size_t at, uint32_t v) {
+    for (size_t i = 0; i < 4; ++i) {
+        out[at + i] = char((v >> (8 * i)) & 0xFF);
+    }
+}
+
+bool PutBytes(std::string &out, const void *bytes, size_t size) {
+    if (size > kMaxFrameBytes) {
         return false;
     }
-    PutU32(out, uint32_t(bytes.size()));
-    out += bytes;
+    PutU32(out, uint32_t(size));
+    out.append(static_cast<const char *>(bytes), size);
+    return true;
+}
+
+// The text as UTF-8, written in place: its length is known once it is.
+bool PutText(std::string &out, const CefString &text) {
+    const size_t at = out.size();
+    PutU32(out, 0);
+    cefstr::AppendUtf8(text.ToString16(), out);
+    const size_t length = out.size() - at - 4;
+    if (length > kMaxFrameBytes) {
+        out.resize(at);
+        return false;
+    }
+    PatchU32(out, at, uint32_t(length));
     return true;
 }
 
@@ -58,12 +78,12 @@ private:
     bool m_spent = false;
 };
 
-bool GetBytes(std::string_view data, size_t &pos, Budget &budget, std::string &bytes) {
+bool GetBytes(std::string_view data, size_t &pos, Budget &budget, std::string_view &bytes) {
     uint32_t length = 0;
     if (!GetU32(data, pos, length) || data.size() - pos < length || !budget.Charge(0, length)) {
         return false;
     }
-    bytes.assign(data.data() + pos, length);
+    bytes = data.substr(pos, length);
     pos += length;
     return true;
 }
@@ -76,7 +96,7 @@ bool GetText(std::string_view data, size_t &pos, Budget &budget, CefString &text
         return false;
     }
     pos += length;
-    text = CefString(utf16);
+    text = CefString(std::move(utf16));
     return true;
 }
 
@@ -110,10 +130,10 @@ bool Encode(const CefValue &value, int depth, std::string &out) {
         return true;
     }
     case VTYPE_STRING:
-        return PutBytes(out, value.GetString().ToString());
+        return PutText(out, value.GetString());
     case VTYPE_BINARY: {
         const auto &bytes = value.GetBinary()->Bytes();
-        return PutBytes(out, std::string(bytes.begin(), bytes.end()));
+        return PutBytes(out, bytes.data(), bytes.size());
     }
     case VTYPE_DICTIONARY: {
         const CefRefPtr<CefDictionaryValue> dict = value.GetDictionary();
@@ -121,7 +141,7 @@ bool Encode(const CefValue &value, int depth, std::string &out) {
         dict->GetKeys(keys);
         PutU32(out, uint32_t(keys.size()));
         for (const CefString &key : keys) {
-            if (!PutBytes(out, key.ToString()) || !Encode(*dict->GetValue(key), depth + 1, out)) {
+            if (!PutText(out, key) || !Encode(*dict->GetValue(key), depth + 1, out)) {
                 return false;
             }
         }
@@ -191,7 +211,7 @@ bool Decode(std::string_view data, size_t &pos, int depth, Budget &budget, CefRe
         return true;
     }
     case VTYPE_BINARY: {
-        std::string bytes;
+        std::string_view bytes;
         if (!GetBytes(data, pos, budget, bytes)) {
             return false;
         }
@@ -254,11 +274,11 @@ bool EncodeValue(const CefRefPtr<CefValue> &value, std::string &out) {
     if (!value) {
         return false;
     }
-    std::string bytes;
-    if (!Encode(*value, 0, bytes)) {
+    const size_t at = out.size();
+    if (!Encode(*value, 0, out)) {
+        out.resize(at);
         return false;
     }
-    out += bytes;
     return true;
 }
 
@@ -276,13 +296,15 @@ bool EncodeMessage(const CefRefPtr<CefProcessMessage> &message, std::string &fra
     if (!message) {
         return false;
     }
-    std::string payload;
-    if (!PutBytes(payload, message->GetName().ToString()) || !EncodeArguments(*message->GetArgumentList(), payload) ||
-        payload.size() > kMaxFrameBytes) {
+    // Written in place behind a length patched at the end.
+    const size_t at = frame.size();
+    PutU32(frame, 0);
+    if (!PutText(frame, message->GetName()) || !EncodeArguments(*message->GetArgumentList(), frame) ||
+        frame.size() - at - 4 > kMaxFrameBytes) {
+        frame.resize(at);
         return false;
     }
-    PutU32(frame, uint32_t(payload.size()));
-    frame += payload;
+    PatchU32(frame, at, uint32_t(frame.size() - at - 4));
     return true;
 }
 

@@ -343,7 +343,8 @@ void CloseChannels() {
 }
 
 bool SendProcessMessage(pid_t pid, const CefRefPtr<CefProcessMessage> &message) {
-    std::string frame;
+    FrameScratch scratch;
+    std::string &frame = scratch.Bytes();
     if (!browser_codec::EncodeMessage(message, frame)) {
         LOG(ERROR) << "Process message too large or too deep";
         return false;

@@ -13,13 +13,6 @@
 
 namespace browser_engine {
 
-namespace {
-uint32_t ReadLength(const std::string &buffer) {
-    const auto *b = reinterpret_cast<const unsigned char *>(buffer.data());
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-} // namespace
-
 IoThread::IoThread() : m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     m_thread = std::thread([this] { Run(); });
 }
@@ -172,14 +165,12 @@ int IoThread::PollTimeoutMs() {
 
 void IoThread::ReadChannel(int fd) {
     Channel &channel = m_channels[fd];
-    char chunk[65536];
-    const ssize_t n = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+    const FrameReader::Read read = channel.reader.ReadFrom(fd);
+    if (read == FrameReader::Read::kNothing) {
         return;
     }
     bool bad = false;
-    if (n > 0) {
-        channel.buffer.append(chunk, size_t(n));
+    if (read == FrameReader::Read::kData) {
         std::vector<CefRefPtr<CefProcessMessage>> messages;
         bad = !ExtractFrames(channel, messages);
         for (auto &message : messages) {
@@ -200,37 +191,31 @@ void IoThread::ReadChannel(int fd) {
 }
 
 bool IoThread::ExtractFrames(Channel &channel, std::vector<CefRefPtr<CefProcessMessage>> &messages) {
-    size_t pos = 0;
-    std::string &buffer = channel.buffer;
-    while (buffer.size() - pos >= 4) {
-        const uint32_t length = ReadLength(buffer.substr(pos, 4));
-        if (length > browser_codec::kMaxFrameBytes) {
+    for (;;) {
+        std::string_view payload;
+        switch (channel.reader.NextFrame(payload)) {
+        case FrameReader::Next::kFrame:
+            break;
+        case FrameReader::Next::kPartial:
+            return true;
+        case FrameReader::Next::kTooLarge:
             return false;
         }
-        if (buffer.size() - pos - 4 < length) {
-            // Room for the whole frame at once, not by doubling.
-            buffer.reserve(pos + 4 + size_t(length));
-            break;
-        }
         CefRefPtr<CefProcessMessage> message;
-        const std::string_view payload = std::string_view(buffer).substr(pos + 4, length);
         switch (browser_codec::DecodeMessageChecked(payload, channel.accept, message)) {
         case browser_codec::DecodeStatus::kOk:
             messages.push_back(message);
             break;
         case browser_codec::DecodeStatus::kOverBudget:
-            LOG(WARNING) << "Process message of " << length << " bytes refused: it decodes past the bounds";
+            LOG(WARNING) << "Process message of " << payload.size() << " bytes refused: it decodes past the bounds";
             break;
         case browser_codec::DecodeStatus::kRefused:
-            LOG(WARNING) << "Process message of " << length << " bytes refused: not one this sender may send";
+            LOG(WARNING) << "Process message of " << payload.size() << " bytes refused: not one this sender may send";
             break;
         case browser_codec::DecodeStatus::kMalformed:
             return false;
         }
-        pos += 4 + size_t(length);
     }
-    buffer.erase(0, pos);
-    return true;
 }
 
 } // namespace browser_engine

@@ -5,6 +5,7 @@
 // the remote-debugging listener.
 
 #include "BrowserValueCodec.h"
+#include "FrameReader.h"
 #include "cef_process_message.h"
 
 #include <chrono>
@@ -54,7 +55,7 @@ private:
         std::function<void()> task;
     };
     struct Channel {
-        std::string buffer;
+        FrameReader reader;
         MessageHandler onMessage;
         CloseHandler onClosed;
         browser_codec::NameCheck accept;

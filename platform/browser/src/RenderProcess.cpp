@@ -135,35 +135,28 @@ void RenderProcess::CloseBrowser() {
 }
 
 bool RenderProcess::ReadChannel() {
-    char chunk[65536];
-    const ssize_t n = recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
-    if (n < 0) {
-        return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
+    const FrameReader::Read read = m_reader.ReadFrom(m_fd);
+    if (read != FrameReader::Read::kData) {
+        return read == FrameReader::Read::kNothing;
     }
-    if (n == 0) {
-        return false;
-    }
-    m_buffer.append(chunk, size_t(n));
-    while (m_buffer.size() >= 4) {
-        const uint32_t length = uint32_t(uint8_t(m_buffer[0])) | uint32_t(uint8_t(m_buffer[1])) << 8 |
-                                uint32_t(uint8_t(m_buffer[2])) << 16 | uint32_t(uint8_t(m_buffer[3])) << 24;
-        if (length > browser_codec::kMaxFrameBytes) {
+    for (;;) {
+        std::string_view payload;
+        const FrameReader::Next next = m_reader.NextFrame(payload);
+        if (next == FrameReader::Next::kPartial) {
+            return true;
+        }
+        if (next == FrameReader::Next::kTooLarge) {
             LOG(ERROR) << "Renderer got a frame above the cap";
             return false;
         }
-        if (m_buffer.size() < 4 + size_t(length)) {
-            break;
-        }
         CefRefPtr<CefProcessMessage> message;
-        const browser_codec::DecodeStatus status =
-            browser_codec::DecodeMessageChecked(std::string_view(m_buffer).substr(4, length), nullptr, message);
-        m_buffer.erase(0, 4 + size_t(length));
+        const browser_codec::DecodeStatus status = browser_codec::DecodeMessageChecked(payload, nullptr, message);
         if (status == browser_codec::DecodeStatus::kMalformed) {
             LOG(ERROR) << "Renderer got a malformed frame";
             return false;
         }
         if (status != browser_codec::DecodeStatus::kOk) {
-            LOG(WARNING) << "Renderer refused a message of " << length << " bytes: it decodes past the bounds";
+            LOG(WARNING) << "Renderer refused a message of " << payload.size() << " bytes: it decodes past the bounds";
             continue;
         }
         Dispatch(message);
@@ -171,15 +164,14 @@ bool RenderProcess::ReadChannel() {
             return false;
         }
     }
-    return true;
 }
 
 bool RenderProcess::Send(const CefRefPtr<CefProcessMessage> &message) {
-    std::string frame;
-    if (!m_channelOpen || !browser_codec::EncodeMessage(message, frame)) {
+    FrameScratch frame;
+    if (!m_channelOpen || !browser_codec::EncodeMessage(message, frame.Bytes())) {
         return false;
     }
-    return SendFrame(m_fd, frame);
+    return SendFrame(m_fd, frame.Bytes());
 }
 
 void RenderProcess::Dispatch(const CefRefPtr<CefProcessMessage> &message) {

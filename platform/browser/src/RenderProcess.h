@@ -4,6 +4,7 @@
 // runs page timers, and ends when the channel closes or CefQuitMessageLoop
 // is called. Everything runs on the child's main thread.
 
+#include "FrameReader.h"
 #include "RenderBrowser.h"
 #include "cef_app.h"
 
@@ -63,7 +64,7 @@ private:
     CefRefPtr<CefApp> m_app;
     CefRefPtr<CefRenderProcessHandler> m_handler;
     CefRefPtr<RenderBrowser> m_browser;
-    std::string m_buffer;
+    FrameReader m_reader;
     std::map<TimerKey, Timer> m_timers;
     uint64_t m_timerSequence = 0;
     bool m_channelOpen = true;

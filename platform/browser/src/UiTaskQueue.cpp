@@ -11,9 +11,13 @@ void UiTaskQueue::Post(std::function<void()> task, int64_t delayMs) {
     entry.seq = m_nextSeq++;
     entry.task = std::move(task);
     m_entries.push_back(std::move(entry));
+    m_size.store(m_entries.size());
 }
 
 void UiTaskQueue::RunDue() {
+    if (m_size.load() == 0) {
+        return;
+    }
     std::vector<Entry> due;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -22,6 +26,7 @@ void UiTaskQueue::RunDue() {
                                            [&](const Entry &entry) { return entry.due > now; });
         due.assign(std::make_move_iterator(split), std::make_move_iterator(m_entries.end()));
         m_entries.erase(split, m_entries.end());
+        m_size.store(m_entries.size());
     }
     std::sort(due.begin(), due.end(),
               [](const Entry &a, const Entry &b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
@@ -33,6 +38,7 @@ void UiTaskQueue::RunDue() {
 void UiTaskQueue::Clear() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_entries.clear();
+    m_size.store(0);
 }
 
 size_t UiTaskQueue::Size() const {

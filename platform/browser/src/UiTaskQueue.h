@@ -4,6 +4,7 @@
 // cef_do_message_loop_work. A task runs in the first work call that starts
 // after it was posted and its delay has passed.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -30,6 +31,9 @@ private:
     };
     mutable std::mutex m_mutex;
     std::vector<Entry> m_entries;
+    // m_entries' size, read without the lock: a pump that works often finds
+    // the queue empty without taking the lock the posting threads need.
+    std::atomic<size_t> m_size{0};
     uint64_t m_nextSeq = 0;
 };
 

@@ -13,7 +13,13 @@ QString ToQString(const CefString &text) {
     const std::u16string &utf16 = text.ToString16();
     const size_t end = utf16.find(u'\0');
     const size_t length = end == std::u16string::npos ? utf16.size() : end;
-    return QString::fromUtf16(utf16.data(), int(length));
+    // fromUtf16 takes a leading byte order mark off (and swaps the text
+    // after a reversed one); any other text it copies as it is, which the
+    // plain copy does without looking at every character.
+    if (length > 0 && (utf16[0] == 0xFEFF || utf16[0] == 0xFFFE)) {
+        return QString::fromUtf16(utf16.data(), int(length));
+    }
+    return QString(reinterpret_cast<const QChar *>(utf16.data()), int(length));
 }
 
 // The same text as going through UTF-8, without the round trip.
