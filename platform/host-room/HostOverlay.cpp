@@ -3,15 +3,18 @@
 #include "Cache.h"
 #include "HostRoomEntry.h"
 #include "HostStep.h"
+#include "YqBusinessManager.h"
 #include "YqObsHelperImpl.h"
 #include "YqObsLogic.h"
 
 #include <obs.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -44,19 +47,18 @@ struct SentTexts {
     }
 };
 
-// One BGRA row of the composed canvas, from the engine's video thread; the
-// row to take may change between frames.
+// One BGRA row of the composed canvas, from the engine's video thread, with
+// the time of the frame it came from; the row to take may change between
+// frames.
 class CanvasRow {
 public:
-    CanvasRow(uint32_t width, uint32_t height) {
+    CanvasRow(uint32_t width, uint32_t height) : m_width(width), m_height(height) {
         video_scale_info conversion = {};
         conversion.format = VIDEO_FORMAT_BGRA;
         conversion.width = width;
         conversion.height = height;
         conversion.range = VIDEO_RANGE_FULL;
         conversion.colorspace = VIDEO_CS_SRGB;
-        m_width = width;
-        m_height = height;
         obs_add_raw_video_callback(&conversion, &CanvasRow::OnFrame, this);
     }
     ~CanvasRow() { obs_remove_raw_video_callback(&CanvasRow::OnFrame, this); }
@@ -67,10 +69,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_wanted = y;
     }
-    // B, G, R, A per pixel of row y; empty until a frame gave that row.
-    std::vector<uint8_t> Get(uint32_t y) const {
+    // B, G, R, A per pixel of row y from a frame timed after the given
+    // engine time; empty until such a frame gave that row.
+    std::vector<uint8_t> Get(uint32_t y, uint64_t after) const {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_taken == y ? m_row : std::vector<uint8_t>();
+        return m_taken == y && m_time > after ? m_row : std::vector<uint8_t>();
     }
 
 private:
@@ -83,19 +86,90 @@ private:
         const uint8_t *p = frame->data[0] + size_t(self->m_wanted) * frame->linesize[0];
         self->m_row.assign(p, p + size_t(self->m_width) * 4);
         self->m_taken = self->m_wanted;
+        self->m_time = frame->timestamp;
     }
 
-    uint32_t m_width = 0;
-    uint32_t m_height = 0;
+    const uint32_t m_width;
+    const uint32_t m_height;
     mutable std::mutex m_mutex;
     uint32_t m_wanted = UINT32_MAX;
     uint32_t m_taken = UINT32_MAX;
+    uint64_t m_time = 0;
     std::vector<uint8_t> m_row;
 };
 
-// The badge's colour (the installed rules' blue) over any camera picture.
-bool BadgeBlue(const std::vector<uint8_t> &p) {
-    return p.size() == 4 && p[0] > 180 && p[2] < 120 && p[1] > 80 && p[1] < 180;
+// The visible part of the camera item on the canvas: its picture, cropped,
+// scaled into the bounds and centred there, as the layout left it.
+struct CameraCell {
+    float left = 0;
+    float bottom = 0;
+    float width = 0;
+
+    bool operator==(const CameraCell &other) const {
+        return left == other.left && bottom == other.bottom && width == other.width;
+    }
+};
+
+bool ReadCell(obs_scene_t *scene, CameraCell &cell) {
+    obs_sceneitem_t *item = obs_scene_find_source(scene, kCamera);
+    obs_source_t *source = item != nullptr ? obs_sceneitem_get_source(item) : nullptr;
+    if (source == nullptr || obs_sceneitem_get_bounds_type(item) != OBS_BOUNDS_SCALE_INNER) {
+        return false;
+    }
+    vec2 pos;
+    vec2 bounds;
+    obs_sceneitem_crop crop;
+    obs_sceneitem_get_pos(item, &pos);
+    obs_sceneitem_get_bounds(item, &bounds);
+    obs_sceneitem_get_crop(item, &crop);
+    const float width = float(obs_source_get_width(source)) - float(crop.left + crop.right);
+    const float height = float(obs_source_get_height(source)) - float(crop.top + crop.bottom);
+    if (width <= 0 || height <= 0 || bounds.x <= 0 || bounds.y <= 0) {
+        return false;
+    }
+    const float scale = std::min(bounds.x / width, bounds.y / height);
+    cell.width = width * scale;
+    cell.left = pos.x + (bounds.x - cell.width) / 2;
+    cell.bottom = pos.y + (bounds.y + height * scale) / 2;
+    return true;
+}
+
+// The badge's blue (the installed rules' colour, nearly opaque) over any
+// camera picture.
+bool BadgeBlue(const uint8_t *bgra) {
+    return bgra[0] >= 200 && bgra[1] >= 100 && bgra[1] <= 140 && bgra[2] <= 120;
+}
+
+// The badge in the grid's cells keeps the overlay's own size: its lower edge
+// 12 px above the cell's bottom and its text from 18 px up, so the row 15 px
+// up crosses the badge alone. A run this long of its blue is the badge: the
+// camera pictures' gradients hold that colour for a few pixels at most.
+constexpr float kBadgeRowAboveBottom = 15;
+constexpr uint32_t kBadgeRun = 48;
+
+// The first pixel of the badge's run in the left half of the cell, or -1.
+int FindBadge(const std::vector<uint8_t> &row, const CameraCell &cell) {
+    const uint32_t first = uint32_t(std::max(0.0f, cell.left));
+    const uint32_t last = std::min(uint32_t(row.size() / 4), uint32_t(cell.left + cell.width / 2));
+    uint32_t run = 0;
+    for (uint32_t x = first; x < last; ++x) {
+        run = BadgeBlue(&row[size_t(x) * 4]) ? run + 1 : 0;
+        if (run >= kBadgeRun) {
+            return int(x + 1 - run);
+        }
+    }
+    return -1;
+}
+
+// Waits until the OBS queue, where layout passes run, got to a task posted now.
+void DrainObsQueue() {
+    YqBusinessManager *manager = YqBusinessManager::GetInstance();
+    if (manager == nullptr) {
+        return;
+    }
+    auto drained = std::make_shared<std::atomic<bool>>(false);
+    manager->AddOBSExecuteTask([drained] { *drained = true; }, "HostOverlay::Drain", YqCommonDef::TASK_EXEC_ALWAYS);
+    HostRoomEntry::WaitFor([drained] { return drained->load(); }, HostOverlay::kWaitMs);
 }
 
 } // namespace
@@ -119,56 +193,59 @@ bool HostOverlay::Run() {
                                    sent.Get("video_current_status", "(not sent)") + ", head " +
                                    sent.Get("image_inactive.path", "default"));
 
-    // The badge sits in the camera cell's bottom left, its left part
-    // without text. The cell is looked up on every look, since a layout pass
-    // still under way may move it, and the badge row's left half is searched.
+    // Layout passes the stage changes queued run out first. The item may
+    // still move (a later stage list lays the grid out again) and a frame
+    // comes out of the engine some frames after it was drawn, so a look
+    // counts only with a frame drawn after the cell was read and the cell
+    // unchanged once the frame is there.
+    DrainObsQueue();
     OBSScene scene = logic->GetSceneByName("shared_scene");
     obs_video_info video = {};
-    if (!scene || obs_scene_find_source(scene, kCamera) == nullptr || !obs_get_video_info(&video)) {
+    CameraCell cell;
+    if (!scene || !ReadCell(scene, cell) || !obs_get_video_info(&video)) {
         HostStep::Print("Overlay", "no camera item on the canvas");
         return false;
     }
     CanvasRow canvas(video.base_width, video.base_height);
-    std::vector<uint8_t> pixel;
-    uint32_t x = 0;
-    uint32_t y = 0;
+    std::vector<uint8_t> row;
+    uint64_t readAt = obs_get_video_frame_time();
+    uint32_t y = UINT32_MAX;
+    int x = -1;
     const bool shown = HostRoomEntry::WaitFor(
         [&] {
-            obs_sceneitem_t *item = obs_scene_find_source(scene, kCamera);
-            if (item == nullptr) {
+            const float rowY = cell.bottom - kBadgeRowAboveBottom;
+            if (rowY >= 0 && rowY < float(video.base_height) && uint32_t(rowY) != y) {
+                y = uint32_t(rowY);
+                canvas.Take(y);
+            }
+            std::vector<uint8_t> taken = canvas.Get(y, readAt);
+            if (taken.empty()) {
                 return false;
             }
-            vec2 pos;
-            vec2 bounds;
-            obs_sceneitem_get_pos(item, &pos);
-            obs_sceneitem_get_bounds(item, &bounds);
-            const float bottom = pos.y + bounds.y - 30;
-            if (pos.x < 0 || bottom < 0 || bottom >= float(video.base_height)) {
+            CameraCell now;
+            if (!ReadCell(scene, now) || !(now == cell)) {
+                cell = now;
+                readAt = obs_get_video_frame_time();
                 return false;
             }
-            y = uint32_t(bottom);
-            canvas.Take(y);
-            const std::vector<uint8_t> row = canvas.Get(y);
-            const uint32_t first = uint32_t(pos.x);
-            const uint32_t last = std::min(video.base_width, first + uint32_t(bounds.x / 2));
-            for (x = first; x < last && size_t(x) * 4 + 4 <= row.size(); ++x) {
-                pixel.assign(row.begin() + x * 4, row.begin() + x * 4 + 4);
-                if (BadgeBlue(pixel)) {
-                    return true;
-                }
+            row = std::move(taken);
+            x = FindBadge(row, cell);
+            if (x < 0) {
+                // A later frame may show a layout pass that was under way.
+                readAt = obs_get_video_frame_time();
             }
-            x = std::min(first + 70, last);
-            if (size_t(x) * 4 + 4 <= row.size()) {
-                pixel.assign(row.begin() + x * 4, row.begin() + x * 4 + 4);
-            }
-            return false;
+            return x >= 0;
         },
         kWaitMs);
+    // The badge's first pixel, or where it should have begun.
+    const uint32_t at = x >= 0 ? uint32_t(x) : uint32_t(std::max(0.0f, cell.left + 64));
     std::string colour = "none";
-    if (pixel.size() == 4) {
-        colour = "b" + std::to_string(pixel[0]) + " g" + std::to_string(pixel[1]) + " r" + std::to_string(pixel[2]);
+    if (size_t(at) * 4 + 4 <= row.size()) {
+        const uint8_t *p = &row[size_t(at) * 4];
+        colour = "b" + std::to_string(p[0]) + " g" + std::to_string(p[1]) + " r" + std::to_string(p[2]);
     }
-    HostStep::Print("Overlay", "badge pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") " + colour + ", " +
-                                   (shown ? "name badge shown" : "no badge"));
+    HostStep::Print("Overlay", "badge pixel (" + std::to_string(at) + ", " + std::to_string(y) + ") " + colour +
+                                   ", cell x " + std::to_string(int(cell.left)) + " w " +
+                                   std::to_string(int(cell.width)) + ", " + (shown ? "name badge shown" : "no badge"));
     return shown;
 }
