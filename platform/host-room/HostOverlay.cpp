@@ -47,55 +47,64 @@ struct SentTexts {
     }
 };
 
-// One BGRA row of the composed canvas, from the engine's video thread, with
-// the time of the frame it came from; the row to take may change between
-// frames.
-class CanvasRow {
+// A band of BGRA rows of the composed canvas, from the engine's video
+// thread, with the time of the frame it came from; the band to take may
+// change between frames.
+class CanvasBand {
 public:
-    CanvasRow(uint32_t width, uint32_t height) : m_width(width), m_height(height) {
+    CanvasBand(uint32_t width, uint32_t height) : m_width(width), m_height(height) {
         video_scale_info conversion = {};
         conversion.format = VIDEO_FORMAT_BGRA;
         conversion.width = width;
         conversion.height = height;
         conversion.range = VIDEO_RANGE_FULL;
         conversion.colorspace = VIDEO_CS_SRGB;
-        obs_add_raw_video_callback(&conversion, &CanvasRow::OnFrame, this);
+        obs_add_raw_video_callback(&conversion, &CanvasBand::OnFrame, this);
     }
-    ~CanvasRow() { obs_remove_raw_video_callback(&CanvasRow::OnFrame, this); }
-    CanvasRow(const CanvasRow &) = delete;
-    CanvasRow &operator=(const CanvasRow &) = delete;
+    ~CanvasBand() { obs_remove_raw_video_callback(&CanvasBand::OnFrame, this); }
+    CanvasBand(const CanvasBand &) = delete;
+    CanvasBand &operator=(const CanvasBand &) = delete;
 
-    void Take(uint32_t y) {
+    uint32_t Width() const { return m_width; }
+
+    // Rows top to bottom - 1, clipped to the canvas.
+    void Take(uint32_t top, uint32_t bottom) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_wanted = y;
+        m_wanted = {top, std::min(bottom, m_height)};
     }
-    // B, G, R, A per pixel of row y from a frame timed after the given
-    // engine time; empty until such a frame gave that row.
-    std::vector<uint8_t> Get(uint32_t y, uint64_t after) const {
+    // The rows of the band top..bottom (each width x 4 bytes) from a frame
+    // timed after the given engine time; empty until such a frame gave them.
+    std::vector<uint8_t> Get(uint32_t top, uint32_t bottom, uint64_t after) const {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_taken == y && m_time > after ? m_row : std::vector<uint8_t>();
+        const bool same = m_taken == std::make_pair(top, std::min(bottom, m_height));
+        return same && m_time > after ? m_rows : std::vector<uint8_t>();
     }
 
 private:
     static void OnFrame(void *param, video_data *frame) {
-        auto *self = static_cast<CanvasRow *>(param);
+        auto *self = static_cast<CanvasBand *>(param);
         std::lock_guard<std::mutex> lock(self->m_mutex);
-        if (self->m_wanted >= self->m_height) {
+        const auto band = self->m_wanted;
+        if (band.first >= band.second) {
             return;
         }
-        const uint8_t *p = frame->data[0] + size_t(self->m_wanted) * frame->linesize[0];
-        self->m_row.assign(p, p + size_t(self->m_width) * 4);
-        self->m_taken = self->m_wanted;
+        const size_t rowBytes = size_t(self->m_width) * 4;
+        self->m_rows.resize(rowBytes * (band.second - band.first));
+        for (uint32_t y = band.first; y < band.second; ++y) {
+            std::memcpy(&self->m_rows[rowBytes * (y - band.first)], frame->data[0] + size_t(y) * frame->linesize[0],
+                        rowBytes);
+        }
+        self->m_taken = band;
         self->m_time = frame->timestamp;
     }
 
     const uint32_t m_width;
     const uint32_t m_height;
     mutable std::mutex m_mutex;
-    uint32_t m_wanted = UINT32_MAX;
-    uint32_t m_taken = UINT32_MAX;
+    std::pair<uint32_t, uint32_t> m_wanted{0, 0};
+    std::pair<uint32_t, uint32_t> m_taken{0, 0};
     uint64_t m_time = 0;
-    std::vector<uint8_t> m_row;
+    std::vector<uint8_t> m_rows;
 };
 
 // The visible part of the camera item on the canvas: its picture, cropped,
@@ -137,28 +146,37 @@ bool ReadCell(obs_scene_t *scene, CameraCell &cell) {
 // The badge's blue (the installed rules' colour, nearly opaque) over any
 // camera picture.
 bool BadgeBlue(const uint8_t *bgra) {
-    return bgra[0] >= 200 && bgra[1] >= 100 && bgra[1] <= 140 && bgra[2] <= 120;
+    return bgra[0] >= 210 && bgra[1] >= 100 && bgra[1] <= 140 && bgra[2] <= 120;
 }
 
-// The badge in the grid's cells keeps the overlay's own size: its lower edge
-// 12 px above the cell's bottom and its text from 18 px up, so the row 15 px
-// up crosses the badge alone. A run this long of its blue is the badge: the
-// camera pictures' gradients hold that colour for a few pixels at most.
-constexpr float kBadgeRowAboveBottom = 15;
-constexpr uint32_t kBadgeRun = 48;
+// The badge sits on the cell's bottom edge, a little above it: its lowest
+// rows hold the badge alone, below its text. A run this long of its blue is
+// the badge, at the overlay's own size or scaled down by half: the camera
+// pictures' gradients hold that colour for under 30 pixels.
+constexpr uint32_t kBadgeBand = 64;
+constexpr uint32_t kBadgeRun = 36;
 
-// The first pixel of the badge's run in the left half of the cell, or -1.
-int FindBadge(const std::vector<uint8_t> &row, const CameraCell &cell) {
+struct BadgeSpot {
+    int x = -1;
+    int y = -1;
+};
+
+// The badge's run in the band's rows, within the left half of the cell.
+BadgeSpot FindBadge(const std::vector<uint8_t> &rows, uint32_t width, uint32_t top, const CameraCell &cell) {
+    const size_t rowBytes = size_t(width) * 4;
     const uint32_t first = uint32_t(std::max(0.0f, cell.left));
-    const uint32_t last = std::min(uint32_t(row.size() / 4), uint32_t(cell.left + cell.width / 2));
-    uint32_t run = 0;
-    for (uint32_t x = first; x < last; ++x) {
-        run = BadgeBlue(&row[size_t(x) * 4]) ? run + 1 : 0;
-        if (run >= kBadgeRun) {
-            return int(x + 1 - run);
+    const uint32_t last = std::min(width, uint32_t(std::max(0.0f, cell.left + cell.width / 2)));
+    for (size_t r = 0; rowBytes > 0 && r < rows.size() / rowBytes; ++r) {
+        const uint8_t *row = &rows[r * rowBytes];
+        uint32_t run = 0;
+        for (uint32_t x = first; x < last; ++x) {
+            run = BadgeBlue(&row[size_t(x) * 4]) ? run + 1 : 0;
+            if (run >= kBadgeRun) {
+                return BadgeSpot{int(x + 1 - run), int(top + r)};
+            }
         }
     }
-    return -1;
+    return BadgeSpot();
 }
 
 // Waits until the OBS queue, where layout passes run, got to a task posted now.
@@ -206,19 +224,22 @@ bool HostOverlay::Run() {
         HostStep::Print("Overlay", "no camera item on the canvas");
         return false;
     }
-    CanvasRow canvas(video.base_width, video.base_height);
-    std::vector<uint8_t> row;
+    CanvasBand canvas(video.base_width, video.base_height);
+    std::vector<uint8_t> rows;
     uint64_t readAt = obs_get_video_frame_time();
-    uint32_t y = UINT32_MAX;
-    int x = -1;
+    uint32_t top = 0;
+    uint32_t bottom = 0;
+    BadgeSpot spot;
     const bool shown = HostRoomEntry::WaitFor(
         [&] {
-            const float rowY = cell.bottom - kBadgeRowAboveBottom;
-            if (rowY >= 0 && rowY < float(video.base_height) && uint32_t(rowY) != y) {
-                y = uint32_t(rowY);
-                canvas.Take(y);
+            const uint32_t cellBottom = uint32_t(std::max(0.0f, cell.bottom));
+            const uint32_t bandTop = cellBottom > kBadgeBand ? cellBottom - kBadgeBand : 0;
+            if (bandTop != top || cellBottom != bottom) {
+                top = bandTop;
+                bottom = cellBottom;
+                canvas.Take(top, bottom);
             }
-            std::vector<uint8_t> taken = canvas.Get(y, readAt);
+            std::vector<uint8_t> taken = canvas.Get(top, bottom, readAt);
             if (taken.empty()) {
                 return false;
             }
@@ -228,20 +249,22 @@ bool HostOverlay::Run() {
                 readAt = obs_get_video_frame_time();
                 return false;
             }
-            row = std::move(taken);
-            x = FindBadge(row, cell);
-            if (x < 0) {
+            rows = std::move(taken);
+            spot = FindBadge(rows, canvas.Width(), top, cell);
+            if (spot.x < 0) {
                 // A later frame may show a layout pass that was under way.
                 readAt = obs_get_video_frame_time();
             }
-            return x >= 0;
+            return spot.x >= 0;
         },
         kWaitMs);
     // The badge's first pixel, or where it should have begun.
-    const uint32_t at = x >= 0 ? uint32_t(x) : uint32_t(std::max(0.0f, cell.left + 64));
+    const uint32_t at = spot.x >= 0 ? uint32_t(spot.x) : uint32_t(std::max(0.0f, cell.left + 64));
+    const uint32_t y = spot.y >= 0 ? uint32_t(spot.y) : (bottom > 15 ? bottom - 15 : 0);
     std::string colour = "none";
-    if (size_t(at) * 4 + 4 <= row.size()) {
-        const uint8_t *p = &row[size_t(at) * 4];
+    const size_t offset = (size_t(y - std::min(y, top)) * canvas.Width() + at) * 4;
+    if (y >= top && offset + 4 <= rows.size()) {
+        const uint8_t *p = &rows[offset];
         colour = "b" + std::to_string(p[0]) + " g" + std::to_string(p[1]) + " r" + std::to_string(p[2]);
     }
     HostStep::Print("Overlay", "badge pixel (" + std::to_string(at) + ", " + std::to_string(y) + ") " + colour +
