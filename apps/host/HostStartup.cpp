@@ -139,15 +139,11 @@ bool HostStartup::RunRooms() {
         }
         const bool media = !entered || HostRoomMedia().Run();
         stage->SetOnStage(HostRoomMedia::kRemoteTeacher, false);
-        // The own camera shows now: its overlay's values and the badge on the
-        // canvas, printed for reading; whether the badge shows after the stage
-        // change is not yet settled run to run, so it does not end the run.
-        if (entered) {
-            HostOverlay().Run();
-        }
+        // The own camera shows now: its overlay's values and the badge on the canvas.
+        const bool overlay = !entered || HostOverlay().Run();
         ok = ok && shared;
         entry.Leave();
-        ok = ok && entered && live && media;
+        ok = ok && entered && live && media && overlay;
     }
     return ok;
 }

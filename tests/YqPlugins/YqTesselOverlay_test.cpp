@@ -5,7 +5,9 @@
 
 #include <util/platform.h>
 
+#include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace {
@@ -22,8 +24,19 @@ OBSSourceAutoRelease NewCamera(const char *name) {
     return obs_source_create("yqrtc_stream_source", name, nullptr, nullptr);
 }
 
+// The grey picture of one size, made once: filling a 1080p picture costs
+// more than the engine takes to show it.
+std::vector<uint8_t> &GreyPicture(uint32_t width, uint32_t height) {
+    static std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> pictures;
+    std::vector<uint8_t> &pixels = pictures[{width, height}];
+    if (pixels.empty()) {
+        pixels = yqtest::Picture(width, height, kGrey, kGrey);
+    }
+    return pixels;
+}
+
 void PushFrame(obs_source_t *camera, uint32_t width = yqtest::kCanvasWidth, uint32_t height = yqtest::kCanvasHeight) {
-    std::vector<uint8_t> pixels = yqtest::Picture(width, height, kGrey, kGrey);
+    std::vector<uint8_t> &pixels = GreyPicture(width, height);
     TRTCVideoFrame frame;
     frame.data = reinterpret_cast<char *>(pixels.data());
     frame.length = uint32_t(pixels.size());
@@ -75,11 +88,24 @@ void SendInt(obs_source_t *filter, const char *key, long long value) {
 
 // Waits (bounded) for the pixel to show the camera, pushing frames meanwhile:
 // the source's black placeholder may arrive after a single frame.
+// The camera's first picture waits for the engine's first frames with it,
+// seconds on a loaded machine; a frame is pushed again only after the last
+// one had time to come out, so the wait does not compete with the engine for
+// the time it waits for.
 bool ShowsCamera(obs_source_t *camera, uint32_t x, uint32_t y) {
-    return yqtest::CanvasReader::WaitFor([&] {
-        PushFrame(camera);
-        return g_engine->Canvas().Pixel(x, y) == kGrey;
-    });
+    constexpr auto kRepush = std::chrono::milliseconds(100);
+    constexpr int kShowMs = 20000;
+    auto pushed = std::chrono::steady_clock::time_point();
+    return yqtest::CanvasReader::WaitFor(
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - pushed >= kRepush) {
+                PushFrame(camera);
+                pushed = now;
+            }
+            return g_engine->Canvas().Pixel(x, y) == kGrey;
+        },
+        kShowMs);
 }
 
 // Pixels of the box that differ from the camera's grey.

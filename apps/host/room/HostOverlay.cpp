@@ -3,15 +3,18 @@
 #include "Cache.h"
 #include "HostRoomEntry.h"
 #include "HostStep.h"
+#include "YqBusinessManager.h"
 #include "YqObsHelperImpl.h"
 #include "YqObsLogic.h"
 
 #include <obs.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -44,58 +47,147 @@ struct SentTexts {
     }
 };
 
-// One BGRA row of the composed canvas, from the engine's video thread; the
-// row to take may change between frames.
-class CanvasRow {
+// A band of BGRA rows of the composed canvas, from the engine's video
+// thread, with the time of the frame it came from; the band to take may
+// change between frames.
+class CanvasBand {
 public:
-    CanvasRow(uint32_t width, uint32_t height) {
+    CanvasBand(uint32_t width, uint32_t height) : m_width(width), m_height(height) {
         video_scale_info conversion = {};
         conversion.format = VIDEO_FORMAT_BGRA;
         conversion.width = width;
         conversion.height = height;
         conversion.range = VIDEO_RANGE_FULL;
         conversion.colorspace = VIDEO_CS_SRGB;
-        m_width = width;
-        m_height = height;
-        obs_add_raw_video_callback(&conversion, &CanvasRow::OnFrame, this);
+        obs_add_raw_video_callback(&conversion, &CanvasBand::OnFrame, this);
     }
-    ~CanvasRow() { obs_remove_raw_video_callback(&CanvasRow::OnFrame, this); }
-    CanvasRow(const CanvasRow &) = delete;
-    CanvasRow &operator=(const CanvasRow &) = delete;
+    ~CanvasBand() { obs_remove_raw_video_callback(&CanvasBand::OnFrame, this); }
+    CanvasBand(const CanvasBand &) = delete;
+    CanvasBand &operator=(const CanvasBand &) = delete;
 
-    void Take(uint32_t y) {
+    uint32_t Width() const { return m_width; }
+
+    // Rows top to bottom - 1, clipped to the canvas.
+    void Take(uint32_t top, uint32_t bottom) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_wanted = y;
+        m_wanted = {top, std::min(bottom, m_height)};
     }
-    // B, G, R, A per pixel of row y; empty until a frame gave that row.
-    std::vector<uint8_t> Get(uint32_t y) const {
+    // The rows of the band top..bottom (each width x 4 bytes) from a frame
+    // timed after the given engine time; empty until such a frame gave them.
+    std::vector<uint8_t> Get(uint32_t top, uint32_t bottom, uint64_t after) const {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_taken == y ? m_row : std::vector<uint8_t>();
+        const bool same = m_taken == std::make_pair(top, std::min(bottom, m_height));
+        return same && m_time > after ? m_rows : std::vector<uint8_t>();
     }
 
 private:
     static void OnFrame(void *param, video_data *frame) {
-        auto *self = static_cast<CanvasRow *>(param);
+        auto *self = static_cast<CanvasBand *>(param);
         std::lock_guard<std::mutex> lock(self->m_mutex);
-        if (self->m_wanted >= self->m_height) {
+        const auto band = self->m_wanted;
+        if (band.first >= band.second) {
             return;
         }
-        const uint8_t *p = frame->data[0] + size_t(self->m_wanted) * frame->linesize[0];
-        self->m_row.assign(p, p + size_t(self->m_width) * 4);
-        self->m_taken = self->m_wanted;
+        const size_t rowBytes = size_t(self->m_width) * 4;
+        self->m_rows.resize(rowBytes * (band.second - band.first));
+        for (uint32_t y = band.first; y < band.second; ++y) {
+            std::memcpy(&self->m_rows[rowBytes * (y - band.first)], frame->data[0] + size_t(y) * frame->linesize[0],
+                        rowBytes);
+        }
+        self->m_taken = band;
+        self->m_time = frame->timestamp;
     }
 
-    uint32_t m_width = 0;
-    uint32_t m_height = 0;
+    const uint32_t m_width;
+    const uint32_t m_height;
     mutable std::mutex m_mutex;
-    uint32_t m_wanted = UINT32_MAX;
-    uint32_t m_taken = UINT32_MAX;
-    std::vector<uint8_t> m_row;
+    std::pair<uint32_t, uint32_t> m_wanted{0, 0};
+    std::pair<uint32_t, uint32_t> m_taken{0, 0};
+    uint64_t m_time = 0;
+    std::vector<uint8_t> m_rows;
 };
 
-// The badge's colour (the installed rules' blue) over any camera picture.
-bool BadgeBlue(const std::vector<uint8_t> &p) {
-    return p.size() == 4 && p[0] > 180 && p[2] < 120 && p[1] > 80 && p[1] < 180;
+// The visible part of the camera item on the canvas: its picture, cropped,
+// scaled into the bounds and centred there, as the layout left it.
+struct CameraCell {
+    float left = 0;
+    float bottom = 0;
+    float width = 0;
+
+    bool operator==(const CameraCell &other) const {
+        return left == other.left && bottom == other.bottom && width == other.width;
+    }
+};
+
+bool ReadCell(obs_scene_t *scene, CameraCell &cell) {
+    obs_sceneitem_t *item = obs_scene_find_source(scene, kCamera);
+    obs_source_t *source = item != nullptr ? obs_sceneitem_get_source(item) : nullptr;
+    if (source == nullptr || obs_sceneitem_get_bounds_type(item) != OBS_BOUNDS_SCALE_INNER) {
+        return false;
+    }
+    vec2 pos;
+    vec2 bounds;
+    obs_sceneitem_crop crop;
+    obs_sceneitem_get_pos(item, &pos);
+    obs_sceneitem_get_bounds(item, &bounds);
+    obs_sceneitem_get_crop(item, &crop);
+    const float width = float(obs_source_get_width(source)) - float(crop.left + crop.right);
+    const float height = float(obs_source_get_height(source)) - float(crop.top + crop.bottom);
+    if (width <= 0 || height <= 0 || bounds.x <= 0 || bounds.y <= 0) {
+        return false;
+    }
+    const float scale = std::min(bounds.x / width, bounds.y / height);
+    cell.width = width * scale;
+    cell.left = pos.x + (bounds.x - cell.width) / 2;
+    cell.bottom = pos.y + (bounds.y + height * scale) / 2;
+    return true;
+}
+
+// The badge's blue (the installed rules' colour, nearly opaque) over any
+// camera picture.
+bool BadgeBlue(const uint8_t *bgra) {
+    return bgra[0] >= 210 && bgra[1] >= 100 && bgra[1] <= 140 && bgra[2] <= 120;
+}
+
+// The badge sits on the cell's bottom edge, a little above it: its lowest
+// rows hold the badge alone, below its text. A run this long of its blue is
+// the badge, at the overlay's own size or scaled down by half: the camera
+// pictures' gradients hold that colour for under 30 pixels.
+constexpr uint32_t kBadgeBand = 64;
+constexpr uint32_t kBadgeRun = 36;
+
+struct BadgeSpot {
+    int x = -1;
+    int y = -1;
+};
+
+// The badge's run in the band's rows, within the left half of the cell.
+BadgeSpot FindBadge(const std::vector<uint8_t> &rows, uint32_t width, uint32_t top, const CameraCell &cell) {
+    const size_t rowBytes = size_t(width) * 4;
+    const uint32_t first = uint32_t(std::max(0.0f, cell.left));
+    const uint32_t last = std::min(width, uint32_t(std::max(0.0f, cell.left + cell.width / 2)));
+    for (size_t r = 0; rowBytes > 0 && r < rows.size() / rowBytes; ++r) {
+        const uint8_t *row = &rows[r * rowBytes];
+        uint32_t run = 0;
+        for (uint32_t x = first; x < last; ++x) {
+            run = BadgeBlue(&row[size_t(x) * 4]) ? run + 1 : 0;
+            if (run >= kBadgeRun) {
+                return BadgeSpot{int(x + 1 - run), int(top + r)};
+            }
+        }
+    }
+    return BadgeSpot();
+}
+
+// Waits until the OBS queue, where layout passes run, got to a task posted now.
+void DrainObsQueue() {
+    YqBusinessManager *manager = YqBusinessManager::GetInstance();
+    if (manager == nullptr) {
+        return;
+    }
+    auto drained = std::make_shared<std::atomic<bool>>(false);
+    manager->AddOBSExecuteTask([drained] { *drained = true; }, "HostOverlay::Drain", YqCommonDef::TASK_EXEC_ALWAYS);
+    HostRoomEntry::WaitFor([drained] { return drained->load(); }, HostOverlay::kWaitMs);
 }
 
 } // namespace
@@ -119,56 +211,64 @@ bool HostOverlay::Run() {
                                    sent.Get("video_current_status", "(not sent)") + ", head " +
                                    sent.Get("image_inactive.path", "default"));
 
-    // The badge sits in the camera cell's bottom left, its left part
-    // without text. The cell is looked up on every look, since a layout pass
-    // still under way may move it, and the badge row's left half is searched.
+    // Layout passes the stage changes queued run out first. The item may
+    // still move (a later stage list lays the grid out again) and a frame
+    // comes out of the engine some frames after it was drawn, so a look
+    // counts only with a frame drawn after the cell was read and the cell
+    // unchanged once the frame is there.
+    DrainObsQueue();
     OBSScene scene = logic->GetSceneByName("shared_scene");
     obs_video_info video = {};
-    if (!scene || obs_scene_find_source(scene, kCamera) == nullptr || !obs_get_video_info(&video)) {
+    CameraCell cell;
+    if (!scene || !ReadCell(scene, cell) || !obs_get_video_info(&video)) {
         HostStep::Print("Overlay", "no camera item on the canvas");
         return false;
     }
-    CanvasRow canvas(video.base_width, video.base_height);
-    std::vector<uint8_t> pixel;
-    uint32_t x = 0;
-    uint32_t y = 0;
+    CanvasBand canvas(video.base_width, video.base_height);
+    std::vector<uint8_t> rows;
+    uint64_t readAt = obs_get_video_frame_time();
+    uint32_t top = 0;
+    uint32_t bottom = 0;
+    BadgeSpot spot;
     const bool shown = HostRoomEntry::WaitFor(
         [&] {
-            obs_sceneitem_t *item = obs_scene_find_source(scene, kCamera);
-            if (item == nullptr) {
+            const uint32_t cellBottom = uint32_t(std::max(0.0f, cell.bottom));
+            const uint32_t bandTop = cellBottom > kBadgeBand ? cellBottom - kBadgeBand : 0;
+            if (bandTop != top || cellBottom != bottom) {
+                top = bandTop;
+                bottom = cellBottom;
+                canvas.Take(top, bottom);
+            }
+            std::vector<uint8_t> taken = canvas.Get(top, bottom, readAt);
+            if (taken.empty()) {
                 return false;
             }
-            vec2 pos;
-            vec2 bounds;
-            obs_sceneitem_get_pos(item, &pos);
-            obs_sceneitem_get_bounds(item, &bounds);
-            const float bottom = pos.y + bounds.y - 30;
-            if (pos.x < 0 || bottom < 0 || bottom >= float(video.base_height)) {
+            CameraCell now;
+            if (!ReadCell(scene, now) || !(now == cell)) {
+                cell = now;
+                readAt = obs_get_video_frame_time();
                 return false;
             }
-            y = uint32_t(bottom);
-            canvas.Take(y);
-            const std::vector<uint8_t> row = canvas.Get(y);
-            const uint32_t first = uint32_t(pos.x);
-            const uint32_t last = std::min(video.base_width, first + uint32_t(bounds.x / 2));
-            for (x = first; x < last && size_t(x) * 4 + 4 <= row.size(); ++x) {
-                pixel.assign(row.begin() + x * 4, row.begin() + x * 4 + 4);
-                if (BadgeBlue(pixel)) {
-                    return true;
-                }
+            rows = std::move(taken);
+            spot = FindBadge(rows, canvas.Width(), top, cell);
+            if (spot.x < 0) {
+                // A later frame may show a layout pass that was under way.
+                readAt = obs_get_video_frame_time();
             }
-            x = std::min(first + 70, last);
-            if (size_t(x) * 4 + 4 <= row.size()) {
-                pixel.assign(row.begin() + x * 4, row.begin() + x * 4 + 4);
-            }
-            return false;
+            return spot.x >= 0;
         },
         kWaitMs);
+    // The badge's first pixel, or where it should have begun.
+    const uint32_t at = spot.x >= 0 ? uint32_t(spot.x) : uint32_t(std::max(0.0f, cell.left + 64));
+    const uint32_t y = spot.y >= 0 ? uint32_t(spot.y) : (bottom > 15 ? bottom - 15 : 0);
     std::string colour = "none";
-    if (pixel.size() == 4) {
-        colour = "b" + std::to_string(pixel[0]) + " g" + std::to_string(pixel[1]) + " r" + std::to_string(pixel[2]);
+    const size_t offset = (size_t(y - std::min(y, top)) * canvas.Width() + at) * 4;
+    if (y >= top && offset + 4 <= rows.size()) {
+        const uint8_t *p = &rows[offset];
+        colour = "b" + std::to_string(p[0]) + " g" + std::to_string(p[1]) + " r" + std::to_string(p[2]);
     }
-    HostStep::Print("Overlay", "badge pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") " + colour + ", " +
-                                   (shown ? "name badge shown" : "no badge"));
+    HostStep::Print("Overlay", "badge pixel (" + std::to_string(at) + ", " + std::to_string(y) + ") " + colour +
+                                   ", cell x " + std::to_string(int(cell.left)) + " w " +
+                                   std::to_string(int(cell.width)) + ", " + (shown ? "name badge shown" : "no badge"));
     return shown;
 }

@@ -1,5 +1,6 @@
 #include "HostRoomMedia.h"
 
+#include "Cache.h"
 #include "HostRoomEntry.h"
 #include "HostStep.h"
 #include "IYqRtc.h"
@@ -79,11 +80,26 @@ bool HostRoomMedia::Run() {
     YqPreviewLogic::GetInstance()->SetRoomSharedState(shared);
 
     rtc->StartLocalPreview();
-    YqPreviewLogic::GetInstance()->AddCameraSourceToSharedScene("self", true);
+    // The remote teacher joins the stage list beside whoever is on it (the
+    // own teacher): a stage-list refresh lays out exactly that list. Cameras
+    // are added on the OBS queue, as the program's stage tasks add them, so
+    // that no refresh there slips between a camera's check and its entry.
+    const YqConnectMicUserMap stageBefore = YqLiveRoomCache::GetInstance()->GetConnectMicUserListCache();
+    YqConnectMicUserMap stage = stageBefore;
     YqConnectMicUser onStage;
     onStage.nOnStage = 1;
-    YqLiveRoomCache::GetInstance()->SetConnectMicUserListCache({{kRemoteTeacher, onStage}});
-    YqPreviewLogic::GetInstance()->AddCameraSourceToSharedScene(kRemoteTeacher, false);
+    stage[kRemoteTeacher] = onStage;
+    YqLiveRoomCache::GetInstance()->SetConnectMicUserListCache(stage);
+    const std::string ownId = Cache::GetInstance()->GetString("YqRoomConfigCache.strUserId");
+    auto added = std::make_shared<std::atomic<bool>>(false);
+    manager->AddOBSExecuteTask(
+        [ownId, added] {
+            YqPreviewLogic::GetInstance()->AddCameraSourceToSharedScene(ownId, true);
+            YqPreviewLogic::GetInstance()->AddCameraSourceToSharedScene(kRemoteTeacher, false);
+            *added = true;
+        },
+        "HostRoomMedia::AddCameras", YqCommonDef::TASK_EXEC_ALWAYS);
+    HostRoomEntry::WaitFor([added] { return added->load(); }, kWaitMs);
     rtc->SetRemoteVideoRenderCallback(kRemoteTeacher, TRTCVideoPixelFormat_BGRA32, TRTCVideoBufferType_Buffer);
     RtcEngineControl::AddRemoteUser(kRemoteTeacher);
     RtcEngineControl::SetRemoteVideo(kRemoteTeacher, 0, true, 960, 540);
@@ -117,7 +133,7 @@ bool HostRoomMedia::Run() {
     RtcEngineControl::RemoveRemoteUser(kRemoteTeacher, 0);
     RtcEngineControl::SetLocalStatistics({});
     RtcEngineControl::SetNetworkQualitySequence({});
-    YqLiveRoomCache::GetInstance()->SetConnectMicUserListCache({});
+    YqLiveRoomCache::GetInstance()->SetConnectMicUserListCache(stageBefore);
     m_pContext.reset();
     return frames && health;
 }

@@ -19,8 +19,10 @@
 #define SCENE_LOG(format, ...)                                                                                         \
     blog(LOG_INFO, "[%s:%d][YqSceneManager::%s] ---> " format, YqLogBaseName(__FILE__), __LINE__, __func__,            \
          ##__VA_ARGS__)
-#define SCENE_LOG_AT(level, format, ...)                                                                               \
-    blog(level, "[%s:%d][YqSceneManager::%s] ---> " format, YqLogBaseName(__FILE__), __LINE__, __func__, ##__VA_ARGS__)
+#define SCENE_LOG_AT(level, format, ...) SCENE_LOG_FOR(__func__, level, format, ##__VA_ARGS__)
+// A line of a step shared by several operations names the operation it serves.
+#define SCENE_LOG_FOR(func, level, format, ...)                                                                        \
+    blog(level, "[%s:%d][YqSceneManager::%s] ---> " format, YqLogBaseName(__FILE__), __LINE__, func, ##__VA_ARGS__)
 
 namespace {
 
@@ -51,8 +53,26 @@ int CanvasWidth() {
     return YqSceneGeometry::CanvasWidth(PortraitLive());
 }
 
+std::string CameraSourceName(const std::string &userId, bool local) {
+    return local ? kLocalCameraSource : userId;
+}
+
 std::string CameraSourceName(const std::pair<std::string, _ConnectMicUserParam> &entry) {
-    return entry.second.bIsSelf ? kLocalCameraSource : entry.first;
+    return CameraSourceName(entry.first, entry.second.bIsSelf);
+}
+
+// A camera operation takes a user id that is given and, for a remote camera,
+// names no fixed source of the scene.
+bool CameraUserAccepted(const char *operation, const std::string &userId, bool local) {
+    if (userId.empty()) {
+        SCENE_LOG_FOR(operation, LOG_INFO, "UserId 为空...");
+        return false;
+    }
+    if (!local && YqCommonDef::IsReservedSourceName(userId)) {
+        SCENE_LOG_FOR(operation, LOG_WARNING, "UserId names a fixed source, refused: %s", userId.c_str());
+        return false;
+    }
+    return true;
 }
 
 YqSceneGeometry::Rect ToRect(const YqBackendModel::tagItemRect &r) {
@@ -66,10 +86,18 @@ void ToPosSize(const YqSceneGeometry::Rect &r, YqCommonDef::_Yq_POS &pos, YqComm
     size.height = static_cast<int>(r.height);
 }
 
+void PlaceItem(YqObsHelperImpl *helper, OBSSceneItem item, const YqCommonDef::_Yq_POS &pos,
+               const YqCommonDef::_Yq_SIZE &size) {
+    helper->SetSceneItemPos(item, YqObsIntPair{pos.x, pos.y});
+    helper->SetSceneItemSize(item, YqObsIntPair{size.width, size.height});
+}
+
 // Places an item over the whole canvas.
 void FillCanvas(YqObsHelperImpl *helper, OBSSceneItem item) {
-    helper->SetSceneItemPos(item, YqObsIntPair{0, 0});
-    helper->SetSceneItemSize(item, YqObsIntPair{CanvasWidth(), YqSceneGeometry::kCanvasHeight});
+    YqCommonDef::_Yq_SIZE size;
+    size.width = CanvasWidth();
+    size.height = YqSceneGeometry::kCanvasHeight;
+    PlaceItem(helper, std::move(item), YqCommonDef::_Yq_POS(), size);
 }
 
 // The source's last frame size as the RTC router recorded it, or the
@@ -188,17 +216,12 @@ bool YqSceneManager::GetCameraPIPState() const {
 
 void YqSceneManager::AddCameraSourceToScene(const std::string &strUserId, bool bLocal) {
     const Guard lock(m_mutex);
-    if (strUserId.empty()) {
-        SCENE_LOG("UserId 为空...");
-        return;
-    }
-    if (!bLocal && YqCommonDef::IsReservedSourceName(strUserId)) {
-        SCENE_LOG_AT(LOG_WARNING, "UserId names a fixed source, refused: %s", strUserId.c_str());
+    if (!CameraUserAccepted(__func__, strUserId, bLocal)) {
         return;
     }
     SCENE_LOG("start, strUserId=%s, bLocal=%d", strUserId.c_str(), bLocal ? 1 : 0);
     YqObsHelperImpl *helper = Helper();
-    const std::string sourceName = bLocal ? kLocalCameraSource : strUserId;
+    const std::string sourceName = CameraSourceName(strUserId, bLocal);
     OBSSceneItem item = helper != nullptr ? helper->AddSourceToScene(m_strSceneName, sourceName) : OBSSceneItem();
     if (!item) {
         return;
@@ -214,20 +237,14 @@ void YqSceneManager::AddCameraSourceToScene(const std::string &strUserId, bool b
 
 void YqSceneManager::RemoveSceneCameraSource(const std::string &strUserId, bool bLocal) {
     const Guard lock(m_mutex);
-    if (strUserId.empty()) {
-        SCENE_LOG("UserId 为空...");
-        return;
-    }
-    if (!bLocal && YqCommonDef::IsReservedSourceName(strUserId)) {
-        SCENE_LOG_AT(LOG_WARNING, "UserId names a fixed source, refused: %s", strUserId.c_str());
+    if (!CameraUserAccepted(__func__, strUserId, bLocal)) {
         return;
     }
     SCENE_LOG("start, strUserId=%s, bLocal=%d", strUserId.c_str(), bLocal ? 1 : 0);
     if (YqObsHelperImpl *helper = Helper()) {
-        helper->RemoveSourceFromScene(m_strSceneName, bLocal ? kLocalCameraSource : strUserId);
+        helper->RemoveSourceFromScene(m_strSceneName, CameraSourceName(strUserId, bLocal));
     }
-    const auto found = std::find_if(m_listCameras.begin(), m_listCameras.end(),
-                                    [&](const auto &entry) { return entry.first == strUserId; });
+    const auto found = FindCamera(strUserId);
     if (found != m_listCameras.end()) {
         const auto match = *found;
         m_listCameras.remove(match);
@@ -275,12 +292,8 @@ void YqSceneManager::SwapLinkMicItemOrder(const std::string &strSrcUserId, const
     if (strSrcUserId.empty() || strDestUserId.empty()) {
         return;
     }
-    const auto byKey = [this](const std::string &id) {
-        return std::find_if(m_listCameras.begin(), m_listCameras.end(),
-                            [&](const auto &entry) { return entry.first == id; });
-    };
-    const auto src = byKey(strSrcUserId);
-    const auto dest = byKey(strDestUserId);
+    const auto src = FindCamera(strSrcUserId);
+    const auto dest = FindCamera(strDestUserId);
     if (src != m_listCameras.end() && dest != m_listCameras.end() && src != dest) {
         std::swap(*src, *dest);
     }
@@ -378,18 +391,9 @@ void YqSceneManager::AddBackgroundSourceToScene(const std::string &strSourceName
 void YqSceneManager::SetLocalCameraLocked(bool bLocked) {
     const Guard lock(m_mutex);
     SCENE_LOG("%s  start...", bLocked ? "Locked" : "UnLocked");
-    const auto local = std::find_if(m_listCameras.begin(), m_listCameras.end(),
-                                    [](const auto &entry) { return entry.second.bIsSelf; });
-    YqObsHelperImpl *helper = Helper();
-    if (local != m_listCameras.end() && helper != nullptr) {
-        OBSSceneItem item = helper->GetSceneItemBySourceName(m_strSceneName, kLocalCameraSource);
-        if (item) {
-            if (helper->GetSceneItemLocked(item) == bLocked) {
-                SCENE_LOG("状态相同，不处理...");
-                return;
-            }
-            helper->SetSceneItemLocked(item, bLocked);
-        }
+    if (!SetLocalCameraFlag(bLocked, &YqObsHelperImpl::GetSceneItemLocked, &YqObsHelperImpl::SetSceneItemLocked)) {
+        SCENE_LOG("状态相同，不处理...");
+        return;
     }
     SCENE_LOG("end...");
 }
@@ -397,20 +401,35 @@ void YqSceneManager::SetLocalCameraLocked(bool bLocked) {
 void YqSceneManager::SetLocalCameraVisible(bool bVisible) {
     const Guard lock(m_mutex);
     SCENE_LOG("%s  start...", bVisible ? "Visible" : "Invisible");
+    if (!SetLocalCameraFlag(bVisible, &YqObsHelperImpl::GetSceneItemVisible, &YqObsHelperImpl::SetSceneItemVisible)) {
+        SCENE_LOG("状态相同，不处理...");
+        return;
+    }
+    SCENE_LOG("end...");
+}
+
+bool YqSceneManager::SetLocalCameraFlag(bool value, bool (YqObsHelperImpl::*get)(OBSSceneItem),
+                                        void (YqObsHelperImpl::*set)(OBSSceneItem, bool)) {
     const auto local = std::find_if(m_listCameras.begin(), m_listCameras.end(),
                                     [](const auto &entry) { return entry.second.bIsSelf; });
     YqObsHelperImpl *helper = Helper();
-    if (local != m_listCameras.end() && helper != nullptr) {
-        OBSSceneItem item = helper->GetSceneItemBySourceName(m_strSceneName, kLocalCameraSource);
-        if (item) {
-            if (helper->GetSceneItemVisible(item) == bVisible) {
-                SCENE_LOG("状态相同，不处理...");
-                return;
-            }
-            helper->SetSceneItemVisible(item, bVisible);
-        }
+    if (local == m_listCameras.end() || helper == nullptr) {
+        return true;
     }
-    SCENE_LOG("end...");
+    OBSSceneItem item = helper->GetSceneItemBySourceName(m_strSceneName, kLocalCameraSource);
+    if (!item) {
+        return true;
+    }
+    if ((helper->*get)(item) == value) {
+        return false;
+    }
+    (helper->*set)(item, value);
+    return true;
+}
+
+YqConnectingMicUserList::iterator YqSceneManager::FindCamera(const std::string &userId) {
+    return std::find_if(m_listCameras.begin(), m_listCameras.end(),
+                        [&](const auto &entry) { return entry.first == userId; });
 }
 
 void YqSceneManager::SetSharedLayoutMode(YqCommonDef::_LAYOUT_MODE mode) {
@@ -585,8 +604,7 @@ bool YqSceneManager::LayoutCameraItem(const std::pair<std::string, _ConnectMicUs
     YqCommonDef::_Yq_POS pos;
     YqCommonDef::_Yq_SIZE size;
     CalculateLinkMicItemRect(index, pos, size);
-    helper->SetSceneItemPos(item, YqObsIntPair{pos.x, pos.y});
-    helper->SetSceneItemSize(item, YqObsIntPair{size.width, size.height});
+    PlaceItem(helper, item, pos, size);
 
     OBSSource source = helper->GetSourceByName(name);
     if (!source) {
@@ -626,8 +644,7 @@ void YqSceneManager::LayoutSharedItems() {
         CalculateMainItemRect(pos, size);
         OBSSceneItem item = helper != nullptr ? helper->GetSceneItemBySourceName(m_strSceneName, name) : OBSSceneItem();
         if (item) {
-            helper->SetSceneItemPos(item, YqObsIntPair{pos.x, pos.y});
-            helper->SetSceneItemSize(item, YqObsIntPair{size.width, size.height});
+            PlaceItem(helper, item, pos, size);
         }
         SCENE_LOG("-----[%d]  end------", counter);
         ++counter;

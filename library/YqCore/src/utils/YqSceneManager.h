@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class YqObsHelperImpl;
+
 // The bookkeeping of one engine scene: which connect-mic cameras, shared
 // material and backgrounds it holds, in which order, and how they are laid
 // out on the W x 1080 canvas. Every change of the camera or shared list ends
@@ -77,6 +79,11 @@ private:
                           bool portraitLive, bool minimalCrop);
     OBSSceneItem FindOrAddCameraItem(const std::string &sourceName);
     void LayoutSharedItems();
+    // Sets one flag of the own camera's item while the camera list holds the
+    // own entry; false when the item already has that value.
+    bool SetLocalCameraFlag(bool value, bool (YqObsHelperImpl::*get)(OBSSceneItem),
+                            void (YqObsHelperImpl::*set)(OBSSceneItem, bool));
+    YqConnectingMicUserList::iterator FindCamera(const std::string &userId);
     void KeepBackgroundsAtBottom();
     // Runs a copy task if this manager still exists when the queue gets to it.
     static void RunCopyTask(const std::weak_ptr<YqSceneManager> &weak, const std::list<std::string> &names,
