@@ -30,14 +30,20 @@ endif()
 # Adds every test source of a folder (files ending in _test.cpp) as its own
 # test program, so that process-wide state (the engine, the log handler) is
 # fresh in each one. PROPERTIES adds test properties (e.g. RESOURCE_LOCK).
+# LONG names programs whose tests get a longer time-out (many rounds against
+# the real engine, which a loaded machine slows down a lot).
 function(yq_add_tests)
-  cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES;LONG" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(src ${sources})
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
     target_link_libraries(${name} PRIVATE YqTestSupport ${ARG_LIBS})
+    set(timeout 300)
+    if(name IN_LIST ARG_LONG)
+      set(timeout 900)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
+                         PROPERTIES TIMEOUT ${timeout} ${ARG_PROPERTIES})
   endforeach()
 endfunction()

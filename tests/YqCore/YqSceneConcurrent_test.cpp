@@ -10,10 +10,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr const char *kCamera = "RoomSharedCameraSource";
 constexpr const char *kMaterial = "RoomSharedImageSource";
@@ -55,23 +60,33 @@ public:
 private:
     static constexpr int kQueued = 1;
     struct State {
-        std::atomic<int> queued{0};
+        std::mutex mutex;
+        std::condition_variable ran;
+        int queued = 0;
         std::atomic<int> passes{0};
     };
 
     void Run() {
         while (!m_stop.load()) {
-            if (m_state->queued.load() >= kQueued) {
-                std::this_thread::yield();
-                continue;
+            {
+                // Sleeps while a pass is queued: a spinning poster would take
+                // a core from the passes and the caller on a loaded machine.
+                std::unique_lock<std::mutex> lock(m_state->mutex);
+                if (!m_state->ran.wait_for(lock, 10ms, [this] { return m_state->queued < kQueued; })) {
+                    continue;
+                }
+                ++m_state->queued;
             }
-            ++m_state->queued;
             // The task holds the counters, not this object: it may run after the test.
             YqBusinessManager::GetInstance()->AddOBSExecuteTask(
                 [state = m_state] {
                     YqPreviewLogic::GetInstance()->UpdateScenesLayout();
                     ++state->passes;
-                    --state->queued;
+                    {
+                        std::lock_guard<std::mutex> lock(state->mutex);
+                        --state->queued;
+                    }
+                    state->ran.notify_one();
                 },
                 "UpdateScenesLayout", YqCommonDef::TASK_EXEC_ALWAYS);
         }

@@ -77,7 +77,7 @@ public:
         return WaitFor([&] { return Pixel(x, y) == expected; });
     }
 
-    static bool WaitFor(const std::function<bool()> &done, int timeoutMs = 5000) {
+    static bool WaitFor(const std::function<bool()> &done, int timeoutMs = 20000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -25,6 +26,20 @@ std::vector<std::function<void()>> &EndSteps() {
     return steps;
 }
 
+// A failed assertion in a global environment's set-up makes Google Test mark
+// every test as skipped, and the test runner then counts the program as
+// skipped, not failed. A program whose set-up failed ends here, failing,
+// before any test is marked.
+class SetUpFailureEnds : public testing::EmptyTestEventListener {
+    void OnEnvironmentsSetUpEnd(const testing::UnitTest &unit) override {
+        if (unit.ad_hoc_test_result().Failed()) {
+            std::fprintf(stderr, "Global test set-up failed; no test of this program ran.\n");
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+    }
+};
+
 } // namespace
 
 void AtEndOfTests(std::function<void()> step) {
@@ -46,6 +61,7 @@ int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("QT_FONT_DPI", "96", 0);
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new yqtest::SetUpFailureEnds);
     const int result = RUN_ALL_TESTS();
     yqtest::RunEndOfTests();
     return result;
