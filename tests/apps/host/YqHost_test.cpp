@@ -1,3 +1,4 @@
+#include "SanitizerSlowdown.h"
 #include "TempDir.h"
 #include "YqOsInstanceLock.h"
 #include "YqOsProcess.h"
@@ -86,8 +87,10 @@ protected:
             return run;
         }
         int status = 0;
-        // Generous: a run enters rooms and waits for their self-checks, slow on a loaded machine.
-        const auto deadline = std::chrono::steady_clock::now() + 120s;
+        // Generous: a run enters rooms and waits for their self-checks, slow on a
+        // loaded machine and slower again in a sanitizer build.
+        const auto bound = std::chrono::milliseconds(yqtest::ScaledMs(120000));
+        const auto deadline = std::chrono::steady_clock::now() + bound;
         while (waitpid(pid, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() > deadline) {
                 kill(pid, SIGKILL);

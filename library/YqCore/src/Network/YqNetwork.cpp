@@ -67,7 +67,12 @@ void PrintErrorResp(const std::string &strUrl, const std::string &strBody, const
 
 std::atomic<YqNetwork *> YqNetwork::s_pCreated{nullptr};
 
+// libcurl's library-wide set-up runs here, on the owner thread, before the
+// pool's threads start transfers: left to the first transfer, it would run
+// on a pool thread, and OpenSSL's start-up state would then belong to a
+// thread that is still working when the program's exit handlers end OpenSSL.
 YqNetwork::YqNetwork(QObject *parent) : QObject(parent) {
+    curl_global_init(CURL_GLOBAL_ALL);
     auto settings = std::make_shared<Settings>();
     LoadNetworkSettings(*settings);
     m_pSettings = settings;
@@ -83,6 +88,7 @@ YqNetwork::~YqNetwork() {
     m_bStopped = true;
     WakeWaiters();
     m_pPool.reset();
+    curl_global_cleanup();
 }
 
 void YqNetwork::ShutDownInstance() {
