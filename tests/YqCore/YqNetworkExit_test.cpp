@@ -1,8 +1,9 @@
-// A program must end while one of its host lookups is still in flight: Qt's
-// lookup pool waits at exit for the lookup, whose answer can only be handed
-// to an owner thread that no longer runs its events. The program's shut-down
-// of the request layer (directly, or through the application's StopMonitor)
-// lets it end.
+// A program must end while one of its host lookups or requests is still in
+// flight: Qt's lookup pool waits at exit for the lookup, whose answer can only
+// be handed to an owner thread that no longer runs its events, and a request
+// still running on a pool thread as main returns calls into objects that exit
+// destroys. The program's shut-down of the request layer (directly, or
+// through the application's StopMonitor) ends both and lets it end cleanly.
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 extern char **environ;
@@ -30,9 +32,9 @@ struct ChildResult {
 };
 
 // Runs the child program with one argument and waits for it at most the bound.
-ChildResult RunChild(const std::string &mode) {
+ChildResult RunChild(const std::string &mode, const std::string &inFlight) {
     ChildResult result;
-    std::vector<std::string> args{YQ_NETWORK_EXIT_CHILD, mode};
+    std::vector<std::string> args{YQ_NETWORK_EXIT_CHILD, mode, inFlight};
     std::vector<char *> argv;
     for (auto &arg : args) {
         argv.push_back(arg.data());
@@ -58,20 +60,25 @@ ChildResult RunChild(const std::string &mode) {
     return result;
 }
 
-class YqNetworkExit : public testing::TestWithParam<const char *> {};
+// (shut-down, what is in flight)
+class YqNetworkExit : public testing::TestWithParam<std::tuple<const char *, const char *>> {};
 
-TEST_P(YqNetworkExit, AProgramEndsWithALookupInFlight) {
+TEST_P(YqNetworkExit, AProgramEndsWithWorkInFlight) {
     ScopedConfigHome home;
-    const ChildResult result = RunChild(GetParam());
+    const ChildResult result = RunChild(std::get<0>(GetParam()), std::get<1>(GetParam()));
     if (result.ended && result.code == kSkip) {
         GTEST_SKIP() << "no loopback port 53 to bind";
     }
     ASSERT_TRUE(result.ended) << "still running " << kExitBound.count() << " s after its shut-down";
-    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.code, 0) << "4: a request outlived the shut-down";
 }
 
 // "network": the request layer's own shut-down, as the host calls it;
-// "application": the client's StopMonitor at the end of its run.
-INSTANTIATE_TEST_SUITE_P(ShutDowns, YqNetworkExit, testing::Values("network", "application"));
+// "application": the client's StopMonitor at the end of its run. "lookup": a
+// host lookup to a resolver that never answers; "request": a request to a
+// loopback port that takes the connection and never answers.
+INSTANTIATE_TEST_SUITE_P(ShutDowns, YqNetworkExit,
+                         testing::Combine(testing::Values("network", "application"),
+                                          testing::Values("lookup", "request")));
 
 } // namespace

@@ -1,13 +1,16 @@
-// A client's last moments with a host lookup in flight. It asks the request
-// layer for a request whose host lookup goes to a resolver that never
-// answers (a UDP socket of this program that nobody reads), waits until the
-// question has reached that resolver, shuts down the way the argument says
-// and returns from main. YqNetworkExit_test starts it and checks that it ends.
+// A client's last moments with a host lookup or a request in flight. It asks
+// the request layer for a request whose host lookup goes to a resolver that
+// never answers (a UDP socket of this program that nobody reads), and, for
+// "request", whose host is a loopback port that takes the connection and
+// never answers. It waits until the question (or the connection) has
+// arrived, shuts down the way the first argument says and returns from main.
+// YqNetworkExit_test starts it and checks that it ends cleanly.
 //
-//     YqNetworkExitChild network|application|none
+//     YqNetworkExitChild network|application|none [lookup|request]
 //
 // Exit codes: 0 ended normally, 77 no loopback port 53 to bind (needs root),
-// 3 the lookup never reached the resolver, 2 bad arguments.
+// 3 the lookup or the connection never arrived, 2 bad arguments, 4 the
+// request was still running after the shut-down (its callback had not run).
 #include "YqApplication.h"
 #include "YqConfig.h"
 #include "YqNetwork.h"
@@ -21,6 +24,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,14 +62,36 @@ bool QuestionArrived(int fd) {
     return poll(&pfd, 1, 0) > 0;
 }
 
+// A listening loopback TCP socket whose connections are never accepted nor
+// answered; port out.
+int ListenSilently(int &port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(addr);
+    if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0 || listen(fd, 4) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &length) != 0) {
+        close(fd);
+        return -1;
+    }
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
+    if (argc != 2 && argc != 3) {
         return 2;
     }
     const std::string mode = argv[1];
-    if (mode != "network" && mode != "application" && mode != "none") {
+    const std::string inFlight = argc == 3 ? argv[2] : "lookup";
+    if ((mode != "network" && mode != "application" && mode != "none") ||
+        (inFlight != "lookup" && inFlight != "request")) {
         return 2;
     }
     // One short try of the resolver: the pool thread's lookup then ends soon
@@ -78,6 +104,12 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "no loopback port 53: %s\n", std::strerror(errno));
         return 77;
     }
+    int hangingPort = 0;
+    const int hanging = inFlight == "request" ? ListenSilently(hangingPort) : -1;
+    if (inFlight == "request" && hanging < 0) {
+        std::fprintf(stderr, "no loopback listener: %s\n", std::strerror(errno));
+        return 3;
+    }
     QCoreApplication app(argc, argv);
     YqConfig *config = YqConfig::GetInstance();
     config->Init();
@@ -85,7 +117,8 @@ int main(int argc, char **argv) {
         config->SetString(YqConfig::YqCONFIG_APP, "Basic", key, value.c_str());
     };
     set("BackendEnv", "current");
-    set("GatewayHost", "exit.yq.localhost:9"); // nothing answers the request itself
+    // "lookup": nothing answers the request itself; "request": it hangs.
+    set("GatewayHost", inFlight == "request" ? "127.0.0.1:" + std::to_string(hangingPort) : "exit.yq.localhost:9");
     set("DnsServer", resolver);
     config->SetInt(YqConfig::YqCONFIG_APP, "Basic", "HostLookupWaitMs", 100);
 
@@ -93,16 +126,19 @@ int main(int argc, char **argv) {
     network->Init();
     YqHttpRequestParams params;
     params.strPath = "yq.exit/1.0.0";
-    params.nTimeout = 2;
-    network->RequestAsync(params, [](int, const std::string &) {});
+    // Far longer than the program lives: only the shut-down ends it in time.
+    params.nTimeout = 60;
+    static std::atomic<bool> called{false};
+    network->RequestAsync(params, [](int, const std::string &) { called = true; });
 
     // The pool thread hands the lookup to this thread's event loop.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!QuestionArrived(silent) && std::chrono::steady_clock::now() < end) {
+    const int awaited = hanging >= 0 ? hanging : silent;
+    while (!QuestionArrived(awaited) && std::chrono::steady_clock::now() < end) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    if (!QuestionArrived(silent)) {
-        std::fprintf(stderr, "the lookup never reached %s\n", resolver.c_str());
+    if (!QuestionArrived(awaited)) {
+        std::fprintf(stderr, "the %s never arrived\n", inFlight.c_str());
         return 3;
     }
     if (mode == "network") {
@@ -111,8 +147,17 @@ int main(int argc, char **argv) {
         YqApplication application;
         application.StopMonitor();
     }
+    // A request still running now would go on while the statics are destroyed.
+    const bool ended = mode == "none" || called;
     close(silent);
+    if (hanging >= 0) {
+        close(hanging);
+    }
     config->Release();
+    if (!ended) {
+        std::fprintf(stderr, "the request was still running after the shut-down\n");
+        return 4;
+    }
     std::fprintf(stderr, "main returns\n");
     return 0;
 }

@@ -26,6 +26,8 @@ namespace {
 
 constexpr size_t kPoolThreads = 6;
 constexpr auto kRetryDelay = std::chrono::seconds(1);
+// Longer than libcurl's progress interval, in which an aborted transfer ends.
+constexpr auto kRequestsEndBound = std::chrono::seconds(5);
 
 bool Retryable(int code) {
     return code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT || code == CURLE_SSL_CONNECT_ERROR ||
@@ -119,6 +121,22 @@ void YqNetwork::ShutDown() {
         loop->quit(); // the lookup in place is deleted as its wait returns
     }
     YQ_LOG_INFO("[Api] shut down, %d host lookups dropped", inFlight);
+    if (!WaitRequestsEnded(kRequestsEndBound)) {
+        YQ_LOG_WARN("[Api] shut down with requests still running");
+    }
+}
+
+bool YqNetwork::WaitRequestsEnded(std::chrono::milliseconds bound) {
+    std::unique_lock<std::mutex> lock(m_requestsMutex);
+    return m_requestsEnded.wait_for(lock, bound, [this] { return m_nRequests == 0; });
+}
+
+void YqNetwork::RequestEnded() {
+    {
+        std::lock_guard<std::mutex> lock(m_requestsMutex);
+        --m_nRequests;
+    }
+    m_requestsEnded.notify_all();
 }
 
 void YqNetwork::WakeWaiters() {
@@ -285,22 +303,39 @@ int YqNetwork::Perform(const YqHttpRequestParams &params, YqHttp &http, std::str
 }
 
 int YqNetwork::RequestAsync(const YqHttpRequestParams &params, Callback callback) {
-    m_pPool->enqueue([this, params, callback]() {
-        YqHttp http;
-        std::string effective;
-        const int code = Perform(params, http, effective);
-        if (code != API_RET_OK) {
-            callback(code, std::string());
-            return;
-        }
-        int connectMs = 0;
-        int totalMs = 0;
-        http.GetCostTime(nullptr, &connectMs, &totalMs);
-        YQ_LOG_INFO("[Api] [HV] req.url = %s\n cost %dms(connect %dms)\n req.body=%s\n response = %s",
-                    YqRedact::Url(effective).c_str(), totalMs, connectMs, YqRedact::Body(params.strBody).c_str(),
-                    YqRedact::Body(http.GetResponse()).c_str());
-        callback(API_RET_OK, http.GetResponse());
-    });
+    {
+        std::lock_guard<std::mutex> lock(m_requestsMutex);
+        ++m_nRequests;
+    }
+    // Counted until its callback has returned, thrown or not.
+    struct Ended {
+        YqNetwork *network;
+        ~Ended() { network->RequestEnded(); }
+    };
+    try {
+        m_pPool->enqueue([this, params, callback]() {
+            const Ended ended{this};
+            // After ShutDown the transfer ends at once rather than outlive the program.
+            const YqHttp::AbortScope stopOnShutDown([this] { return m_bStopped.load(); });
+            YqHttp http;
+            std::string effective;
+            const int code = Perform(params, http, effective);
+            if (code != API_RET_OK) {
+                callback(code, std::string());
+                return;
+            }
+            int connectMs = 0;
+            int totalMs = 0;
+            http.GetCostTime(nullptr, &connectMs, &totalMs);
+            YQ_LOG_INFO("[Api] [HV] req.url = %s\n cost %dms(connect %dms)\n req.body=%s\n response = %s",
+                        YqRedact::Url(effective).c_str(), totalMs, connectMs, YqRedact::Body(params.strBody).c_str(),
+                        YqRedact::Body(http.GetResponse()).c_str());
+            callback(API_RET_OK, http.GetResponse());
+        });
+    } catch (...) {
+        RequestEnded();
+        throw;
+    }
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -59,7 +60,11 @@ public:
     // until the next Init. Qt's host-lookup pool waits at exit for every
     // lookup, and a lookup whose object lives on cannot hand its answer to
     // an owner thread that no longer runs its events: the program would
-    // never end. From another thread it is queued to the owner thread.
+    // never end. On the owner thread it also ends the requests in flight
+    // (they fail at once or within libcurl's progress interval, and call
+    // back) and waits, bounded, until no pool thread runs one: a request
+    // still running as the program's statics are destroyed would call into
+    // them. From another thread it is queued to the owner thread.
     void ShutDown();
     // ShutDown of the instance when there is one; creates none.
     static void ShutDownInstance();
@@ -123,6 +128,9 @@ private:
     static void ApplyLookup(QDnsLookup *pLookup, IPCache *pEntry);
     void StartLookup(IPCache *pEntry, bool bForWaiters);
     void WakeWaiters();
+    // Waits until no queued or running pool request is left, at most the bound.
+    bool WaitRequestsEnded(std::chrono::milliseconds bound);
+    void RequestEnded();
 
     std::unique_ptr<ThreadPool> m_pPool;
     mutable std::mutex m_settingsMutex;
@@ -133,6 +141,10 @@ private:
     QTimer *m_pRefreshTimer = nullptr;
     // Set by ShutDown, cleared by Init: no lookup starts or is waited for.
     std::atomic<bool> m_bStopped{false};
+    // Pool requests queued or running; ShutDown waits for none.
+    std::mutex m_requestsMutex;
+    std::condition_variable m_requestsEnded;
+    int m_nRequests = 0;
     // Local loops of lookups run in place on the owner thread (owner thread only).
     std::vector<QEventLoop *> m_waitLoops;
     static std::atomic<YqNetwork *> s_pCreated;
