@@ -26,7 +26,11 @@ namespace {
 
 constexpr size_t kPoolThreads = 6;
 constexpr auto kRetryDelay = std::chrono::seconds(1);
-// Longer than libcurl's progress interval, in which an aborted transfer ends.
+// Requests still running at shut-down get this long to end by themselves
+// (one waiting for a lookup goes on unpinned), then they are aborted and get
+// the second bound, longer than libcurl's progress interval in which an
+// aborted transfer ends.
+constexpr auto kRequestsGrace = std::chrono::seconds(2);
 constexpr auto kRequestsEndBound = std::chrono::seconds(5);
 
 bool Retryable(int code) {
@@ -121,6 +125,10 @@ void YqNetwork::ShutDown() {
         loop->quit(); // the lookup in place is deleted as its wait returns
     }
     YQ_LOG_INFO("[Api] shut down, %d host lookups dropped", inFlight);
+    if (WaitRequestsEnded(kRequestsGrace)) {
+        return;
+    }
+    m_bAbortRequests = true;
     if (!WaitRequestsEnded(kRequestsEndBound)) {
         YQ_LOG_WARN("[Api] shut down with requests still running");
     }
@@ -198,6 +206,7 @@ void YqNetwork::Init() {
     }
 
     m_bStopped = false;
+    m_bAbortRequests = false;
     // One refresh timer, restarted by a later Init rather than doubled.
     if (m_pRefreshTimer == nullptr) {
         m_pRefreshTimer = new QTimer(this);
@@ -315,8 +324,8 @@ int YqNetwork::RequestAsync(const YqHttpRequestParams &params, Callback callback
     try {
         m_pPool->enqueue([this, params, callback]() {
             const Ended ended{this};
-            // After ShutDown the transfer ends at once rather than outlive the program.
-            const YqHttp::AbortScope stopOnShutDown([this] { return m_bStopped.load(); });
+            // Late in ShutDown the transfer ends rather than outlive the program.
+            const YqHttp::AbortScope abortOnShutDown([this] { return m_bAbortRequests.load(); });
             YqHttp http;
             std::string effective;
             const int code = Perform(params, http, effective);

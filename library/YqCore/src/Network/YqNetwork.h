@@ -60,9 +60,10 @@ public:
     // until the next Init. Qt's host-lookup pool waits at exit for every
     // lookup, and a lookup whose object lives on cannot hand its answer to
     // an owner thread that no longer runs its events: the program would
-    // never end. On the owner thread it also ends the requests in flight
-    // (they fail at once or within libcurl's progress interval, and call
-    // back) and waits, bounded, until no pool thread runs one: a request
+    // never end. On the owner thread it then waits, bounded, until no pool
+    // request is left: those still running after a short grace are aborted
+    // (they fail within libcurl's progress interval and call back), and
+    // requests started later fail at once until the next Init. A request
     // still running as the program's statics are destroyed would call into
     // them. From another thread it is queued to the owner thread.
     void ShutDown();
@@ -141,6 +142,8 @@ private:
     QTimer *m_pRefreshTimer = nullptr;
     // Set by ShutDown, cleared by Init: no lookup starts or is waited for.
     std::atomic<bool> m_bStopped{false};
+    // Set by ShutDown after its grace, cleared by Init: pool requests abort.
+    std::atomic<bool> m_bAbortRequests{false};
     // Pool requests queued or running; ShutDown waits for none.
     std::mutex m_requestsMutex;
     std::condition_variable m_requestsEnded;
