@@ -1,3 +1,4 @@
+#include "SanitizerSlowdown.h"
 #include "TempDir.h"
 #include "YqOsInstanceLock.h"
 #include "YqOsProcess.h"
@@ -87,7 +88,7 @@ protected:
         }
         int status = 0;
         // Generous: a run enters rooms and waits for their self-checks, slow on a loaded machine.
-        const auto deadline = std::chrono::steady_clock::now() + 120s;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(yqtest::ScaledMs(120000));
         while (waitpid(pid, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() > deadline) {
                 kill(pid, SIGKILL);
