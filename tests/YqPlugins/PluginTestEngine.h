@@ -6,6 +6,7 @@
 // a raw video callback.
 
 #include "ObsTestSupport.h"
+#include "SanitizerSlowdown.h"
 #include "TempDir.h"
 #include "YqObsHelperImpl.h"
 
@@ -77,7 +78,7 @@ public:
         return WaitFor([&] { return Pixel(x, y) == expected; });
     }
 
-    static bool WaitFor(const std::function<bool()> &done, int timeoutMs = 20000) {
+    static bool WaitFor(const std::function<bool()> &done, int timeoutMs = ScaledMs(20000)) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) {

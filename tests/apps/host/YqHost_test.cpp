@@ -89,7 +89,7 @@ protected:
         int status = 0;
         // Generous: a run enters rooms and waits for their self-checks, slow on a
         // loaded machine and slower again in a sanitizer build.
-        const auto bound = std::chrono::milliseconds(yqtest::ScaledMs(120000));
+        const auto bound = std::chrono::milliseconds(yqtest::ScaledMs(240000));
         const auto deadline = std::chrono::steady_clock::now() + bound;
         while (waitpid(pid, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() > deadline) {

@@ -91,7 +91,9 @@ std::string Ints(uint32_t count) {
 // Under AddressSanitizer the resident size measures its allocator (red zones
 // round each small object, freed blocks wait in quarantine, shadow memory
 // grows with the heap), not the decoder's objects: the peak is not bounded.
-#if defined(__SANITIZE_ADDRESS__)
+// ThreadSanitizer's shadow and meta memory grow with the heap the same way
+// (a small object costs several times its size).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kPeakIsOurs = false;
 #else
 constexpr bool kPeakIsOurs = true;
