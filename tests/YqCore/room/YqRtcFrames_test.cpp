@@ -363,6 +363,31 @@ TEST_F(YqRtcFramesTest, StalledCameraGetsThePlaceholderUnlessSwitchedOff) {
     RtcEngineControl::StallLocalVideo(false);
 }
 
+// A room left before the camera sent a frame leaves no arming behind: a
+// camera frame after the exit, and before the next entry, arms nothing.
+TEST_F(YqRtcFramesTest, LeavingBeforeTheFirstCameraFrameLeavesTheWatchdogUnarmed) {
+    RtcEngineControl::StallLocalVideo(true);
+    EnterRoom();
+    ASSERT_TRUE(RtcEngineControl::WaitIdle()); // the enter-room event has been handled
+    ASSERT_TRUE(DrainQueues());
+    GetRtcInstance()->ExitRoom();
+    ASSERT_TRUE(RtcEngineControl::WaitIdle()); // the exit-room event has been handled
+    ASSERT_TRUE(DrainQueues());
+    LogCapture log;
+    auto *router = YqBusinessManager::GetInstance()->GetRtcCallback();
+    ASSERT_NE(router, nullptr);
+    std::vector<uint8_t> pixels(8 * 8 * 4, 9);
+    TRTCVideoFrame frame;
+    frame.videoFormat = TRTCVideoPixelFormat_BGRA32;
+    frame.bufferType = TRTCVideoBufferType_Buffer;
+    frame.data = reinterpret_cast<char *>(pixels.data());
+    frame.length = uint32_t(pixels.size());
+    frame.width = frame.height = 8;
+    router->CallBackRenderVideoFrame("", 0, &frame);
+    EXPECT_FALSE(log.Contains("插入metric_key_local_video->capturing调度")) << log.All();
+    RtcEngineControl::StallLocalVideo(false);
+}
+
 TEST_F(YqRtcFramesTest, PlaceholderSizeFallsBackOutsideOneTo4096) {
     scenetest::CanvasReader canvas(1920, 1080); // the engine renders, and takes frames in, while read
     RtcEngineControl::SetFrameInterval(30);

@@ -145,6 +145,9 @@ void YqRtcCallback::EnterRoomResult(int result) {
 
 void YqRtcCallback::CallBackExitRoom(int reason) {
     YQ_LOG_INFO("[TRTC] [LeaveRoom] callback exit room, reason = %d", reason);
+    // An entry whose camera never sent a frame must not arm the watchdog of
+    // a later one with a frame that comes before that entry's event.
+    m_bCameraArmPending = false;
     for (const char *name : {"metric_local_video", "metric_local_screen_capture"}) {
         if (YqMetric *metric = YqMetricMgr::getMetric(name)) {
             metric->Reset();
