@@ -127,7 +127,10 @@ TEST_F(YqRoomLogicTest, SelfCheckWithoutViewOnlyReports) {
 
 TEST_F(YqRoomLogicTest, SecondInitRoomDataReArmsTheCheckWhichFiresOnce) {
     LogCapture log;
-    SetCheckMs(600);
+    // The delay must outlast one InitRoomData (or a release) however loaded
+    // the machine is, or the first check fires before it is re-armed.
+    constexpr int kCheckMs = 2000;
+    SetCheckMs(kCheckMs);
     Room()->InitRoomData();
     Room()->InitRoomData();
     ASSERT_TRUE(WaitChecks(log, 1));
@@ -136,7 +139,7 @@ TEST_F(YqRoomLogicTest, SecondInitRoomDataReArmsTheCheckWhichFiresOnce) {
     // Released data cancels a pending check.
     Room()->InitRoomData();
     Room()->ReleaseRoomData(false);
-    yqtest::PumpFor(1200);
+    yqtest::PumpFor(kCheckMs + 300);
     EXPECT_EQ(log.Count(kSelfCheck), 1u);
 }
 
