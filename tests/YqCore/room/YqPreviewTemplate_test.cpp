@@ -704,6 +704,10 @@ TEST_F(PreviewTemplate, ConcurrentSynchronousReadsWhileRestoresRun) {
     EXPECT_TRUE(yqtest::PumpUntil([this] { return m_server.CountFor(Gateway(kGetPath)) >= 10; }, kWaitMs));
     stop = true;
     reader.join();
+    // The reader's requests count too: the restores' last replies may still
+    // be on their way when the count is reached.
+    EXPECT_TRUE(yqtest::PumpUntil([] { return Preview()->GetRoomSharedState().strSharedUserId == "teacher-2"; },
+                                  kWaitMs));
     EXPECT_TRUE(DrainQueues());
     EXPECT_EQ("teacher-2", YqLiveRoomCache::GetInstance()->GetCustomMixStreamCacheConst().strSharedUserId);
     EXPECT_EQ("teacher-2", Preview()->GetRoomSharedState().strSharedUserId);
