@@ -90,6 +90,21 @@ protected:
         return {size.width, size.height};
     }
 
+    // Hands one square BGRA frame of one grey value straight to the router,
+    // as the engine's frame thread would.
+    static void RouteFrame(const std::string &userId, uint32_t side, uint8_t grey) {
+        auto *router = YqBusinessManager::GetInstance()->GetRtcCallback();
+        ASSERT_NE(router, nullptr);
+        std::vector<uint8_t> pixels(size_t(side) * side * 4, grey);
+        TRTCVideoFrame frame;
+        frame.videoFormat = TRTCVideoPixelFormat_BGRA32;
+        frame.bufferType = TRTCVideoBufferType_Buffer;
+        frame.data = reinterpret_cast<char *>(pixels.data());
+        frame.length = uint32_t(pixels.size());
+        frame.width = frame.height = side;
+        router->CallBackRenderVideoFrame(userId.c_str(), 0, &frame);
+    }
+
     // One tick of the metric manager at the given clock time.
     static void TickAt(int64_t seconds) {
         yqtest::MetricNow() = seconds;
@@ -199,16 +214,8 @@ TEST_F(YqRtcFramesTest, OnlyASizeChangeLaysOutAndForeignOrReservedFramesPaintNot
         EXPECT_TRUE(log.Contains("TRTC视频数据回调丢弃[用户 " + reserved + " 与本地源同名]")) << reserved;
     }
     EXPECT_EQ(RecordedSize(kCamera), cameraBefore);
-    auto *router = YqBusinessManager::GetInstance()->GetRtcCallback();
-    ASSERT_NE(router, nullptr);
-    std::vector<uint8_t> pixels(16 * 16 * 4, 200);
-    TRTCVideoFrame frame;
-    frame.videoFormat = TRTCVideoPixelFormat_BGRA32;
-    frame.bufferType = TRTCVideoBufferType_Buffer;
-    frame.data = reinterpret_cast<char *>(pixels.data());
-    frame.length = uint32_t(pixels.size());
-    frame.width = frame.height = 16;
-    router->CallBackRenderVideoFrame(kOwnId, 0, &frame);
+    RouteFrame(kOwnId, 16, 200);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(log.Contains("TRTC视频数据回调丢弃[用户 teacher-1 与本地源同名]"));
 }
 
@@ -374,16 +381,8 @@ TEST_F(YqRtcFramesTest, LeavingBeforeTheFirstCameraFrameLeavesTheWatchdogUnarmed
     ASSERT_TRUE(RtcEngineControl::WaitIdle()); // the exit-room event has been handled
     ASSERT_TRUE(DrainQueues());
     LogCapture log;
-    auto *router = YqBusinessManager::GetInstance()->GetRtcCallback();
-    ASSERT_NE(router, nullptr);
-    std::vector<uint8_t> pixels(8 * 8 * 4, 9);
-    TRTCVideoFrame frame;
-    frame.videoFormat = TRTCVideoPixelFormat_BGRA32;
-    frame.bufferType = TRTCVideoBufferType_Buffer;
-    frame.data = reinterpret_cast<char *>(pixels.data());
-    frame.length = uint32_t(pixels.size());
-    frame.width = frame.height = 8;
-    router->CallBackRenderVideoFrame("", 0, &frame);
+    RouteFrame("", 8, 9);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_FALSE(log.Contains("插入metric_key_local_video->capturing调度")) << log.All();
     RtcEngineControl::StallLocalVideo(false);
 }
