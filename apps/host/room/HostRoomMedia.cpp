@@ -100,22 +100,23 @@ bool HostRoomMedia::Run() {
         },
         "HostRoomMedia::AddCameras", YqCommonDef::TASK_EXEC_ALWAYS);
     HostRoomEntry::WaitFor([added] { return added->load(); }, kWaitMs);
+    // The engine counts frames for the whole process: this entry's frames
+    // are those past what earlier entries left.
+    const uint64_t localBefore = RtcEngineControl::DeliveredFrames("", 0);
+    const uint64_t remoteBefore = RtcEngineControl::DeliveredFrames(kRemoteTeacher, 0);
     rtc->SetRemoteVideoRenderCallback(kRemoteTeacher, TRTCVideoPixelFormat_BGRA32, TRTCVideoBufferType_Buffer);
     RtcEngineControl::AddRemoteUser(kRemoteTeacher);
     RtcEngineControl::SetRemoteVideo(kRemoteTeacher, 0, true, 960, 540);
     HostStep::Print("RemoteTeacher", std::string(kRemoteTeacher) + " with a 960x540 camera");
 
-    const bool frames = HostRoomEntry::WaitFor(
-        [] {
-            return RtcEngineControl::DeliveredFrames("", 0) >= 5 &&
-                   RtcEngineControl::DeliveredFrames(kRemoteTeacher, 0) >= 5;
-        },
-        kWaitMs);
-    HostStep::Print("LocalCameraFrames", SourceSize(kLocalCamera) + ", " +
-                                             std::to_string(RtcEngineControl::DeliveredFrames("", 0)) + " frames");
-    HostStep::Print("RemoteTeacherFrames", SourceSize(kRemoteTeacher) + ", " +
-                                               std::to_string(RtcEngineControl::DeliveredFrames(kRemoteTeacher, 0)) +
-                                               " frames");
+    const auto localFrames = [localBefore] { return RtcEngineControl::DeliveredFrames("", 0) - localBefore; };
+    const auto remoteFrames = [remoteBefore] {
+        return RtcEngineControl::DeliveredFrames(kRemoteTeacher, 0) - remoteBefore;
+    };
+    const bool frames = HostRoomEntry::WaitFor([&] { return localFrames() >= 5 && remoteFrames() >= 5; }, kWaitMs);
+    HostStep::Print("LocalCameraFrames", SourceSize(kLocalCamera) + ", " + std::to_string(localFrames()) + " frames");
+    HostStep::Print("RemoteTeacherFrames",
+                    SourceSize(kRemoteTeacher) + ", " + std::to_string(remoteFrames()) + " frames");
 
     // The engine's ticks, faster than its own period.
     for (int i = 0; i < 12; ++i) {

@@ -175,6 +175,7 @@ private:
     std::map<std::string, RenderTarget> m_remoteRenders;
     ProcessHook m_processHook;
 
+    std::mutex m_refreshMutex; // taken before m_stateMutex and m_pumpMutex
     std::mutex m_pumpMutex;
     std::unique_ptr<VideoPump> m_cameraPump;
     std::unique_ptr<VideoPump> m_screenPump;

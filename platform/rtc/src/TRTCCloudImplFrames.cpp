@@ -174,6 +174,9 @@ void TRTCCloudImpl::Deliver(const RenderTarget &target, const char *userId, TRTC
 }
 
 void TRTCCloudImpl::RefreshRemotePumps() {
+    // One refresh at a time: a refresh that read the state before another
+    // thread's change must not apply its older view after that change's own.
+    std::lock_guard<std::mutex> refresh(m_refreshMutex);
     std::set<StreamKey> wanted;
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);

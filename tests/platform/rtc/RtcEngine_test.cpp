@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -306,6 +307,39 @@ TEST_F(RtcEngineTest, ScriptedRemoteUserStreamsWhileViewed) {
 
     RtcEngineControl::RemoveRemoteUser("t2", 0);
     ASSERT_TRUE(receiver.WaitFor("onRemoteUserLeaveRoom(t2, 0)"));
+}
+
+void Stagger(int steps) {
+    for (volatile int spin = 0; spin < steps * 20; spin = spin + 1) {
+    }
+}
+
+// A view started while the user's stream comes up on another thread (the
+// program starts views from its own queue when a user enters): whichever
+// order the two land in, the stream pumps.
+TEST_F(RtcEngineTest, ViewStartedWhileTheStreamComesUpPumps) {
+    Enter();
+    for (int round = 0; round < 200; ++round) {
+        const std::string user = "r" + std::to_string(round);
+        RtcEngineControl::AddRemoteUser(user);
+        cloud->setRemoteVideoRenderCallback(user.c_str(), TRTCVideoPixelFormat_BGRA32, TRTCVideoBufferType_Buffer,
+                                            &receiver);
+        // Both calls leave together, one or the other staggered a little more
+        // each round, to sweep across the window where they overlap.
+        std::atomic<bool> go{false};
+        std::thread viewer([&] {
+            while (!go.load()) {
+            }
+            Stagger(round % 2 == 0 ? round : 0);
+            cloud->startRemoteView(user.c_str(), TRTCVideoStreamTypeBig, nullptr);
+        });
+        go = true;
+        Stagger(round % 2 == 1 ? round : 0);
+        RtcEngineControl::SetRemoteVideo(user, 0, true, 4, 2);
+        viewer.join();
+        ASSERT_TRUE(receiver.WaitForFrames(user, 1)) << "round " << round;
+        RtcEngineControl::RemoveRemoteUser(user, 0);
+    }
 }
 
 TEST_F(RtcEngineTest, UsersAlreadyInTheRoomAreAnnouncedOnEntry) {
