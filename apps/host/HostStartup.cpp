@@ -132,13 +132,18 @@ bool HostStartup::RunRooms() {
             live = goLive.Run();
         }
         // The media step's remote teacher is on the backend's stage list while
-        // it runs, so that a stage-list refresh keeps its camera.
+        // it runs, so that a stage-list refresh keeps its camera; the
+        // platform's push has the room fetch that list after any refresh
+        // already under way.
         const std::shared_ptr<yqbackend::ConnectMicControl> stage = m_pBackend->ConnectMic();
         if (!stage->SetOnStage(HostRoomMedia::kRemoteTeacher, true)) {
             stage->AddUser(HostRoomMedia::kRemoteTeacher, "teacher remote", 1, true);
         }
+        HostConnectMic::RelayPushes(*stage);
+        stage->PushUpdate();
         const bool media = !entered || HostRoomMedia().Run();
         stage->SetOnStage(HostRoomMedia::kRemoteTeacher, false);
+        stage->PushUpdate();
         // The own camera shows now: its overlay's values and the badge on the canvas.
         const bool overlay = !entered || HostOverlay().Run();
         ok = ok && shared;

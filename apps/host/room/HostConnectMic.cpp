@@ -33,12 +33,16 @@ HostConnectMic::HostConnectMic(HostRoomView &view, std::shared_ptr<yqbackend::Co
                                yqbackend::ConnectMicRoomDesc desc)
     : m_view(view), m_pRoom(std::move(room)), m_desc(std::move(desc)) {}
 
+void HostConnectMic::RelayPushes(yqbackend::ConnectMicControl &room) {
+    room.SetPushSink([](const std::string &group, const std::string &sender, const std::string &message) {
+        ImSdkControl::InjectMessage(group, sender, message);
+    });
+}
+
 bool HostConnectMic::Run() {
     YqRoomLogic *room = YqRoomLogic::GetInstance();
     YqConnectMic *connectMic = YqConnectMic::GetInstance();
-    m_pRoom->SetPushSink([](const std::string &group, const std::string &sender, const std::string &message) {
-        ImSdkControl::InjectMessage(group, sender, message);
-    });
+    RelayPushes(*m_pRoom);
     connectMic->Attach(&m_view, room);
     // Who is the main teacher, as the room page derives it at entry.
     Cache *cache = Cache::GetInstance();

@@ -19,6 +19,10 @@ public:
     // True when every step did what it should.
     bool Run();
 
+    // The platform's pushes after stage changes reach the room's IM group
+    // through the IM stand-in, as the platform sends them.
+    static void RelayPushes(yqbackend::ConnectMicControl &room);
+
     // The scripted teacher's account, and the platform's sender of the pushes.
     static constexpr const char *kPeerId = "u_peer";
     static constexpr int kWaitMs = 15000;

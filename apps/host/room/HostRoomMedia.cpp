@@ -31,6 +31,15 @@ std::string SourceSize(const std::string &name) {
     return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
+bool OnConnectingList(const std::string &userId) {
+    for (const auto &entry : YqLiveRoomCache::GetInstance()->GetConnectingMicUserListCache()) {
+        if (entry.first == userId) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 HostRoomMedia::HostRoomMedia() = default;
@@ -80,16 +89,14 @@ bool HostRoomMedia::Run() {
     YqPreviewLogic::GetInstance()->SetRoomSharedState(shared);
 
     rtc->StartLocalPreview();
-    // The remote teacher joins the stage list beside whoever is on it (the
-    // own teacher): a stage-list refresh lays out exactly that list. Cameras
-    // are added on the OBS queue, as the program's stage tasks add them, so
-    // that no refresh there slips between a camera's check and its entry.
-    const YqConnectMicUserMap stageBefore = YqLiveRoomCache::GetInstance()->GetConnectMicUserListCache();
-    YqConnectMicUserMap stage = stageBefore;
-    YqConnectMicUser onStage;
-    onStage.nOnStage = 1;
-    stage[kRemoteTeacher] = onStage;
-    YqLiveRoomCache::GetInstance()->SetConnectMicUserListCache(stage);
+    // The remote teacher is on the backend's stage list beside the own
+    // teacher. The room has it once the platform's push was handled: a list
+    // set here by hand could be overwritten by a refresh that read the
+    // backend before. Cameras are added on the OBS queue, as the program's
+    // stage tasks add them, so that no refresh there slips between a
+    // camera's check and its entry.
+    const bool listed = HostRoomEntry::WaitFor([] { return OnConnectingList(kRemoteTeacher); }, kWaitMs);
+    HostStep::Print("RemoteTeacherListed", HostStep::YesNo(listed));
     const std::string ownId = Cache::GetInstance()->GetString("YqRoomConfigCache.strUserId");
     auto added = std::make_shared<std::atomic<bool>>(false);
     manager->AddOBSExecuteTask(
@@ -134,7 +141,6 @@ bool HostRoomMedia::Run() {
     RtcEngineControl::RemoveRemoteUser(kRemoteTeacher, 0);
     RtcEngineControl::SetLocalStatistics({});
     RtcEngineControl::SetNetworkQualitySequence({});
-    YqLiveRoomCache::GetInstance()->SetConnectMicUserListCache(stageBefore);
     m_pContext.reset();
-    return frames && health;
+    return listed && frames && health;
 }
