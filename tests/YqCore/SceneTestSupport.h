@@ -7,6 +7,7 @@
 
 #include "Cache.h"
 #include "ObsTestSupport.h"
+#include "SanitizerSlowdown.h"
 #include "TRTCTypeDef.h"
 #include "TempDir.h"
 #include "YqConfig.h"
@@ -202,8 +203,10 @@ public:
         return p;
     }
 
-    // Waits (bounded, generously for a loaded machine) until the test holds.
-    static bool WaitFor(const std::function<bool()> &done, int timeoutMs = 20000) {
+    // Waits (bounded, generously for a loaded machine, longer again in a
+    // sanitizer build, where every fed frame and draw is slower) until the
+    // test holds.
+    static bool WaitFor(const std::function<bool()> &done, int timeoutMs = yqtest::ScaledMs(20000)) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) {

@@ -3,51 +3,108 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
+
 constexpr const char *kCheckLine = "[EnterRoom] 进房状态自检 code = ";
+
+// What the handler reads: it outlives every watch, as a line may still be on
+// its way through the handler after the watch handed the log back.
+struct WatchRecord {
+    std::mutex mutex;
+    log_handler_t next = nullptr;
+    void *nextParam = nullptr;
+    bool watching = false;
+    int code = -1;
+    int count = 0;
+};
+
+WatchRecord &Record() {
+    static WatchRecord record;
+    return record;
 }
 
+// The self-check's code in a line, or false when the line is another one.
+bool CheckCodeOf(const char *format, va_list args, int &code) {
+    if (std::strstr(format, "进房状态自检") == nullptr) {
+        return false;
+    }
+    char line[1024];
+    va_list copy;
+    va_copy(copy, args);
+    std::vsnprintf(line, sizeof(line), format, copy);
+    va_end(copy);
+    const char *at = std::strstr(line, kCheckLine);
+    if (at == nullptr) {
+        return false;
+    }
+    code = std::atoi(at + std::strlen(kCheckLine));
+    return true;
+}
+
+} // namespace
+
 HostLogWatch::HostLogWatch() {
-    base_get_log_handler(&m_oldHandler, &m_oldParam);
-    base_set_log_handler(&HostLogWatch::Handler, this);
+    WatchRecord &record = Record();
+    {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        base_get_log_handler(&record.next, &record.nextParam);
+        record.watching = true;
+        record.code = -1;
+        record.count = 0;
+    }
+    base_set_log_handler(&HostLogWatch::Handler, nullptr);
 }
 
 HostLogWatch::~HostLogWatch() {
-    base_set_log_handler(m_oldHandler, m_oldParam);
+    WatchRecord &record = Record();
+    log_handler_t next = nullptr;
+    void *nextParam = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.watching = false;
+        next = record.next;
+        nextParam = record.nextParam;
+    }
+    base_set_log_handler(next, nextParam);
 }
 
 int HostLogWatch::CheckCode() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_nCode;
+    WatchRecord &record = Record();
+    std::lock_guard<std::mutex> lock(record.mutex);
+    return record.code;
 }
 
 int HostLogWatch::CheckCount() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_nCount;
+    WatchRecord &record = Record();
+    std::lock_guard<std::mutex> lock(record.mutex);
+    return record.count;
 }
 
 void HostLogWatch::Reset() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_nCode = -1;
-    m_nCount = 0;
+    WatchRecord &record = Record();
+    std::lock_guard<std::mutex> lock(record.mutex);
+    record.code = -1;
+    record.count = 0;
 }
 
-void HostLogWatch::Handler(int level, const char *format, va_list args, void *param) {
-    auto *self = static_cast<HostLogWatch *>(param);
-    if (std::strstr(format, "进房状态自检") != nullptr) {
-        char line[1024];
-        va_list copy;
-        va_copy(copy, args);
-        std::vsnprintf(line, sizeof(line), format, copy);
-        va_end(copy);
-        if (const char *at = std::strstr(line, kCheckLine)) {
-            std::lock_guard<std::mutex> lock(self->m_mutex);
-            self->m_nCode = std::atoi(at + std::strlen(kCheckLine));
-            ++self->m_nCount;
+void HostLogWatch::Handler(int level, const char *format, va_list args, void *) {
+    int code = -1;
+    const bool check = CheckCodeOf(format, args, code);
+    WatchRecord &record = Record();
+    log_handler_t next = nullptr;
+    void *nextParam = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        if (check && record.watching) {
+            record.code = code;
+            ++record.count;
         }
+        next = record.next;
+        nextParam = record.nextParam;
     }
-    if (self->m_oldHandler != nullptr) {
-        self->m_oldHandler(level, format, args, self->m_oldParam);
+    if (next != nullptr) {
+        next(level, format, args, nextParam);
     }
 }

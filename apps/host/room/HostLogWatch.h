@@ -3,12 +3,16 @@
 #include <util/base.h>
 
 #include <cstdarg>
-#include <mutex>
-#include <string>
 
 // Watches the engine's log for the enter-room self-check line and keeps its
 // code, passing every line on to the handler that was there before. The
-// self-check reports its outcome only in the log.
+// self-check reports its outcome only in the log. One watch at a time.
+//
+// Other threads log while a watch comes and goes, and the engine swaps its
+// handler and that handler's parameter without a lock: the handler reads
+// nothing of the watch object, only a process-wide record under its mutex,
+// so that a line logged around the watch's start or end never touches a
+// watch that is not there yet or gone.
 class HostLogWatch {
 public:
     HostLogWatch();
@@ -23,10 +27,4 @@ public:
 
 private:
     static void Handler(int level, const char *format, va_list args, void *param);
-
-    log_handler_t m_oldHandler = nullptr;
-    void *m_oldParam = nullptr;
-    mutable std::mutex m_mutex;
-    int m_nCode = -1;
-    int m_nCount = 0;
 };

@@ -300,6 +300,24 @@ TEST_F(YqRoomLiveTest, LeavingTheRoomStopsThePoll) {
     EXPECT_EQ(m_boxView.CountOf("ShowStartLiveError"), 0u);
 }
 
+// Leaving as the host does: the release of the room data stops the poll and
+// keeps its timer, the reset after it drops the timer; no poll follows. A
+// thread sanitizer that lost track of the timer's cancel wait would take a
+// lock as still held after it and report a lock cycle on the reset.
+TEST_F(YqRoomLiveTest, ReleaseThenResetAfterThePollStartedEndsIt) {
+    Enter();
+    m_live->SetPushScript({0});
+    const size_t polls = m_server.CountFor(kPushState);
+    StartAndDrain();
+    ASSERT_TRUE(yqtest::PumpUntil([&] { return CountSince(kPushState, polls) >= 2; }));
+    Room()->ReleaseRoomData(false);
+    const size_t released = m_server.CountFor(kPushState);
+    Room()->ResetLogicData();
+    yqtest::PumpFor(1200);
+    EXPECT_EQ(m_server.CountFor(kPushState), released);
+    EXPECT_EQ(m_boxView.CountOf("ShowStartLiveError"), 0u);
+}
+
 TEST_F(YqRoomLiveTest, PushWithoutViewCountsOnceTheLimitPasses) {
     Enter();
     Room()->SetView(nullptr);

@@ -3,7 +3,11 @@
 // into the cache, never opened by the engine as given.
 #include "ShareTestSupport.h"
 
+#include "YqNetworkManager.h"
 #include "YqRemoteImage.h"
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -24,11 +28,20 @@ protected:
     // One answer through the backend read and the reply slot, then the queued scene work.
     void Answer(const json11::Json &data) {
         m_server.Answer(Gateway("_live_client/background_info"), BackendResponse::Envelope(data.dump()));
+        // The reply reaches the preview's slot on this thread, which queues
+        // the scene work. A call queued to this thread after the slot's runs
+        // after it: once it ran, the scene work is queued. A fixed pause fell
+        // short on a loaded machine, so that the drains below missed that work.
         const size_t before = m_server.CountFor(Gateway("_live_client/background_info"));
+        auto replies = std::make_shared<std::atomic<int>>(0);
+        const QMetaObject::Connection seen = QObject::connect(
+            YqNetworkManager::GetInstance(), &YqNetworkManager::sigBackgroundInfo, Preview(),
+            [replies](int, const std::string &) { ++*replies; }, Qt::QueuedConnection);
         Preview()->UpdateBackgroundSource();
+        const bool replied = yqtest::PumpUntil([replies] { return replies->load() > 0; }, 30000);
+        QObject::disconnect(seen);
+        ASSERT_TRUE(replied);
         WaitRequests(Gateway("_live_client/background_info"), before + 1);
-        // The reply reaches the slot on this thread, which queues the scene work.
-        yqtest::PumpFor(200);
         ASSERT_TRUE(DrainObs());
         ASSERT_TRUE(DrainObs()); // a download queued by the scene work, and what it applies
     }
