@@ -37,32 +37,44 @@ bool EffectBlurCompute::Resolve(bef_effect_ai_gl_resolver gles) {
     return ok;
 }
 
+EffectBlurCompute::Program EffectBlurCompute::Link(const EffectGLProgram &programs, bool tint) const {
+    Program program;
+    const std::string source = effectshader::BlurCompute(tint);
+    program.name = programs.Link({{GL_COMPUTE_SHADER, source.c_str()}});
+    if (program.name != 0) {
+        program.smoothAt = m_getUniformLocation(program.name, "uSmooth");
+        program.whitenAt = m_getUniformLocation(program.name, "uWhiten");
+        program.tintAt = m_getUniformLocation(program.name, "uTint");
+        program.sizeAt = m_getUniformLocation(program.name, "uSize");
+        program.textureAt = m_getUniformLocation(program.name, "uTex");
+    }
+    return program;
+}
+
 bool EffectBlurCompute::Build(const EffectGLProgram &programs) {
     Forget();
     if (!m_resolved) {
         return false;
     }
-    const std::string source = effectshader::BlurCompute();
-    m_program = programs.Link({{GL_COMPUTE_SHADER, source.c_str()}});
-    if (m_program == 0) {
+    m_programs[0] = Link(programs, false);
+    m_programs[1] = Link(programs, true);
+    if (m_programs[0].name == 0 || m_programs[1].name == 0) {
+        Delete(programs);
         return false;
     }
-    m_smoothAt = m_getUniformLocation(m_program, "uSmooth");
-    m_whitenAt = m_getUniformLocation(m_program, "uWhiten");
-    m_tintAt = m_getUniformLocation(m_program, "uTint");
-    m_sizeAt = m_getUniformLocation(m_program, "uSize");
-    m_textureAt = m_getUniformLocation(m_program, "uTex");
     return true;
 }
 
 void EffectBlurCompute::Forget() {
-    m_program = 0;
+    m_programs[0] = Program();
+    m_programs[1] = Program();
     m_buffer = 0;
     m_bufferBytes = 0;
 }
 
 void EffectBlurCompute::Delete(const EffectGLProgram &programs) {
-    programs.Delete(m_program);
+    programs.Delete(m_programs[0].name);
+    programs.Delete(m_programs[1].name);
     if (m_buffer != 0) {
         m_deleteBuffers(1, &m_buffer);
     }
@@ -101,7 +113,7 @@ bool EffectBlurCompute::IsRgba8(unsigned texture) const {
 }
 
 bool EffectBlurCompute::Fits(unsigned input, unsigned output, int width, int height) const {
-    if (m_program == 0 || width <= 0 || height <= 0 || width % effectshader::kTileWidth != 0) {
+    if (m_programs[0].name == 0 || width <= 0 || height <= 0 || width % effectshader::kTileWidth != 0) {
         return false;
     }
     m_activeTexture(GL_TEXTURE0);
@@ -124,12 +136,13 @@ void EffectBlurCompute::ReserveBuffer(int width, int height) {
 }
 
 void EffectBlurCompute::Dispatch(unsigned input, int width, int height, const EffectPassParams &params) {
-    m_useProgram(m_program);
-    m_uniform1f(m_smoothAt, params.smooth);
-    m_uniform1f(m_whitenAt, params.whiten);
-    m_uniform1f(m_tintAt, params.tint);
-    m_uniform2i(m_sizeAt, width, height);
-    m_uniform1i(m_textureAt, 0);
+    const Program &program = m_programs[params.tint != 0.0f ? 1 : 0];
+    m_useProgram(program.name);
+    m_uniform1f(program.smoothAt, params.smooth);
+    m_uniform1f(program.whitenAt, params.whiten);
+    m_uniform1f(program.tintAt, params.tint);
+    m_uniform2i(program.sizeAt, width, height);
+    m_uniform1i(program.textureAt, 0);
     m_activeTexture(GL_TEXTURE0);
     m_bindTexture(GL_TEXTURE_2D, input);
     m_bindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, m_buffer);

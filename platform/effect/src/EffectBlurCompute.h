@@ -25,7 +25,8 @@ public:
     // Whether this pass can make the frame of input to output.
     bool Fits(unsigned input, unsigned output, int width, int height) const;
     // Draws input into output; texture unit 0 ends bound to 0, like the
-    // fragment pass leaves it. Fits must have said yes.
+    // fragment pass leaves it. Fits must have said yes, and the smoothing
+    // must be above 0.
     void Run(unsigned input, unsigned output, int width, int height, const EffectPassParams &params);
 
 private:
@@ -56,12 +57,18 @@ private:
     PFNGLGETINTEGERVPROC m_getIntegerv = nullptr;
     PFNGLGETINTEGERI_VPROC m_getIntegeri_v = nullptr;
 
-    GLuint m_program = 0;
-    GLint m_smoothAt = -1;
-    GLint m_whitenAt = -1;
-    GLint m_tintAt = -1;
-    GLint m_sizeAt = -1;
-    GLint m_textureAt = -1;
+    struct Program {
+        GLuint name = 0;
+        GLint smoothAt = -1;
+        GLint whitenAt = -1;
+        GLint tintAt = -1;
+        GLint sizeAt = -1;
+        GLint textureAt = -1;
+    };
+    Program Link(const EffectGLProgram &programs, bool tint) const;
+
+    // Indexed by whether the tint is on.
+    Program m_programs[2];
     GLuint m_buffer = 0;
     long long m_bufferBytes = 0;
 };

@@ -75,19 +75,23 @@ std::string Fetches() {
     return text;
 }
 
-// One pixel exactly as kFragment computes it; the packing rounds as the
-// framebuffer's conversion does (to nearest, clamped to 0..255).
-std::string Pixel(int x, int y) {
+// One pixel exactly as kFragment computes it where smoothing is on (the
+// caller's condition, so no branch); the packing rounds as the framebuffer's
+// conversion does (to nearest, clamped to 0..255). A tint of 0 leaves rgb as
+// it is, so the untinted text leaves the tint out.
+std::string Pixel(int x, int y, bool tint) {
     std::string text = "    {\n        vec4 c = " + Texel(x + 1, y + 1) + ";\n";
-    text += "        if (uSmooth > 0.0) {\n            vec4 sum = vec4(0.0);\n";
+    text += "        vec4 sum = vec4(0.0);\n";
     for (int dy = 0; dy < 3; ++dy) {
         for (int dx = 0; dx < 3; ++dx) {
-            text += "            sum += " + Texel(x + dx, y + dy) + ";\n";
+            text += "        sum += " + Texel(x + dx, y + dy) + ";\n";
         }
     }
-    text += "            c = mix(c, sum / 9.0, uSmooth);\n        }\n";
+    text += "        c = mix(c, sum / 9.0, uSmooth);\n";
     text += "        vec3 rgb = c.rgb + (vec3(1.0) - c.rgb) * (uWhiten * 0.5);\n";
-    text += "        rgb = mix(rgb, rgb * vec3(1.0, 0.85, 0.7), uTint);\n";
+    if (tint) {
+        text += "        rgb = mix(rgb, rgb * vec3(1.0, 0.85, 0.7), uTint);\n";
+    }
     text += "        " + Packed(x, y) + " = packUnorm4x8(vec4(rgb, c.a));\n    }\n";
     return text;
 }
@@ -110,7 +114,7 @@ std::string Stores() {
 
 } // namespace
 
-std::string BlurCompute() {
+std::string BlurCompute(bool tint) {
     static_assert(kTileWidth % 4 == 0, "rows are stored as whole uvec4s");
     std::string text = "#version 310 es\nprecision highp float;\n";
     text += "layout(local_size_x = " + std::to_string(kGroupWidth) +
@@ -132,7 +136,7 @@ std::string BlurCompute() {
     text += ";\n";
     for (int y = 0; y < kTileHeight; ++y) {
         for (int x = 0; x < kTileWidth; ++x) {
-            text += Pixel(x, y);
+            text += Pixel(x, y, tint);
         }
     }
     text += Stores();

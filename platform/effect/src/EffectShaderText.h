@@ -24,7 +24,8 @@ constexpr int kGroupHeight = 4;
 
 // kFragment for a tile of pixels per invocation: each texel of the tile and
 // its one-texel border is fetched once and shared by the pixels beside it.
-// The packed pixels go to a buffer, rows of uSize.x pixels.
-std::string BlurCompute();
+// The packed pixels go to a buffer, rows of uSize.x pixels. For smoothing
+// above 0 only; without tint for a tint of exactly 0.
+std::string BlurCompute(bool tint);
 
 } // namespace effectshader
