@@ -181,6 +181,8 @@ void EffectBlurCompute::Run(unsigned input, unsigned output, int width, int heig
     ReserveBuffer(width, height);
     Dispatch(input, width, height, params);
     CopyToTexture(output, width, height);
+    // The caller's storage binding comes back whole; a range it bound there
+    // comes back as the whole buffer (the beauty library binds none).
     m_bindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, static_cast<GLuint>(storageBinding));
     m_bindBuffer(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(storageBuffer));
 }
