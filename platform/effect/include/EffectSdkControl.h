@@ -23,6 +23,10 @@ public:
     // The next call of the named function answers code (and does nothing).
     static void FailNext(const std::string &name, int code);
 
+    // On: every pass runs the engine's one defining program, none of the
+    // faster routes that give the same bytes, so tests can compare the two.
+    static void UseReferencePass(bool on);
+
     // State of the most recently created live handle; empty without one.
     static std::vector<std::string> CurrentNodes();
     // The intensity set for a key of a node, 0 when never set.

@@ -1,70 +1,22 @@
 #include "EffectGLPass.h"
 
-namespace {
-
-const char *const kVertexShader = R"(#version 300 es
-void main() {
-    vec2 corner = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1));
-    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-// texelFetch at the fragment's own integer position: no filtering, no row
-// flip, so a pass without effects gives the input bytes back unchanged.
-const char *const kFragmentShader = R"(#version 300 es
-precision highp float;
-uniform sampler2D uTex;
-uniform float uSmooth;
-uniform float uWhiten;
-uniform float uTint;
-out vec4 fragColor;
-void main() {
-    ivec2 p = ivec2(gl_FragCoord.xy);
-    ivec2 last = textureSize(uTex, 0) - ivec2(1);
-    vec4 c = texelFetch(uTex, p, 0);
-    if (uSmooth > 0.0) {
-        vec4 sum = vec4(0.0);
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
-                sum += texelFetch(uTex, clamp(p + ivec2(dx, dy), ivec2(0), last), 0);
-            }
-        }
-        c = mix(c, sum / 9.0, uSmooth);
-    }
-    vec3 rgb = c.rgb + (vec3(1.0) - c.rgb) * (uWhiten * 0.5);
-    rgb = mix(rgb, rgb * vec3(1.0, 0.85, 0.7), uTint);
-    fragColor = vec4(rgb, c.a);
-}
-)";
-
-template <class T> bool Take(bef_effect_ai_gl_resolver resolver, const char *name, T &slot) {
-    slot = resolver ? reinterpret_cast<T>(resolver(name)) : nullptr;
-    return slot != nullptr;
-}
-
-} // namespace
+#include "EffectGLResolve.h"
+#include "EffectShaderText.h"
 
 bool EffectGLPass::Resolve(bef_effect_ai_gl_resolver egl, bef_effect_ai_gl_resolver gles) {
+    using effectgl::Take;
     bool ok = Take(egl, "eglGetCurrentContext", m_getCurrentContext);
-    ok &= Take(gles, "glCreateShader", m_createShader);
-    ok &= Take(gles, "glShaderSource", m_shaderSource);
-    ok &= Take(gles, "glCompileShader", m_compileShader);
-    ok &= Take(gles, "glGetShaderiv", m_getShaderiv);
-    ok &= Take(gles, "glDeleteShader", m_deleteShader);
-    ok &= Take(gles, "glCreateProgram", m_createProgram);
-    ok &= Take(gles, "glAttachShader", m_attachShader);
-    ok &= Take(gles, "glLinkProgram", m_linkProgram);
-    ok &= Take(gles, "glGetProgramiv", m_getProgramiv);
+    ok &= m_programs.Resolve(gles);
     ok &= Take(gles, "glUseProgram", m_useProgram);
     ok &= Take(gles, "glGetUniformLocation", m_getUniformLocation);
     ok &= Take(gles, "glUniform1f", m_uniform1f);
-    ok &= Take(gles, "glUniform1i", m_uniform1i);
     ok &= Take(gles, "glGenFramebuffers", m_genFramebuffers);
     ok &= Take(gles, "glDeleteFramebuffers", m_deleteFramebuffers);
     ok &= Take(gles, "glBindFramebuffer", m_bindFramebuffer);
     ok &= Take(gles, "glFramebufferTexture2D", m_framebufferTexture2D);
     ok &= Take(gles, "glCheckFramebufferStatus", m_checkFramebufferStatus);
     ok &= Take(gles, "glGenVertexArrays", m_genVertexArrays);
+    ok &= Take(gles, "glDeleteVertexArrays", m_deleteVertexArrays);
     ok &= Take(gles, "glBindVertexArray", m_bindVertexArray);
     ok &= Take(gles, "glActiveTexture", m_activeTexture);
     ok &= Take(gles, "glBindTexture", m_bindTexture);
@@ -74,48 +26,92 @@ bool EffectGLPass::Resolve(bef_effect_ai_gl_resolver egl, bef_effect_ai_gl_resol
     ok &= Take(gles, "glDrawArrays", m_drawArrays);
     ok &= Take(gles, "glGetIntegerv", m_getIntegerv);
     ok &= Take(gles, "glGetError", m_getError);
+    // The compute route is optional: without it the fragment program runs.
+    m_blurResolved = m_blur.Resolve(gles);
     return ok;
+}
+
+EffectGLPass::~EffectGLPass() {
+    if (m_context != nullptr && CurrentContext() == m_context) {
+        DeleteObjects();
+    }
 }
 
 void *EffectGLPass::CurrentContext() const {
     return m_getCurrentContext ? m_getCurrentContext() : nullptr;
 }
 
+EffectGLPass::Program EffectGLPass::LinkDrawing(const char *fragment) const {
+    Program program;
+    program.name = m_programs.Link({{GL_VERTEX_SHADER, effectshader::kVertex}, {GL_FRAGMENT_SHADER, fragment}});
+    if (program.name != 0) {
+        program.smoothAt = m_getUniformLocation(program.name, "uSmooth");
+        program.whitenAt = m_getUniformLocation(program.name, "uWhiten");
+        program.tintAt = m_getUniformLocation(program.name, "uTint");
+    }
+    return program;
+}
+
 bool EffectGLPass::Build() {
-    const auto compile = [this](GLenum type, const char *source) -> GLuint {
-        const GLuint shader = m_createShader(type);
-        m_shaderSource(shader, 1, &source, nullptr);
-        m_compileShader(shader);
-        GLint ok = GL_FALSE;
-        m_getShaderiv(shader, GL_COMPILE_STATUS, &ok);
-        if (ok != GL_TRUE) {
-            m_deleteShader(shader);
-            return 0;
-        }
-        return shader;
-    };
-    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (vs == 0 || fs == 0) {
+    m_full = LinkDrawing(effectshader::kFragment);
+    m_plain = LinkDrawing(effectshader::kPlainFragment);
+    if (m_full.name == 0 || m_plain.name == 0) {
+        DeleteObjects();
         return false;
     }
-    const GLuint program = m_createProgram();
-    m_attachShader(program, vs);
-    m_attachShader(program, fs);
-    m_linkProgram(program);
-    m_deleteShader(vs);
-    m_deleteShader(fs);
-    GLint linked = GL_FALSE;
-    m_getProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        return false;
-    }
-    m_program = program;
-    m_smoothAt = m_getUniformLocation(program, "uSmooth");
-    m_whitenAt = m_getUniformLocation(program, "uWhiten");
-    m_tintAt = m_getUniformLocation(program, "uTint");
     m_genVertexArrays(1, &m_vao);
+    m_genFramebuffers(1, &m_framebuffer);
+    if (m_blurResolved) {
+        m_blur.Build(m_programs);
+    }
     return true;
+}
+
+void EffectGLPass::DeleteObjects() {
+    m_programs.Delete(m_full.name);
+    m_programs.Delete(m_plain.name);
+    m_full = Program();
+    m_plain = Program();
+    if (m_vao != 0) {
+        m_deleteVertexArrays(1, &m_vao);
+        m_vao = 0;
+    }
+    if (m_framebuffer != 0) {
+        m_deleteFramebuffers(1, &m_framebuffer);
+        m_framebuffer = 0;
+    }
+    if (m_blurResolved) {
+        m_blur.Delete(m_programs);
+    }
+}
+
+int EffectGLPass::Draw(const Program &program, unsigned input, unsigned output, int width, int height,
+                       const EffectPassParams &params) {
+    m_bindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    m_framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, output, 0);
+    if (m_checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        m_framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        return BEF_RESULT_GL_ERROR;
+    }
+    m_viewport(0, 0, width, height);
+    m_disable(GL_BLEND);
+    m_disable(GL_DEPTH_TEST);
+    m_disable(GL_CULL_FACE);
+    m_disable(GL_SCISSOR_TEST);
+    m_colorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    m_useProgram(program.name);
+    m_uniform1f(program.smoothAt, params.smooth);
+    m_uniform1f(program.whitenAt, params.whiten);
+    m_uniform1f(program.tintAt, params.tint);
+    m_activeTexture(GL_TEXTURE0);
+    m_bindTexture(GL_TEXTURE_2D, input);
+    m_bindVertexArray(m_vao);
+    m_drawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    m_bindVertexArray(0);
+    m_bindTexture(GL_TEXTURE_2D, 0);
+    // The caller's texture stays its own: the kept framebuffer lets it go.
+    m_framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    return BEF_RESULT_SUC;
 }
 
 int EffectGLPass::Run(unsigned input, unsigned output, int width, int height, const EffectPassParams &params) {
@@ -123,8 +119,14 @@ int EffectGLPass::Run(unsigned input, unsigned output, int width, int height, co
     if (context == nullptr) {
         return BEF_RESULT_NO_GL_CONTEXT;
     }
-    if (context != m_context || m_program == 0) {
-        m_program = 0;
+    if (context != m_context || m_full.name == 0) {
+        // The old context's objects went with it.
+        m_full = Program();
+        m_plain = Program();
+        m_vao = 0;
+        m_framebuffer = 0;
+        m_blur.Forget();
+        m_context = nullptr;
         if (!Build()) {
             return BEF_RESULT_GL_ERROR;
         }
@@ -140,33 +142,18 @@ int EffectGLPass::Run(unsigned input, unsigned output, int width, int height, co
     m_getIntegerv(GL_CURRENT_PROGRAM, &oldProgram);
     m_getIntegerv(GL_VIEWPORT, oldViewport);
 
-    GLuint framebuffer = 0;
-    m_genFramebuffers(1, &framebuffer);
-    m_bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    m_framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, output, 0);
-    int result = BEF_RESULT_GL_ERROR;
-    if (m_checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-        m_viewport(0, 0, width, height);
-        m_disable(GL_BLEND);
-        m_disable(GL_DEPTH_TEST);
-        m_disable(GL_CULL_FACE);
-        m_disable(GL_SCISSOR_TEST);
-        m_colorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        m_useProgram(m_program);
-        m_uniform1f(m_smoothAt, params.smooth);
-        m_uniform1f(m_whitenAt, params.whiten);
-        m_uniform1f(m_tintAt, params.tint);
-        m_activeTexture(GL_TEXTURE0);
-        m_bindTexture(GL_TEXTURE_2D, input);
-        m_bindVertexArray(m_vao);
-        m_drawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        m_bindVertexArray(0);
-        m_bindTexture(GL_TEXTURE_2D, 0);
-        result = m_getError() == GL_NO_ERROR ? BEF_RESULT_SUC : BEF_RESULT_GL_ERROR;
+    int result = BEF_RESULT_SUC;
+    const bool smooth = params.smooth > 0.0f;
+    if (!params.reference && smooth && m_blur.Fits(input, output, width, height)) {
+        m_blur.Run(input, output, width, height, params);
+    } else {
+        result = Draw(params.reference || smooth ? m_full : m_plain, input, output, width, height, params);
+    }
+    if (result == BEF_RESULT_SUC && m_getError() != GL_NO_ERROR) {
+        result = BEF_RESULT_GL_ERROR;
     }
     m_useProgram(static_cast<GLuint>(oldProgram));
     m_bindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(oldFramebuffer));
-    m_deleteFramebuffers(1, &framebuffer);
     m_viewport(oldViewport[0], oldViewport[1], oldViewport[2], oldViewport[3]);
     return result;
 }

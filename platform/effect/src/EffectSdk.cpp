@@ -201,7 +201,7 @@ bef_effect_result_t bef_effect_ai_process_texture(bef_effect_handle_t handle, un
     (void)timestamp;
     return OnHandle("bef_effect_ai_process_texture",
                     Call("bef_effect_ai_process_texture", effectcall::Handle(handle), input, output), handle,
-                    [&](EffectWorld &, EffectHandleState &state) {
+                    [&](EffectWorld &w, EffectHandleState &state) {
                         if (!state.initialised) {
                             return static_cast<int>(BEF_RESULT_NOT_INIT);
                         }
@@ -212,6 +212,7 @@ bef_effect_result_t bef_effect_ai_process_texture(bef_effect_handle_t handle, un
                         params.smooth = KeySum(state, "smooth");
                         params.whiten = KeySum(state, "whiten");
                         params.tint = state.filter.empty() ? 0.0f : std::clamp(state.filterIntensity, 0.0f, 1.0f);
+                        params.reference = w.m_referencePass;
                         return state.pass->Run(input, output, state.width, state.height, params);
                     });
 }

@@ -10,7 +10,12 @@ void EffectSdkControl::Reset() {
         w.m_calls.clear();
         w.m_failNext.clear();
         w.m_log = nullptr;
+        w.m_referencePass = false;
     });
+}
+
+void EffectSdkControl::UseReferencePass(bool on) {
+    EffectWorld::Get().With([&](EffectWorld &w) { w.m_referencePass = on; });
 }
 
 std::vector<std::string> EffectSdkControl::Calls() {

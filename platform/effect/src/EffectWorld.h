@@ -56,6 +56,8 @@ public:
     bef_effect_ai_gl_resolver m_eglResolver = nullptr;
     bef_effect_ai_gl_resolver m_glesResolver = nullptr;
     bef_effect_ai_log_func m_log = nullptr;
+    // Every pass through the defining fragment program (tests compare).
+    bool m_referencePass = false;
 
 private:
     std::mutex m_mutex;
