@@ -64,6 +64,13 @@ protected:
     };
 
     void Refused(const Row &row) {
+        // What the previous row set going ends first. A platform push it
+        // caused (the backend pushes a list update after a device switch) is
+        // handled once the barrier behind it is, and that handling can wait on
+        // a layout pass for longer than a quiet spell of the backend.
+        DrainQueues();
+        Settle();
+        Barrier();
         DrainQueues();
         Settle();
         const size_t requests = BackendPaths().size();
