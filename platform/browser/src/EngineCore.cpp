@@ -105,6 +105,10 @@ void cef_do_message_loop_work() {
         LOG(ERROR) << "cef_do_message_loop_work called off the UI thread";
         return;
     }
+    // The UI thread alone sets and resets the IO thread, so it reads it unlocked.
+    if (state.io) {
+        state.io->ReadChannelsNow();
+    }
     state.ui.RunDue();
 }
 
@@ -132,7 +136,7 @@ void cef_shutdown() {
         network = std::move(state.network);
     }
     network.reset(); // ends the transfer under way first: its result goes to the IO thread
-    io.reset(); // joins the IO thread: nobody polls the channels any more
+    io.reset();      // joins the IO thread: nobody polls the channels any more
     CloseChannels();
     std::lock_guard<std::mutex> lock(state.mutex);
     if (state.debugListenFd >= 0) {
