@@ -6,6 +6,7 @@
 #include "cef_log.h"
 #include "cef_task.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace browser_engine {
@@ -106,10 +107,13 @@ void cef_do_message_loop_work() {
         return;
     }
     // The UI thread alone sets and resets the IO thread, so it reads it unlocked.
-    if (state.io) {
-        state.io->ReadChannelsNow();
+    const bool looping = state.io && state.io->ReadChannelsNow();
+    if (state.ui.RunDue() == 0 && looping) {
+        // A pump worked in a loop that found nothing to do gives the
+        // processor away, so that the children and threads whose work it
+        // waits for run now rather than after its time slice.
+        sched_yield();
     }
-    state.ui.RunDue();
 }
 
 void cef_shutdown() {

@@ -190,9 +190,10 @@ int IoThread::PollTimeoutMs() {
     return int(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) + 1;
 }
 
-void IoThread::ReadChannelsNow() {
+bool IoThread::ReadChannelsNow() {
     const Clock::time_point now = Clock::now();
-    if (now - m_lastPumpRead < kPumpLoopGap) {
+    const bool looping = now - m_lastPumpRead < kPumpLoopGap;
+    if (looping) {
         m_pumpLoopUntil.store((now + kPumpLoopHold).time_since_epoch().count());
     }
     m_lastPumpRead = now;
@@ -215,6 +216,7 @@ void IoThread::ReadChannelsNow() {
         m_channelEnded = true;
         Wake();
     }
+    return looping;
 }
 
 bool IoThread::PumpReads(Clock::duration &left) const {

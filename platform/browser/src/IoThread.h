@@ -53,7 +53,8 @@ public:
     // pump), so that its messages do not wait for this thread to wake.
     // While it is called in a loop, this thread leaves the channels to it
     // (see kPumpLoopGap); end of file and bad frames are still closed here.
-    void ReadChannelsNow();
+    // Returns whether the calls make such a loop.
+    bool ReadChannelsNow();
     // Calls onEnded once when the process behind pidfd has ended, then
     // stops watching (the descriptor is not closed).
     void WatchProcess(int pidfd, std::function<void()> onEnded);

@@ -15,10 +15,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -373,6 +376,56 @@ TEST_F(BrowserEngine, OnceThePumpStopsLoopingTheIoThreadReadsAgain) {
     cef_do_message_loop_work();
     ASSERT_EQ(1u, received.size());
     EXPECT_EQ("hello", received[0]->GetName().ToString());
+}
+
+// A pump worked in a loop that finds nothing to do lets a thread waiting
+// for its processor run at once, not after the pump's time slice.
+TEST_F(BrowserEngine, APumpWorkedInALoopGivesTheProcessorAway) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WorkUntil([&] { return m_app->contextInitialized; }));
+    cpu_set_t all;
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof all, &all));
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof one, &one));
+    std::atomic<int> woken{0};
+    std::atomic<bool> stop{false};
+    const int wake = eventfd(0, EFD_CLOEXEC);
+    std::thread waiter([&] {
+        sched_setaffinity(0, sizeof one, &one);
+        uint64_t count = 0;
+        while (read(wake, &count, sizeof count) == ssize_t(sizeof count) && !stop) {
+            ++woken;
+            // Works a while after each wake, as a renderer does, so it has
+            // no claim to take the processor from the pump on waking.
+            const auto busyUntil = std::chrono::steady_clock::now() + 2ms;
+            while (std::chrono::steady_clock::now() < busyUntil) {
+            }
+        }
+    });
+    int mostPasses = 0;
+    for (int round = 0; round < 20; ++round) {
+        const int before = woken;
+        const uint64_t one = 1;
+        ASSERT_EQ(ssize_t(sizeof one), write(wake, &one, sizeof one));
+        int passes = 0;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (woken == before && std::chrono::steady_clock::now() < deadline) {
+            cef_do_message_loop_work();
+            ++passes;
+        }
+        mostPasses = std::max(mostPasses, passes);
+    }
+    stop = true;
+    const uint64_t last = 1;
+    EXPECT_EQ(ssize_t(sizeof last), write(wake, &last, sizeof last));
+    waiter.join();
+    close(wake);
+    sched_setaffinity(0, sizeof all, &all);
+    EXPECT_EQ(20, woken);
+    // A time slice holds thousands of passes; giving the processor away takes a few.
+    EXPECT_LT(mostPasses, 500);
 }
 
 TEST_F(BrowserEngine, MessagesPastTheBoundsOrFromChildrenNobodyHearsAreRefused) {
