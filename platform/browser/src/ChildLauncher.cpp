@@ -29,6 +29,7 @@ namespace browser_engine {
 namespace {
 
 constexpr int kChildChannelFd = 3;
+constexpr int kChannelBufferBytes = 1024 * 1024;
 // A child that closed its channel ends by itself within this.
 constexpr auto kChildExitWait = std::chrono::milliseconds(2000);
 // From SIGTERM to SIGKILL.
@@ -199,7 +200,7 @@ bool MaySend(pid_t pid, const std::string &name) {
 }
 
 void DeliverMessage(pid_t pid, CefRefPtr<CefProcessMessage> message) {
-    CefPostTask(TID_UI, [pid, message] {
+    auto deliver = [pid, message] {
         if (RouteRendererMessage(pid, message)) {
             return;
         }
@@ -214,7 +215,13 @@ void DeliverMessage(pid_t pid, CefRefPtr<CefProcessMessage> message) {
         } else {
             LOG(VERBOSE) << "Process message " << message->GetName().ToString() << " from " << pid << " unhandled";
         }
-    });
+    };
+    if (CefCurrentlyOn(TID_UI)) {
+        // Read by the pump, which runs the queue next: no work to ask for.
+        State().ui.Post(std::move(deliver), 0);
+        return;
+    }
+    CefPostTask(TID_UI, std::move(deliver));
 }
 
 } // namespace
@@ -260,6 +267,11 @@ pid_t LaunchChild(const std::string &type) {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         LOG(ERROR) << "Cannot make a channel: " << std::strerror(errno);
         return 0;
+    }
+    // Room for a frame of a few hundred KiB in one piece, so that neither side
+    // waits for the other to read and wake it again in the middle of a message.
+    for (const int end : ends) {
+        setsockopt(end, SOL_SOCKET, SO_SNDBUF, &kChannelBufferBytes, sizeof kChannelBufferBytes);
     }
     // The child's end must not already be descriptor 3, or dup2 would keep close-on-exec.
     int childEnd = fcntl(ends[1], F_DUPFD_CLOEXEC, 10);

@@ -6,6 +6,7 @@
 #include "cef_log.h"
 #include "cef_task.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace browser_engine {
@@ -105,7 +106,14 @@ void cef_do_message_loop_work() {
         LOG(ERROR) << "cef_do_message_loop_work called off the UI thread";
         return;
     }
-    state.ui.RunDue();
+    // The UI thread alone sets and resets the IO thread, so it reads it unlocked.
+    const bool looping = state.io && state.io->ReadChannelsNow();
+    if (state.ui.RunDue() == 0 && looping) {
+        // A pump worked in a loop that found nothing to do gives the
+        // processor away, so that the children and threads whose work it
+        // waits for run now rather than after its time slice.
+        sched_yield();
+    }
 }
 
 void cef_shutdown() {
@@ -132,7 +140,7 @@ void cef_shutdown() {
         network = std::move(state.network);
     }
     network.reset(); // ends the transfer under way first: its result goes to the IO thread
-    io.reset(); // joins the IO thread: nobody polls the channels any more
+    io.reset();      // joins the IO thread: nobody polls the channels any more
     CloseChannels();
     std::lock_guard<std::mutex> lock(state.mutex);
     if (state.debugListenFd >= 0) {

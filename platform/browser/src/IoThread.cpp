@@ -52,10 +52,12 @@ bool IoThread::WaitIdle(int timeoutMs) {
 
 void IoThread::WatchChannel(int fd, MessageHandler onMessage, CloseHandler onClosed, browser_codec::NameCheck accept) {
     Post([this, fd, onMessage = std::move(onMessage), onClosed = std::move(onClosed), accept = std::move(accept)] {
-        Channel &channel = m_channels[fd];
-        channel.onMessage = onMessage;
-        channel.onClosed = onClosed;
-        channel.accept = accept;
+        auto channel = std::make_unique<Channel>();
+        channel->onMessage = onMessage;
+        channel->onClosed = onClosed;
+        channel->accept = accept;
+        std::lock_guard<std::mutex> lock(m_channelsMutex);
+        m_channels[fd] = std::move(channel);
     });
 }
 
@@ -81,18 +83,19 @@ void IoThread::Run() {
                 return;
             }
         }
-        std::vector<pollfd> fds;
-        fds.push_back({m_wakeFd, POLLIN, 0});
-        for (const auto &entry : m_channels) {
-            fds.push_back({entry.first, POLLIN, 0});
+        if (m_channelEnded.exchange(false)) {
+            CloseEndedChannels();
         }
-        for (int fd : m_listeners) {
-            fds.push_back({fd, POLLIN, 0});
+        Clock::duration pumpLeft{};
+        const bool pumpReads = PumpReads(pumpLeft);
+        std::vector<pollfd> fds = PollSet(!pumpReads);
+        int timeoutMs = PollTimeoutMs();
+        if (pumpReads) {
+            // Back to watching the channels once the pump's loop has stopped.
+            const int holdMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(pumpLeft).count()) + 1;
+            timeoutMs = timeoutMs < 0 ? holdMs : std::min(timeoutMs, holdMs);
         }
-        for (const auto &entry : m_processes) {
-            fds.push_back({entry.first, POLLIN, 0});
-        }
-        if (poll(fds.data(), fds.size(), PollTimeoutMs()) < 0) {
+        if (poll(fds.data(), fds.size(), timeoutMs) < 0) {
             if (errno != EINTR) {
                 LOG(ERROR) << "IO thread poll failed: errno " << errno;
             }
@@ -102,23 +105,47 @@ void IoThread::Run() {
             uint64_t count = 0;
             [[maybe_unused]] const ssize_t n = read(m_wakeFd, &count, sizeof count);
         }
+        // A pump that started its loop meanwhile takes what woke this thread.
+        const bool pumpReadsNow = PumpReads(pumpLeft);
         for (size_t i = 1; i < fds.size(); ++i) {
-            if (fds[i].revents == 0) {
-                continue;
+            if (fds[i].revents != 0) {
+                OnReady(fds[i].fd, pumpReadsNow);
             }
-            if (m_channels.count(fds[i].fd) != 0) {
-                ReadChannel(fds[i].fd);
-            } else if (m_processes.count(fds[i].fd) != 0) {
-                const std::function<void()> onEnded = std::move(m_processes[fds[i].fd]);
-                m_processes.erase(fds[i].fd);
-                onEnded();
-            } else {
-                // Remote debugging has no protocol here: connections are accepted and dropped.
-                const int client = accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
-                if (client >= 0) {
-                    close(client);
-                }
-            }
+        }
+    }
+}
+
+std::vector<pollfd> IoThread::PollSet(bool withChannels) const {
+    std::vector<pollfd> fds;
+    fds.push_back({m_wakeFd, POLLIN, 0});
+    if (withChannels) {
+        for (const auto &entry : m_channels) {
+            fds.push_back({entry.first, POLLIN, 0});
+        }
+    }
+    for (int fd : m_listeners) {
+        fds.push_back({fd, POLLIN, 0});
+    }
+    for (const auto &entry : m_processes) {
+        fds.push_back({entry.first, POLLIN, 0});
+    }
+    return fds;
+}
+
+void IoThread::OnReady(int fd, bool pumpReads) {
+    if (m_channels.count(fd) != 0) {
+        if (!pumpReads) {
+            ReadChannel(fd);
+        }
+    } else if (m_processes.count(fd) != 0) {
+        const std::function<void()> onEnded = std::move(m_processes[fd]);
+        m_processes.erase(fd);
+        onEnded();
+    } else {
+        // Remote debugging has no protocol here: connections are accepted and dropped.
+        const int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client >= 0) {
+            close(client);
         }
     }
 }
@@ -163,30 +190,111 @@ int IoThread::PollTimeoutMs() {
     return int(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) + 1;
 }
 
+bool IoThread::ReadChannelsNow() {
+    const Clock::time_point now = Clock::now();
+    const bool looping = now - m_lastPumpRead < kPumpLoopGap;
+    if (looping) {
+        m_pumpLoopUntil.store((now + kPumpLoopHold).time_since_epoch().count());
+    }
+    m_lastPumpRead = now;
+    bool ended = false;
+    {
+        std::lock_guard<std::mutex> lock(m_channelsMutex);
+        for (auto &entry : m_channels) {
+            Channel &channel = *entry.second;
+            std::unique_lock<std::mutex> reading(channel.mutex, std::try_to_lock);
+            if (!reading.owns_lock()) {
+                continue; // this thread reads it now and hands its messages on
+            }
+            // A few reads at most, so that a flood does not hold the pump.
+            for (int i = 0; i < 4 && !channel.ended && Pull(entry.first, channel) == FrameReader::Read::kData; ++i) {
+            }
+            ended = ended || channel.ended;
+        }
+    }
+    if (ended) {
+        m_channelEnded = true;
+        Wake();
+    }
+    return looping;
+}
+
+bool IoThread::PumpReads(Clock::duration &left) const {
+    const Clock::duration until(m_pumpLoopUntil.load());
+    const Clock::duration now = Clock::now().time_since_epoch();
+    if (now >= until) {
+        return false;
+    }
+    left = until - now;
+    return true;
+}
+
 void IoThread::ReadChannel(int fd) {
-    Channel &channel = m_channels[fd];
-    const FrameReader::Read read = channel.reader.ReadFrom(fd);
-    if (read == FrameReader::Read::kNothing) {
+    const auto found = m_channels.find(fd);
+    if (found == m_channels.end()) {
         return;
     }
-    bool bad = false;
-    if (read == FrameReader::Read::kData) {
-        std::vector<CefRefPtr<CefProcessMessage>> messages;
-        bad = !ExtractFrames(channel, messages);
-        for (auto &message : messages) {
-            channel.onMessage(fd, message);
+    Channel &channel = *found->second;
+    {
+        std::lock_guard<std::mutex> reading(channel.mutex);
+        if (!channel.ended) {
+            Pull(fd, channel);
         }
-        if (!bad) {
+        if (!channel.ended) {
             return;
         }
-        LOG(WARNING) << "Bad process message frame; closing the channel";
     }
-    // End of file, an error or a bad frame: the channel is done.
+    CloseChannel(fd);
+}
+
+FrameReader::Read IoThread::Pull(int fd, Channel &channel) {
+    const FrameReader::Read read = channel.reader.ReadFrom(fd);
+    if (read == FrameReader::Read::kEnded) {
+        channel.ended = true;
+    }
+    if (read != FrameReader::Read::kData) {
+        return read;
+    }
+    std::vector<CefRefPtr<CefProcessMessage>> messages;
+    channel.bad = !ExtractFrames(channel, messages);
+    for (auto &message : messages) {
+        channel.onMessage(fd, message);
+    }
+    if (channel.bad) {
+        LOG(WARNING) << "Bad process message frame; closing the channel";
+        channel.ended = true;
+    }
+    return read;
+}
+
+// End of file, an error or a bad frame: the channel is done.
+void IoThread::CloseChannel(int fd) {
+    std::unique_ptr<Channel> channel;
+    {
+        std::lock_guard<std::mutex> lock(m_channelsMutex);
+        const auto found = m_channels.find(fd);
+        if (found == m_channels.end()) {
+            return;
+        }
+        channel = std::move(found->second);
+        m_channels.erase(found);
+    }
     shutdown(fd, SHUT_RDWR);
-    CloseHandler onClosed = std::move(channel.onClosed);
-    m_channels.erase(fd);
-    if (onClosed) {
-        onClosed(fd, bad);
+    if (channel->onClosed) {
+        channel->onClosed(fd, channel->bad);
+    }
+}
+
+void IoThread::CloseEndedChannels() {
+    std::vector<int> ended;
+    for (const auto &entry : m_channels) {
+        std::lock_guard<std::mutex> reading(entry.second->mutex);
+        if (entry.second->ended) {
+            ended.push_back(entry.first);
+        }
+    }
+    for (int fd : ended) {
+        CloseChannel(fd);
     }
 }
 

@@ -8,11 +8,15 @@
 #include "FrameReader.h"
 #include "cef_process_message.h"
 
+#include <poll.h>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -41,8 +45,16 @@ public:
     // accept (when set) is asked about each message's name before its
     // arguments are decoded; a message it refuses, or one past the
     // decoder's bounds, is dropped with a warning and the channel goes on.
+    // onMessage runs on whichever thread read the message, one message at a
+    // time per channel and in the order sent.
     void WatchChannel(int fd, MessageHandler onMessage, CloseHandler onClosed,
                       browser_codec::NameCheck accept = nullptr);
+    // Reads what the channels hold now, on the calling thread (the UI
+    // pump), so that its messages do not wait for this thread to wake.
+    // While it is called in a loop, this thread leaves the channels to it
+    // (see kPumpLoopGap); end of file and bad frames are still closed here.
+    // Returns whether the calls make such a loop.
+    bool ReadChannelsNow();
     // Calls onEnded once when the process behind pidfd has ended, then
     // stops watching (the descriptor is not closed).
     void WatchProcess(int pidfd, std::function<void()> onEnded);
@@ -54,18 +66,37 @@ private:
         uint64_t seq;
         std::function<void()> task;
     };
+    using Clock = std::chrono::steady_clock;
+    // Passes of ReadChannelsNow closer than this make a loop that reads the
+    // channels itself; this thread watches them again once no pass came for
+    // kPumpLoopHold, so a pump that stops is never left unread for longer.
+    static constexpr std::chrono::microseconds kPumpLoopGap{200};
+    static constexpr std::chrono::microseconds kPumpLoopHold{1000};
+
     struct Channel {
+        std::mutex mutex; // one reader at a time, and its messages handed on in order
         FrameReader reader;
         MessageHandler onMessage;
         CloseHandler onClosed;
         browser_codec::NameCheck accept;
+        bool ended = false; // end of file, an error or a bad frame: left for this thread to close
+        bool bad = false;
     };
 
     void Run();
+    std::vector<pollfd> PollSet(bool withChannels) const;
+    void OnReady(int fd, bool pumpReads);
     void Wake();
     void RunTasks();
     int PollTimeoutMs();
+    // This thread: reads the channel if nobody else is, and closes it once ended.
     void ReadChannel(int fd);
+    void CloseChannel(int fd);
+    void CloseEndedChannels();
+    // Whether the pump reads the channels now; if so, for how much longer.
+    bool PumpReads(Clock::duration &left) const;
+    // One read and the messages it completed, handed on; with the channel's lock.
+    static FrameReader::Read Pull(int fd, Channel &channel);
     // Takes every complete frame out of the buffer; false on a bad frame.
     static bool ExtractFrames(Channel &channel, std::vector<CefRefPtr<CefProcessMessage>> &messages);
 
@@ -76,8 +107,13 @@ private:
     uint64_t m_posted = 0;
     std::vector<uint64_t> m_running; // seqs of the tasks being run
     bool m_stop = false;
+    // Changed on this thread only, under m_channelsMutex; read here without it.
+    std::mutex m_channelsMutex;
+    std::map<int, std::unique_ptr<Channel>> m_channels;
+    std::atomic<bool> m_channelEnded{false}; // a pump read found a channel ended
+    std::atomic<int64_t> m_pumpLoopUntil{0}; // Clock ticks; the pump reads until then
+    Clock::time_point m_lastPumpRead;        // the pump's thread only
     // IO thread only:
-    std::map<int, Channel> m_channels;
     std::vector<int> m_listeners;
     std::map<int, std::function<void()>> m_processes; // pidfd -> onEnded
     std::thread m_thread;

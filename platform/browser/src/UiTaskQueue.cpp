@@ -14,9 +14,9 @@ void UiTaskQueue::Post(std::function<void()> task, int64_t delayMs) {
     m_size.store(m_entries.size());
 }
 
-void UiTaskQueue::RunDue() {
+size_t UiTaskQueue::RunDue() {
     if (m_size.load() == 0) {
-        return;
+        return 0;
     }
     std::vector<Entry> due;
     {
@@ -33,6 +33,7 @@ void UiTaskQueue::RunDue() {
     for (Entry &entry : due) {
         entry.task();
     }
+    return due.size();
 }
 
 void UiTaskQueue::Clear() {

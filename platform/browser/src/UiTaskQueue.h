@@ -18,8 +18,8 @@ public:
     using Clock = std::chrono::steady_clock;
 
     void Post(std::function<void()> task, int64_t delayMs);
-    // Runs the tasks due now, in order of due time then posting.
-    void RunDue();
+    // Runs the tasks due now, in order of due time then posting; how many ran.
+    size_t RunDue();
     void Clear();
     size_t Size() const;
 

@@ -15,10 +15,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -284,6 +287,145 @@ TEST_F(BrowserEngine, ProcessMessagesArriveOnTheUiThreadAndBadFramesCloseTheChan
     EXPECT_FALSE(browser_engine::SendProcessMessage(bad, reply));
     EXPECT_EQ(1u, received.size());
     EXPECT_NE(std::string::npos, ReadFile(LogPath()).find("bad frame"));
+}
+
+// The pump reads the children's channels itself: their messages reach it
+// while the IO thread is busy, and a bad frame it reads still closes the
+// channel once the IO thread is free.
+TEST_F(BrowserEngine, ThePumpReadsTheChannelsWhileTheIoThreadIsBusy) {
+    ASSERT_TRUE(Start());
+    std::vector<CefRefPtr<CefProcessMessage>> received;
+    browser_engine::SetProcessMessageSink(
+        [&](pid_t, CefRefPtr<CefProcessMessage> message) { received.push_back(message); });
+    const pid_t echo = BrowserEngineControl::LaunchChild("yq-test-echo");
+    ASSERT_GT(echo, 0);
+    ASSERT_TRUE(BrowserEngineControl::WaitIoIdle()) << "the channel is not watched yet";
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool busy = false;
+    bool release = false;
+    ASSERT_TRUE(CefPostTask(TID_IO, [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        busy = true;
+        changed.notify_all();
+        changed.wait_for(lock, 60s, [&] { return release; });
+    }));
+    const auto releaseIo = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+        changed.notify_all();
+    };
+    const std::unique_ptr<void, std::function<void(void *)>> alwaysRelease(&mutex, [&](void *) { releaseIo(); });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 30s, [&] { return busy; }));
+    }
+    CefRefPtr<CefProcessMessage> ping = CefProcessMessage::Create("ping");
+    ping->GetArgumentList()->SetString(0, std::string(100 * 1024, 'x')); // more than one read
+    ASSERT_TRUE(browser_engine::SendProcessMessage(echo, ping));
+    ASSERT_TRUE(browser_engine::SendProcessMessage(echo, CefProcessMessage::Create("pong")));
+    ASSERT_TRUE(WorkUntil([&] { return received.size() == 2; }));
+    EXPECT_EQ("ping", received[0]->GetName().ToString());
+    EXPECT_EQ(100u * 1024, received[0]->GetArgumentList()->GetString(0).length());
+    EXPECT_EQ("pong", received[1]->GetName().ToString());
+
+    auto channelOpen = [&] {
+        for (const auto &child : BrowserEngineControl::Children()) {
+            if (child.pid == echo) {
+                return child.channelOpen;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(browser_engine::SendProcessMessage(echo, CefProcessMessage::Create("garbage")));
+    ASSERT_TRUE(WorkUntil([&] { return ReadFile(LogPath()).find("Bad process message frame") != std::string::npos; }));
+    EXPECT_TRUE(channelOpen()) << "closed off the IO thread";
+    releaseIo();
+    ASSERT_TRUE(WorkUntil([&] { return !channelOpen(); }));
+    EXPECT_NE(std::string::npos, ReadFile(LogPath()).find("after a bad frame"));
+    EXPECT_EQ(2u, received.size());
+}
+
+// A pump worked in a loop keeps the IO thread off the channels only while
+// it loops: once it stops, the IO thread reads again and asks for work.
+TEST_F(BrowserEngine, OnceThePumpStopsLoopingTheIoThreadReadsAgain) {
+    ASSERT_TRUE(Start());
+    std::vector<CefRefPtr<CefProcessMessage>> received;
+    browser_engine::SetProcessMessageSink(
+        [&](pid_t, CefRefPtr<CefProcessMessage> message) { received.push_back(message); });
+    const auto requestsOffUi = [&] {
+        size_t count = 0;
+        for (const auto &request : m_app->Requests()) {
+            count += request.thread != std::this_thread::get_id() ? 1 : 0;
+        }
+        return count;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < 20ms) {
+        cef_do_message_loop_work();
+    }
+    const size_t before = requestsOffUi();
+    const pid_t hello = BrowserEngineControl::LaunchChild("yq-test-hello");
+    ASSERT_GT(hello, 0);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (requestsOffUi() == before && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_GT(requestsOffUi(), before) << "nobody asked for work for the child's message";
+    EXPECT_TRUE(received.empty());
+    cef_do_message_loop_work();
+    ASSERT_EQ(1u, received.size());
+    EXPECT_EQ("hello", received[0]->GetName().ToString());
+}
+
+// A pump worked in a loop that finds nothing to do lets a thread waiting
+// for its processor run at once, not after the pump's time slice.
+TEST_F(BrowserEngine, APumpWorkedInALoopGivesTheProcessorAway) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WorkUntil([&] { return m_app->contextInitialized; }));
+    cpu_set_t all;
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof all, &all));
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof one, &one));
+    std::atomic<int> woken{0};
+    std::atomic<bool> stop{false};
+    const int wake = eventfd(0, EFD_CLOEXEC);
+    std::thread waiter([&] {
+        sched_setaffinity(0, sizeof one, &one);
+        uint64_t count = 0;
+        while (read(wake, &count, sizeof count) == ssize_t(sizeof count) && !stop) {
+            ++woken;
+            // Works a while after each wake, as a renderer does, so it has
+            // no claim to take the processor from the pump on waking.
+            const auto busyUntil = std::chrono::steady_clock::now() + 2ms;
+            while (std::chrono::steady_clock::now() < busyUntil) {
+            }
+        }
+    });
+    int mostPasses = 0;
+    for (int round = 0; round < 20; ++round) {
+        const int before = woken;
+        const uint64_t one = 1;
+        ASSERT_EQ(ssize_t(sizeof one), write(wake, &one, sizeof one));
+        int passes = 0;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (woken == before && std::chrono::steady_clock::now() < deadline) {
+            cef_do_message_loop_work();
+            ++passes;
+        }
+        mostPasses = std::max(mostPasses, passes);
+    }
+    stop = true;
+    const uint64_t last = 1;
+    EXPECT_EQ(ssize_t(sizeof last), write(wake, &last, sizeof last));
+    waiter.join();
+    close(wake);
+    sched_setaffinity(0, sizeof all, &all);
+    EXPECT_EQ(20, woken);
+    // A time slice holds thousands of passes; giving the processor away takes a few.
+    EXPECT_LT(mostPasses, 500);
 }
 
 TEST_F(BrowserEngine, MessagesPastTheBoundsOrFromChildrenNobodyHearsAreRefused) {

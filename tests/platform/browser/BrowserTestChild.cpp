@@ -5,7 +5,8 @@
 // Test kinds: "yq-test-badframe" writes bytes that are no frame first;
 // "yq-test-hello" sends the process message "hello" with ["hi", 7];
 // "yq-test-flood" sends "hello" with 8 MiB of one-byte nulls as arguments
-// first, then the plain "hello".
+// first, then the plain "hello"; "yq-test-echo" sends every frame it gets
+// back unchanged, or bytes that are no frame for a message "garbage".
 // Renderers run the test render application (TestRenderApp.h).
 #include "BrowserValueCodec.h"
 #include "TestRenderApp.h"
@@ -69,6 +70,35 @@ void SendAll(const std::string &bytes) {
     }
 }
 
+bool RecvAll(char *data, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = recv(3, data + got, size - got, 0);
+        if (n <= 0) {
+            return false;
+        }
+        got += size_t(n);
+    }
+    return true;
+}
+
+void Echo() {
+    for (;;) {
+        std::string frame(4, '\0');
+        if (!RecvAll(&frame[0], 4)) {
+            return;
+        }
+        const auto *b = reinterpret_cast<const unsigned char *>(frame.data());
+        const uint32_t length = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+        frame.resize(4 + size_t(length));
+        if (!RecvAll(&frame[4], length)) {
+            return;
+        }
+        const bool garbage = frame.find("garbage") != std::string::npos;
+        SendAll(garbage ? std::string("\x05\x00\x00\x00\x01\x02", 6) + std::string(5, '\xff') : frame);
+    }
+}
+
 void PutU32(std::string &out, uint32_t v) {
     for (int i = 0; i < 4; ++i) {
         out += char((v >> (8 * i)) & 0xFF);
@@ -107,6 +137,9 @@ int main(int argc, char **argv) {
     } else if (HasArg(argc, argv, "--type=yq-test-flood")) {
         SendAll(NullFlood(8u * 1024 * 1024));
         SendHello();
+    } else if (HasArg(argc, argv, "--type=yq-test-echo")) {
+        Echo();
+        return 0;
     }
     return cef_execute_process(CefMainArgs(argc, argv), MakeTestRenderApp(), nullptr);
 }
