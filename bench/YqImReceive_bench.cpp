@@ -1,15 +1,19 @@
 // Room IM receive path: SDK callback -> message thread -> classification,
 // sender check and handling -> view, for 10,000 "showGiveLike" messages,
-// against bare json11 parsing of the same texts.
+// against bare json11 parsing of the same texts. The client's own log
+// handler writes the log lines, as in the client, into a temporary folder.
 #include "Cache.h"
 #include "HostRoomView.h"
 #include "ImSdkControl.h"
 #include "YqImLogic.h"
+#include "YqLog.h"
 #include "YqRoomLogic.h"
 
 #include <benchmark/benchmark.h>
 #include <json11.hpp>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,7 +38,30 @@ const std::vector<std::string> &Texts() {
     return texts;
 }
 
+// The log file goes where the client puts it, under a configuration folder
+// of this run that is removed at exit.
+void InstallClientLog() {
+    static std::string root;
+    if (!root.empty()) {
+        return;
+    }
+    char pattern[] = "/tmp/yqbench-im-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        return;
+    }
+    root = pattern;
+    setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+    std::filesystem::create_directories(root + "/Mivora/log");
+    YqLog::GetInstance()->Init("");
+    std::atexit([] {
+        YqLog::GetInstance()->Release();
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    });
+}
+
 void BM_ReceivePathToView(benchmark::State &state) {
+    InstallClientLog();
     HostRoomView view;
     YqImLogic *im = YqImLogic::GetInstance();
     YqRoomLogic *room = YqRoomLogic::GetInstance();

@@ -1,6 +1,7 @@
 #include "json11.hpp"
 
 #include <cassert>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -32,57 +33,94 @@ void dump_value(std::nullptr_t, std::string &out) {
     out += "null";
 }
 
+// Whole numbers below 1e17 print under "%.17g" as their plain digits (no
+// exponent, no fraction); ids and time stamps are such numbers, and integer
+// conversion is many times cheaper than the formatted one. Negative zero
+// keeps its sign through the formatted path.
+constexpr double kPlainDigitsLimit = 1e17;
+
+void dump_integer(long long value, std::string &out) {
+    char buf[24];
+    const std::to_chars_result result = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, static_cast<size_t>(result.ptr - buf));
+}
+
 void dump_value(double value, std::string &out) {
-    if (std::isfinite(value)) {
-        char buf[32];
-        snprintf(buf, sizeof buf, "%.17g", value);
-        out += buf;
-    } else {
+    if (!std::isfinite(value)) {
         out += "null";
+        return;
     }
+    if (std::fabs(value) < kPlainDigitsLimit && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
+        dump_integer(static_cast<long long>(value), out);
+        return;
+    }
+    char buf[32];
+    snprintf(buf, sizeof buf, "%.17g", value);
+    out += buf;
 }
 
 void dump_value(int value, std::string &out) {
-    char buf[32];
-    snprintf(buf, sizeof buf, "%d", value);
-    out += buf;
+    dump_integer(value, out);
 }
 
 void dump_value(bool value, std::string &out) {
     out += value ? "true" : "false";
 }
 
+// The escape text of a byte that needs one, null for a byte written as it is.
+// 0xE2 begins the line and paragraph separators, which are escaped too; the
+// caller looks at the bytes after it.
+const char *escape_of(uint8_t ch) {
+    switch (ch) {
+    case '\\':
+        return "\\\\";
+    case '"':
+        return "\\\"";
+    case '\b':
+        return "\\b";
+    case '\f':
+        return "\\f";
+    case '\n':
+        return "\\n";
+    case '\r':
+        return "\\r";
+    case '\t':
+        return "\\t";
+    default:
+        return nullptr;
+    }
+}
+
+bool is_line_separator(const std::string &value, size_t i) {
+    return static_cast<uint8_t>(value[i]) == 0xe2 && i + 2 < value.length() &&
+           static_cast<uint8_t>(value[i + 1]) == 0x80 &&
+           (static_cast<uint8_t>(value[i + 2]) == 0xa8 || static_cast<uint8_t>(value[i + 2]) == 0xa9);
+}
+
+// Runs of bytes that need no escape are copied whole.
 void dump_value(const std::string &value, std::string &out) {
     out += '"';
-    for (size_t i = 0; i < value.length(); i++) {
-        const char ch = value[i];
-        const auto uch = static_cast<uint8_t>(ch);
-        if (ch == '\\') {
-            out += "\\\\";
-        } else if (ch == '"') {
-            out += "\\\"";
-        } else if (ch == '\b') {
-            out += "\\b";
-        } else if (ch == '\f') {
-            out += "\\f";
-        } else if (ch == '\n') {
-            out += "\\n";
-        } else if (ch == '\r') {
-            out += "\\r";
-        } else if (ch == '\t') {
-            out += "\\t";
+    const size_t length = value.length();
+    size_t plainFrom = 0;
+    for (size_t i = 0; i < length; i++) {
+        const auto uch = static_cast<uint8_t>(value[i]);
+        if (uch > 0x1f && uch != '\\' && uch != '"' && !is_line_separator(value, i)) {
+            continue;
+        }
+        out.append(value, plainFrom, i - plainFrom);
+        if (const char *escape = escape_of(uch)) {
+            out += escape;
         } else if (uch <= 0x1f) {
             char buf[8];
             snprintf(buf, sizeof buf, "\\u%04x", uch);
             out += buf;
-        } else if (uch == 0xe2 && i + 2 < value.length() && static_cast<uint8_t>(value[i + 1]) == 0x80 &&
-                   (static_cast<uint8_t>(value[i + 2]) == 0xa8 || static_cast<uint8_t>(value[i + 2]) == 0xa9)) {
+        } else {
             out += static_cast<uint8_t>(value[i + 2]) == 0xa8 ? "\\u2028" : "\\u2029";
             i += 2;
-        } else {
-            out += ch;
         }
+        plainFrom = i + 1;
     }
+    out.append(value, plainFrom, length - plainFrom);
     out += '"';
 }
 

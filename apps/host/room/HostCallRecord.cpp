@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <utility>
 
 std::vector<std::string> HostCallRecord::Calls() const {
     std::lock_guard<std::mutex> lock(m_recordMutex);
@@ -39,16 +41,16 @@ void HostCallRecord::Clear() {
     }
 }
 
-void HostCallRecord::Record(const std::string &line) {
+void HostCallRecord::Record(std::string line) {
     bool wake = false;
     {
         std::lock_guard<std::mutex> lock(m_recordMutex);
-        m_calls.push_back(line);
         for (Waiter *waiter : m_waiters) {
             if (Matches(line, waiter->prefix) && ++waiter->have == waiter->need) {
                 wake = true;
             }
         }
+        m_calls.push_back(std::move(line));
     }
     if (wake) {
         m_changed.notify_all();
@@ -56,11 +58,22 @@ void HostCallRecord::Record(const std::string &line) {
 }
 
 std::string HostCallRecord::Line(const char *name, std::initializer_list<std::string> args) {
-    std::string line = std::string(name) + "(";
+    // Sized once: a message text argument runs to hundreds of bytes.
+    const size_t nameSize = std::strlen(name);
+    size_t size = nameSize + 2;
+    for (const std::string &arg : args) {
+        size += arg.size() + 2;
+    }
+    std::string line;
+    line.reserve(size);
+    line.append(name, nameSize).append(1, '(');
     bool first = true;
     for (const std::string &arg : args) {
-        line += (first ? "" : ", ") + arg;
+        if (!first) {
+            line.append(", ");
+        }
+        line.append(arg);
         first = false;
     }
-    return line + ")";
+    return line.append(1, ')');
 }

@@ -22,7 +22,7 @@ public:
     void Clear();
 
 protected:
-    void Record(const std::string &line);
+    void Record(std::string line);
 
     // The line of one call and the texts of its arguments.
     static std::string Line(const char *name, std::initializer_list<std::string> args);

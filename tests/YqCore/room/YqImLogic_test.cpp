@@ -143,6 +143,23 @@ TEST_F(YqImLogicTest, MessagesWaitForTheEnterFlagAndArriveInOrder) {
                                         R"(NotifyImMessage({"n": 3}))", R"(NotifyImMessage({"n": 4}))"}));
 }
 
+// The SDK's null text and a call without user data: the first reaches the
+// view as the JSON null in its place, the second is not queued at all.
+TEST_F(YqImLogicTest, NullTextArrivesAsNullAndCallsWithoutInstanceAreIgnored) {
+    StartLoggedIn();
+    EnterRoom();
+    YqImLogic::ReceiveImMessage(R"({"n": 1})", Im());
+    YqImLogic::ReceiveImMessage(R"({"n": 2})", nullptr);
+    YqImLogic::ReceiveImMessage(nullptr, Im());
+    YqImLogic::ReceiveImMessage("", Im());
+    YqImLogic::ReceiveImMessage(R"([{"n": 5}])", Im());
+    // In order: a queued second message would stand in the first four.
+    ASSERT_TRUE(m_view.WaitFor("NotifyImMessage", 4, 5000));
+    EXPECT_EQ(m_view.CallsOf("NotifyImMessage"),
+              (std::vector<std::string>{R"(NotifyImMessage({"n": 1}))", "NotifyImMessage(null)",
+                                        "NotifyImMessage(null)", R"(NotifyImMessage([{"n": 5}]))"}));
+}
+
 TEST_F(YqImLogicTest, LeavingStateEndsTheMessageThreadAndDropsTheQueue) {
     LogCapture log;
     StartLoggedIn();

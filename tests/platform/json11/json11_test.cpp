@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 using json11::Json;
 
@@ -24,11 +26,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DumpCase{"null", Json(), "null"}, DumpCase{"true", Json(true), "true"}, DumpCase{"int", Json(-42), "-42"},
         DumpCase{"double", Json(0.1), "0.10000000000000001"}, DumpCase{"whole_double", Json(3.0), "3"},
+        DumpCase{"negative_zero", Json(-0.0), "-0"}, DumpCase{"time_stamp", Json(1765700000.0), "1765700000"},
+        DumpCase{"below_1e17", Json(99999999999999984.0), "99999999999999984"},
+        DumpCase{"at_1e17", Json(1e17), "1e+17"}, DumpCase{"int_min", Json(INT_MIN), "-2147483648"},
         DumpCase{"nan", Json(std::nan("")), "null"}, DumpCase{"inf", Json(HUGE_VAL), "null"},
         DumpCase{"escapes", Json("q\"b\\s\b\f\n\r\t/"), R"("q\"b\\s\b\f\n\r\t/")"},
         DumpCase{"control", Json(std::string("a\x01\x1f", 3)), R"("a\u0001\u001f")"},
         DumpCase{"nul_byte", Json(std::string("\0", 1)), R"("\u0000")"},
         DumpCase{"line_separators", Json("x\u2028y\u2029z"), R"("x\u2028y\u2029z")"},
+        DumpCase{"separators_at_the_ends", Json("\u2028mid\u2029"), R"("\u2028mid\u2029")"},
+        DumpCase{"cut_separator_kept", Json("a\xe2\x80"), "\"a\xe2\x80\""},
+        DumpCase{"escapes_back_to_back", Json("\"\"\\\x7f\t"), "\"\\\"\\\"\\\\\x7f\\t\""},
         DumpCase{"utf8_kept", Json("中文\xe2\x80\xa7"), "\"中文\xe2\x80\xa7\""},
         DumpCase{"empty_array", Json(Json::array{}), "[]"}, DumpCase{"empty_object", Json(Json::object{}), "{}"},
         DumpCase{"array", Json(Json::array{1, "a", nullptr}), R"([1, "a", null])"},
@@ -88,6 +96,22 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"no_fraction_digit", "1.", Json::NUL, "", "at least one digit required in fractional part"},
         ParseCase{"no_exponent_digit", "1e", Json::NUL, "", "at least one digit required in exponent"}),
     [](const testing::TestParamInfo<ParseCase> &info) { return std::string(info.param.name); });
+
+// Numbers are written as "%.17g" writes them, whole numbers included, on
+// either side of every border where the text changes shape.
+TEST(Json11, NumbersDumpAsPrintfWritesThem) {
+    const double p53 = 9007199254740992.0;
+    const std::vector<double> values = {
+        0.0,     -0.0,      1.0,          -1.0,    0.5,    -2.5,     1e-7,       123456789.0,  1234567890, -1234567890,
+        INT_MAX, INT_MIN,   p53,          p53 + 2, -p53,   -p53 - 2, 1e16,       -1e16,        1e17,       -1e17,
+        9.9e16,  1e17 - 16, -(1e17 - 16), 1e300,   -1e300, 4.9e-324, 1e16 + 0.5, 2.0e15 + 0.25};
+    for (const double value : values) {
+        char expected[32];
+        snprintf(expected, sizeof expected, "%.17g", value);
+        EXPECT_EQ(Json(value).dump(), expected) << expected;
+        EXPECT_EQ(Json(Json::array{value}).dump(), std::string("[") + expected + "]") << expected;
+    }
+}
 
 TEST(Json11, NineCharacterBorderDecidesIntOrDouble) {
     std::string err;

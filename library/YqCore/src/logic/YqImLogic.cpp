@@ -202,6 +202,10 @@ void YqImLogic::StartOnlineListTimer() {
 void YqImLogic::HandleMsgThread() {
     YQ_LOG_INFO("start");
     m_msgThreadId = std::this_thread::get_id();
+    // Kept across batches: the two swap their storage, and the view's text
+    // keeps its capacity, so a steady stream allocates neither again.
+    std::deque<QueuedMsg> batch;
+    std::string text;
     std::unique_lock<std::mutex> lock(m_mtxMsg);
     while (m_bRunning) {
         m_cvMsg.wait(lock, [this] { return !m_bRunning || !m_msgQueue.empty(); });
@@ -218,21 +222,9 @@ void YqImLogic::HandleMsgThread() {
         if (!m_bRunning || room == nullptr || room->GetRoomState() == ENTER_STATE_LEAVING) {
             break;
         }
-        std::deque<QueuedMsg> batch;
         batch.swap(m_msgQueue);
         lock.unlock();
-        for (const QueuedMsg &queued : batch) {
-            if (!m_bRunning) {
-                break;
-            }
-            // A command from a sender who may not give it goes no further.
-            if (!HandleReceived(queued.message, queued.bLocal)) {
-                continue;
-            }
-            if (IYqRoom *view = m_pRoomView) {
-                view->NotifyImMessage(queued.message.dump());
-            }
-        }
+        HandleBatch(batch, text);
         lock.lock();
     }
     m_msgQueue.clear();
@@ -241,22 +233,48 @@ void YqImLogic::HandleMsgThread() {
     YQ_LOG_INFO("end");
 }
 
+// Each message is parsed, handled and released here, on the one thread:
+// its memory goes back to where it came from, and the receiving thread
+// never waits for a batch being freed.
+void YqImLogic::HandleBatch(std::deque<QueuedMsg> &batch, std::string &text) {
+    std::string err;
+    while (!batch.empty()) {
+        if (!m_bRunning) {
+            batch.clear();
+            return;
+        }
+        const QueuedMsg queued = std::move(batch.front());
+        batch.pop_front();
+        // Text that does not parse gives the JSON null, as the SDK's null text does.
+        const json11::Json message = json11::Json::parse(queued.text, err);
+        // A command from a sender who may not give it goes no further.
+        if (!HandleReceived(message, queued.bLocal)) {
+            continue;
+        }
+        if (IYqRoom *view = m_pRoomView) {
+            text.clear();
+            message.dump(text);
+            view->NotifyImMessage(text);
+        }
+    }
+}
+
 // ---- SDK callbacks ----
 
 void YqImLogic::ReceiveImMessage(const char *json, const void *userData) {
     if (userData == nullptr) {
         return;
     }
-    YqImLogic *self = Self(userData);
-    std::string err;
-    json11::Json message = json != nullptr ? json11::Json::parse(json, err) : json11::Json();
-    self->QueueMessage(std::move(message));
+    // Only the text is taken here; the message thread parses it. The SDK's
+    // thread is back at once, and the parsed message lives and dies on one
+    // thread.
+    Self(userData)->QueueMessage(json != nullptr ? std::string(json) : std::string());
 }
 
-void YqImLogic::QueueMessage(json11::Json message, bool local) {
+void YqImLogic::QueueMessage(std::string text, bool local) {
     {
         std::lock_guard<std::mutex> lock(m_mtxMsg);
-        m_msgQueue.push_back(QueuedMsg{std::move(message), local});
+        m_msgQueue.push_back(QueuedMsg{std::move(text), local});
     }
     m_cvMsg.notify_one();
 }

@@ -94,11 +94,15 @@ private:
     void UpdateOnlineListTimeOut(Poco::Util::TimerTask &task);
     void ReportLoginResult(IMLoginStatus status);
     // ---- Room messages: handling and the stage lists ----
-    // A queued message; local ones were made by this client (the online-list timer).
+    // A received message's text (empty for the SDK's null text); local ones
+    // were made by this client (the online-list timer).
     struct QueuedMsg {
-        json11::Json message;
+        std::string text;
         bool bLocal = false;
     };
+    // Parses and handles the batch oldest first, emptying it; what is left
+    // when the session ends is dropped.
+    void HandleBatch(std::deque<QueuedMsg> &batch, std::string &text);
     // Classifies and handles one message; false when its sender may not send it.
     bool HandleReceived(const json11::Json &message, bool local);
     void HandleImMsg(IM_RECV_MSG_TYPE type, const YqIMCustomMsgData_t &data);
@@ -118,7 +122,7 @@ private:
     void UpdateConnectMicLayout();
     void UpdateNoRoundTableTeacherLiving(int living);
     void CancelOnlineListTasks();
-    void QueueMessage(json11::Json message, bool local = false);
+    void QueueMessage(std::string text, bool local = false);
     static void Report(const char *key, const std::vector<std::pair<std::string, std::string>> &params = {});
 
     std::atomic<IYqRoom *> m_pRoomView{nullptr};      // not owned

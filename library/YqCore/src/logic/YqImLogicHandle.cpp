@@ -125,7 +125,8 @@ void YqImLogic::HandleImMsg(IM_RECV_MSG_TYPE type, const YqIMCustomMsgData_t &da
     Cache *cache = Cache::GetInstance();
     YqConnectMic *connectMic = YqConnectMic::GetInstance();
     YqPreviewLogic *preview = YqPreviewLogic::GetInstance();
-    const bool targetSelf = data.strTargetUserId == OwnUserId();
+    // Looked up only by the classes aimed at one teacher: most messages are not.
+    const auto targetSelf = [&data] { return data.strTargetUserId == OwnUserId(); };
     switch (type) {
     case IM_RECV_MSG_TYPE_REQUEST_JOIN_LIVE:
         if (cache->GetBool("YqRoomConfigCache.bIsMainTeacher")) {
@@ -138,18 +139,18 @@ void YqImLogic::HandleImMsg(IM_RECV_MSG_TYPE type, const YqIMCustomMsgData_t &da
         }
         break;
     case IM_RECV_MSG_TYPE_INVITE_JOIN_LIVE:
-        if (targetSelf) {
+        if (targetSelf()) {
             connectMic->StopRequestConnectMicTimer();
             view->ShowConnectMicInvite(data);
         }
         break;
     case IM_RECV_MSG_TYPE_CANCEL_INVITE:
-        if (targetSelf) {
+        if (targetSelf()) {
             view->CancelConnectMicInvite(data);
         }
         break;
     case IM_RECV_MSG_TYPE_INVITE_QUIT_LIVE:
-        if (targetSelf) {
+        if (targetSelf()) {
             connectMic->EndConnectMic(data.strTargetUserId, YqCommonDef::USER_ROLE_TEACHER, false, "");
             view->ShowToastStrongMsg(1, Text("YqConnectMic.MainTeacherStopConnectMic"), true, 3000, QString(), nullptr);
             view->SetParfaitScene("RoomPage");
@@ -157,14 +158,14 @@ void YqImLogic::HandleImMsg(IM_RECV_MSG_TYPE type, const YqIMCustomMsgData_t &da
         }
         break;
     case IM_RECV_MSG_TYPE_AGREE_OTHERS_JOIN_LIVE:
-        if (targetSelf) {
+        if (targetSelf()) {
             connectMic->StopRequestConnectMicTimer();
             connectMic->StartConnectMic(data.strTargetUserId, true);
             view->SetParfaitScene("ConnectMic");
         }
         break;
     case IM_RECV_MSG_TYPE_REFUSE_OTHERS_JOIN_LIVE:
-        if (targetSelf) {
+        if (targetSelf()) {
             connectMic->StopRequestConnectMicTimer();
             if (YqRoomLogic *room = m_pRoomLogic) {
                 room->ModifyPermission([](YqPermission &p) { p.eMic = 1; }, true);

@@ -58,8 +58,7 @@ void YqImLogic::UpdateOnlineListTimeOut(Poco::Util::TimerTask &task) {
         return;
     }
     YQ_LOG_INFO(">>> 模拟发送IM");
-    std::string err;
-    QueueMessage(json11::Json::parse(kSimulatedOnlineListMsg, err), true);
+    QueueMessage(kSimulatedOnlineListMsg, true);
 }
 
 void YqImLogic::CancelOnlineListTasks() {

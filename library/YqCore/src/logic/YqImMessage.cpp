@@ -20,6 +20,15 @@ const char *const kExtSyncOperation = "sync-operation";
 const char *const kExtSendAlarm = "send-alarm-im";
 const char *const kExtWhiteBoard = "TXWhiteBoardExt";
 
+// Keys every received message is looked up by, made once: a key longer than
+// the string's inline buffer would cost an allocation per look-up.
+const std::string kElemArrayKey = "message_elem_array";
+const std::string kUserDataKey = "group_report_elem_user_data";
+const std::string kTipTypeKey = "group_tips_elem_tip_type";
+const std::string kTextContentKey = "text_elem_content";
+const std::string kCustomDataKey = "custom_elem_data";
+const std::string kCustomDescKey = "custom_elem_desc";
+
 // Keys read from received data: a missing key or one of another JSON type
 // reads as "", 0 or false.
 std::string ReadString(const Json &object, const char *key) {
@@ -28,8 +37,7 @@ std::string ReadString(const Json &object, const char *key) {
 
 // Fractions truncate toward zero; values beyond int saturate instead of
 // overflowing.
-int ReadInt(const Json &object, const char *key) {
-    const Json &value = object[key];
+int IntOf(const Json &value) {
     if (!value.is_number()) {
         return 0;
     }
@@ -44,6 +52,10 @@ int ReadInt(const Json &object, const char *key) {
         return INT_MIN;
     }
     return static_cast<int>(number);
+}
+
+int ReadInt(const Json &object, const char *key) {
+    return IntOf(object[key]);
 }
 
 bool ReadBool(const Json &object, const char *key) {
@@ -205,10 +217,10 @@ std::string YqImMessage::BuildMessage(const Json &elements, const std::string &s
 
 Json YqImMessage::ElementsOf(const Json &message) {
     if (message.is_array()) {
-        return message.array_items().empty() ? Json() : message.array_items().front()["message_elem_array"];
+        return message.array_items().empty() ? Json() : message.array_items().front()[kElemArrayKey];
     }
     if (message.is_object()) {
-        return message["message_elem_array"];
+        return message[kElemArrayKey];
     }
     return Json();
 }
@@ -230,14 +242,14 @@ int YqImMessage::ClassifyImMsg(const Json &elements, YqIMCustomMsgData_t &data, 
         return ClassifySyncOperationMsg(element, data, pbUpdateOnlineList);
     }
     if (ext.string_value() == kExtWhiteBoard) {
-        data.strBoardData = element["custom_elem_data"].string_value();
+        data.strBoardData = element[kCustomDataKey].string_value();
         return IM_RECV_MSG_TYPE_BOARD;
     }
     return IM_RECV_MSG_TYPE_UNKNOWN;
 }
 
 int YqImMessage::ClassifyRoomValueMsg(const Json &element, YqIMCustomMsgData_t &data) {
-    const Json &userData = element["group_report_elem_user_data"];
+    const Json &userData = element[kUserDataKey];
     if (!userData.is_null()) {
         const std::string text = userData.dump();
         YQ_LOG_INFO("Test IMLogic ClassifyRoomValueMsg: strUserData %s", text.c_str());
@@ -246,20 +258,21 @@ int YqImMessage::ClassifyRoomValueMsg(const Json &element, YqIMCustomMsgData_t &
         }
         std::string decoded;
         DecodeUrl(text, decoded);
-        const Json report = ParseOrNull(FormatToJson(decoded));
+        CleanUpJson(decoded);
+        const Json report = ParseOrNull(decoded);
         data.nPv = ReadInt(report, "pv");
         data.nLikeNum = ReadInt(report, "num");
         return IM_RECV_MSG_TYPE_GROUP_REPORT;
     }
-    const Json &tipType = element["group_tips_elem_tip_type"];
+    const Json &tipType = element[kTipTypeKey];
     if (!tipType.is_null()) {
-        if (ReadInt(element, "group_tips_elem_tip_type") == 1) {
+        if (IntOf(tipType) == 1) {
             YQ_LOG_INFO("收到IM消息:人次+1");
             return IM_RECV_MSG_TYPE_VIEW_ADD;
         }
         return IM_RECV_MSG_TYPE_UNKNOWN;
     }
-    const Json &content = element["text_elem_content"];
+    const Json &content = element[kTextContentKey];
     if (!content.is_null()) {
         return ClassifyTextMsg(content, data);
     }
@@ -269,7 +282,8 @@ int YqImMessage::ClassifyRoomValueMsg(const Json &element, YqIMCustomMsgData_t &
 int YqImMessage::ClassifyTextMsg(const Json &content, YqIMCustomMsgData_t &data) {
     std::string decoded;
     DecodeUrl(content.string_value(), decoded);
-    const Json text = ParseOrNull(FormatToJson(decoded));
+    CleanUpJson(decoded);
+    const Json text = ParseOrNull(decoded);
     if (text.is_null()) {
         return IM_RECV_MSG_TYPE_TEXT_OTHER;
     }
@@ -318,8 +332,8 @@ int YqImMessage::ClassifySyncOperationMsg(const Json &element, YqIMCustomMsgData
     if (element.is_null()) {
         return IM_RECV_MSG_TYPE_UNKNOWN;
     }
-    const std::string desc = element["custom_elem_desc"].string_value();
-    const Json payload = ParseOrNull(element["custom_elem_data"].string_value());
+    const std::string desc = element[kCustomDescKey].string_value();
+    const Json payload = ParseOrNull(element[kCustomDataKey].string_value());
     if (desc == "updateOnlineList" || desc == "updateOnlineListCycle") {
         if (desc == "updateOnlineList" && pbUpdateOnlineList) {
             *pbUpdateOnlineList = true;
@@ -498,16 +512,20 @@ unsigned char YqImMessage::FromHex(unsigned char c) {
 }
 
 std::string YqImMessage::FormatToJson(const std::string &text) {
+    std::string result = text;
+    CleanUpJson(result);
+    return result;
+}
+
+void YqImMessage::CleanUpJson(std::string &text) {
     // The replacements run in this order, each over the result of the one
     // before; one that finds nothing leaves the text as it is.
     static const std::pair<const char *, const char *> kSteps[] = {
         {"\\n", ""}, {"\n", ""}, {"\\", ""}, {"\"{", "{"}, {"}\"", "}"}, {"\"[", "["}, {"]\"", "]"}};
-    std::string result = text;
     for (const auto &step : kSteps) {
-        ReplaceAll(result, step.first, std::char_traits<char>::length(step.first), step.second,
+        ReplaceAll(text, step.first, std::char_traits<char>::length(step.first), step.second,
                    std::char_traits<char>::length(step.second));
     }
-    return result;
 }
 
 void YqImMessage::ReplaceAll(std::string &text, const char *from, size_t fromSize, const char *to, size_t toSize) {
@@ -515,10 +533,23 @@ void YqImMessage::ReplaceAll(std::string &text, const char *from, size_t fromSiz
         return;
     }
     size_t pos = text.find(from, 0, fromSize);
-    while (pos != std::string::npos) {
-        text.replace(pos, fromSize, to, toSize);
-        pos = text.find(from, pos + toSize, fromSize);
+    if (pos == std::string::npos) {
+        return;
     }
+    // Built once from the pieces between the occurrences: replacing in place
+    // would move the rest of the text for every one. The search goes on in
+    // the original text after each occurrence, which is where the in-place
+    // search would go on, right after the inserted text.
+    std::string result;
+    result.reserve(text.size());
+    size_t copiedUpTo = 0;
+    while (pos != std::string::npos) {
+        result.append(text, copiedUpTo, pos - copiedUpTo).append(to, toSize);
+        copiedUpTo = pos + fromSize;
+        pos = text.find(from, copiedUpTo, fromSize);
+    }
+    result.append(text, copiedUpTo, std::string::npos);
+    text.swap(result);
 }
 
 std::string YqImMessage::StringReplace(const std::string &text, const std::string &from, const std::string &to) {

@@ -55,6 +55,8 @@ public:
     // Undoes the platform's string-embedded JSON: removes "\n" pairs, line
     // feeds and backslashes, and the quotes around embedded objects and arrays.
     static std::string FormatToJson(const std::string &text);
+    // The same clean-up on the text itself.
+    static void CleanUpJson(std::string &text);
     static std::string StringReplace(const std::string &text, const std::string &from, const std::string &to);
     // Replaces every occurrence in place, scanning on after each replacement.
     static void ReplaceAll(std::string &text, const char *from, size_t fromSize, const char *to, size_t toSize);
