@@ -42,6 +42,19 @@ protected:
         fs::create_directories(Runtime());
         fs::permissions(Runtime(), fs::perms::owner_all);
     }
+    // A failed run's program logs outlive the test's folder, for the reader.
+    void TearDown() override {
+        const fs::path logs = Config() / "Mivora" / "log";
+        if (!HasFailure() || !fs::exists(logs)) {
+            return;
+        }
+        const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
+        const fs::path kept =
+            fs::temp_directory_path() / ("yqhost-failed-" + std::string(info->name()) + "-" + std::to_string(getpid()));
+        std::error_code error;
+        fs::copy(logs, kept, fs::copy_options::recursive, error);
+        std::printf("host logs kept in %s%s\n", kept.c_str(), error ? (": " + error.message()).c_str() : "");
+    }
     fs::path Home() const { return m_dir.path() / "home"; }
     fs::path Config() const { return m_dir.path() / "config"; }
     fs::path Runtime() const { return m_dir.path() / "runtime"; }
@@ -433,10 +446,10 @@ TEST_F(HostFixture, GuardServiceWatchesTheSession) {
 TEST_F(HostFixture, BeautyFrameAndAudioDevicesAtStartUp) {
     const HostRun run = RunHost();
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    for (const char *line : {"[step] BeautySetup: yes", "[step] BeautyFrame: yes",
-                             "[step] AudioMicrophones: Built-in Microphone (mic-0), USB Microphone (mic-1)",
-                             "[step] AudioSpeakers: Built-in Speaker (spk-0), HDMI Output (spk-1)",
-                             "[step] BeautyUninit: done"}) {
+    for (const char *line :
+         {"[step] BeautySetup: yes", "[step] BeautyFrame: yes",
+          "[step] AudioMicrophones: Built-in Microphone (mic-0), USB Microphone (mic-1)",
+          "[step] AudioSpeakers: Built-in Speaker (spk-0), HDMI Output (spk-1)", "[step] BeautyUninit: done"}) {
         EXPECT_TRUE(Has(run, line)) << line << "\n" << run.output;
     }
     const auto pixel = [&](const std::string &name) {
