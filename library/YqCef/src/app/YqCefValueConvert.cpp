@@ -63,11 +63,13 @@ void ToQVariant(QVariant &target, CefValue &source, int depth) {
         if (!dict->GetKeys(keys)) {
             qWarning("Failed to get cef dictionary keys");
         }
+        // Keys come in ascending order, and stay so up to their first NUL:
+        // each insert lands at the end, where the hint finds it at once.
         QVariantMap map;
         for (const CefString &key : keys) {
             QVariant element;
             ToQVariant(element, *dict->GetValue(key), depth + 1);
-            map.insert(ToQString(key), element);
+            map.insert(map.constEnd(), ToQString(key), element);
         }
         target = QVariant(map);
         return;
@@ -75,6 +77,7 @@ void ToQVariant(QVariant &target, CefValue &source, int depth) {
     case VTYPE_LIST: {
         const CefRefPtr<CefListValue> list = source.GetList();
         QVariantList elements;
+        elements.reserve(int(list->GetSize()));
         for (size_t i = 0; i < list->GetSize(); ++i) {
             QVariant element;
             ToQVariant(element, *list->GetValue(i), depth + 1);
