@@ -164,8 +164,8 @@ bool Encode(const CefValue &value, int depth, std::string &out) {
     return false;
 }
 
-// The bytes Encode writes for value; past kMaxDepth, where Encode refuses
-// it, whatever was counted so far.
+// The bytes Encode writes for value. What lies past kMaxDepth counts
+// nothing: Encode refuses it anyway.
 size_t EncodedSize(const CefValue &value, int depth) {
     if (depth > kMaxDepth) {
         return 0;
