@@ -3,10 +3,10 @@
 // Engine values: the typed values carried by process messages. Containers
 // hold their elements by reference; Copy() gives a deep copy.
 
+#include "SortedEntries.h"
 #include "cef_base.h"
 #include "cef_types.h"
 
-#include <map>
 #include <vector>
 
 class CefBinaryValue;
@@ -77,20 +77,33 @@ public:
     size_t GetSize() const { return m_values.size(); }
     // Keys in ascending order; false when the engine cannot list them.
     bool GetKeys(KeyList &keys) const;
-    bool HasKey(const CefString &key) const { return m_values.count(key) != 0; }
+    bool HasKey(const CefString &key) const { return m_values.Find(key) != nullptr; }
     cef_value_type_t GetType(const CefString &key) const;
     // The stored value, or null when the key is absent.
     CefRefPtr<CefValue> GetValue(const CefString &key) const;
     bool SetValue(const CefString &key, CefRefPtr<CefValue> value);
-    bool Remove(const CefString &key) { return m_values.erase(key) != 0; }
+    bool Remove(const CefString &key) { return m_values.Erase(key); }
     bool Clear() {
-        m_values.clear();
+        m_values.Clear();
         return true;
     }
     CefRefPtr<CefDictionaryValue> Copy() const;
 
+    // Calls visit(key, value) for each entry in the order GetKeys lists
+    // them, without the key list and a lookup a key; visits none, false,
+    // when GetKeys would fail.
+    template <class Visit> bool ForEachEntry(Visit &&visit) const {
+        if (!CanListKeys()) {
+            return false;
+        }
+        m_values.ForEach([&visit](const CefString &key, const CefRefPtr<CefValue> &value) { visit(key, *value); });
+        return true;
+    }
+
 private:
-    std::map<CefString, CefRefPtr<CefValue>> m_values;
+    static bool CanListKeys();
+
+    SortedEntries<CefString, CefRefPtr<CefValue>> m_values;
 };
 
 class CefListValue : public CefBaseRefCounted {
@@ -123,5 +136,7 @@ public:
     bool SetString(size_t index, const CefString &value);
 
 private:
+    static constexpr size_t kFirstCapacity = 4;
+
     std::vector<CefRefPtr<CefValue>> m_values;
 };

@@ -1,5 +1,6 @@
 #include "BrowserValueCodec.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace browser_codec {
@@ -136,16 +137,18 @@ bool Encode(const CefValue &value, int depth, std::string &out) {
         return PutBytes(out, bytes.data(), bytes.size());
     }
     case VTYPE_DICTIONARY: {
-        const CefRefPtr<CefDictionaryValue> dict = value.GetDictionary();
-        CefDictionaryValue::KeyList keys;
-        dict->GetKeys(keys);
-        PutU32(out, uint32_t(keys.size()));
-        for (const CefString &key : keys) {
-            if (!PutText(out, key) || !Encode(*dict->GetValue(key), depth + 1, out)) {
-                return false;
-            }
-        }
-        return true;
+        // The count is patched in once the entries are written: a
+        // dictionary whose keys cannot be listed goes as an empty one.
+        const size_t countAt = out.size();
+        PutU32(out, 0);
+        uint32_t count = 0;
+        bool ok = true;
+        value.GetDictionary()->ForEachEntry([&](const CefString &key, const CefValue &element) {
+            ok = ok && PutText(out, key) && Encode(element, depth + 1, out);
+            ++count;
+        });
+        PatchU32(out, countAt, count);
+        return ok;
     }
     case VTYPE_LIST: {
         const CefRefPtr<CefListValue> list = value.GetList();
@@ -159,6 +162,43 @@ bool Encode(const CefValue &value, int depth, std::string &out) {
     }
     }
     return false;
+}
+
+// The bytes Encode writes for value. What lies past kMaxDepth counts
+// nothing: Encode refuses it anyway.
+size_t EncodedSize(const CefValue &value, int depth) {
+    if (depth > kMaxDepth) {
+        return 0;
+    }
+    switch (value.GetType()) {
+    case VTYPE_BOOL:
+        return 2;
+    case VTYPE_INT:
+        return 5;
+    case VTYPE_DOUBLE:
+        return 9;
+    case VTYPE_STRING:
+        return 5 + cefstr::Utf8Length(value.GetString().ToString16());
+    case VTYPE_BINARY:
+        return 5 + value.GetBinary()->GetSize();
+    case VTYPE_DICTIONARY: {
+        size_t size = 5;
+        value.GetDictionary()->ForEachEntry([&size, depth](const CefString &key, const CefValue &element) {
+            size += 4 + cefstr::Utf8Length(key.ToString16()) + EncodedSize(element, depth + 1);
+        });
+        return size;
+    }
+    case VTYPE_LIST: {
+        const CefRefPtr<CefListValue> list = value.GetList();
+        size_t size = 5;
+        for (size_t i = 0; i < list->GetSize(); ++i) {
+            size += EncodedSize(*list->GetValue(i), depth + 1);
+        }
+        return size;
+    }
+    default: // invalid, null
+        return 1;
+    }
 }
 
 // The value's own charge was made by whoever counted it (a container, or
@@ -231,7 +271,7 @@ bool Decode(std::string_view data, size_t &pos, int depth, Budget &budget, CefRe
             if (!GetText(data, pos, budget, key) || !Decode(data, pos, depth + 1, budget, element)) {
                 return false;
             }
-            dict->SetValue(key, element);
+            dict->SetValue(key, std::move(element));
         }
         value->SetDictionary(dict);
         return true;
@@ -247,7 +287,7 @@ bool Decode(std::string_view data, size_t &pos, int depth, Budget &budget, CefRe
             if (!Decode(data, pos, depth + 1, budget, element)) {
                 return false;
             }
-            list->SetValue(i, element);
+            list->SetValue(i, std::move(element));
         }
         value->SetList(list);
         return true;
@@ -296,10 +336,23 @@ bool EncodeMessage(const CefRefPtr<CefProcessMessage> &message, std::string &fra
     if (!message) {
         return false;
     }
-    // Written in place behind a length patched at the end.
+    // Written in place behind a length patched at the end, into room made
+    // for it first: one allocation, not a dozen growing copies of a large
+    // frame. A frame past the cap is refused before anything is written.
+    const CefRefPtr<CefListValue> arguments = message->GetArgumentList();
+    size_t size = 4 + cefstr::Utf8Length(message->GetName().ToString16()) + 4;
+    for (size_t i = 0; i < arguments->GetSize() && size <= kMaxFrameBytes; ++i) {
+        size += EncodedSize(*arguments->GetValue(i), 0);
+    }
+    if (size > kMaxFrameBytes) {
+        return false;
+    }
+    if (frame.capacity() < frame.size() + 4 + size) {
+        frame.reserve(std::max(frame.size() + 4 + size, 2 * frame.capacity()));
+    }
     const size_t at = frame.size();
     PutU32(frame, 0);
-    if (!PutText(frame, message->GetName()) || !EncodeArguments(*message->GetArgumentList(), frame) ||
+    if (!PutText(frame, message->GetName()) || !EncodeArguments(*arguments, frame) ||
         frame.size() - at - 4 > kMaxFrameBytes) {
         frame.resize(at);
         return false;

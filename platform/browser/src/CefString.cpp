@@ -204,6 +204,30 @@ void AppendUtf8(const std::u16string &utf16, std::string &out) {
     }
 }
 
+size_t Utf8Length(const std::u16string &utf16) {
+    size_t length = 0;
+    size_t i = 0;
+    while (i < utf16.size()) {
+        const size_t ascii = AsciiRun(utf16.data() + i, utf16.size() - i);
+        length += ascii;
+        i += ascii;
+        if (i == utf16.size()) {
+            break;
+        }
+        const char16_t unit = utf16[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+            utf16[i + 1] <= 0xDFFF) {
+            length += 4; // a pair
+            i += 2;
+            continue;
+        }
+        // A lone surrogate becomes U+FFFD, three bytes like the rest of its plane.
+        length += unit < 0x800 ? 2 : 3;
+        ++i;
+    }
+    return length;
+}
+
 std::string Utf16ToUtf8(const std::u16string &utf16) {
     std::string out;
     AppendUtf8(utf16, out);
@@ -254,26 +278,20 @@ bool DecodeValidUtf8(const char *data, size_t size, std::u16string &out) {
 
 } // namespace cefstr
 
-CefString::CefString(const std::u16string &text) {
-    if (!text.empty()) {
-        m_text = std::make_shared<const std::u16string>(text);
-    }
-}
+CefString::CefString(const std::u16string &text) : CefString(std::u16string(text)) {}
 
 CefString::CefString(std::u16string &&text) {
-    if (!text.empty()) {
-        m_text = std::make_shared<const std::u16string>(std::move(text));
+    // Copied, not moved: a short text made in a large buffer leaves it.
+    if (text.size() <= m_short.capacity()) {
+        m_short.assign(text);
+    } else {
+        m_shared = std::make_shared<const std::u16string>(std::move(text));
     }
 }
 
 CefString::CefString(const char16_t *text) : CefString(std::u16string(text != nullptr ? text : u"")) {}
 CefString::CefString(const std::string &utf8) : CefString(cefstr::Utf8ToUtf16(utf8)) {}
 CefString::CefString(const char *utf8) : CefString(cefstr::Utf8ToUtf16(utf8 != nullptr ? utf8 : "")) {}
-
-const std::u16string &CefString::Empty() {
-    static const std::u16string empty;
-    return empty;
-}
 
 std::string CefString::ToString() const {
     return cefstr::Utf16ToUtf8(ToString16());

@@ -135,40 +135,42 @@ CefRefPtr<CefDictionaryValue> CefDictionaryValue::Create() {
     return new CefDictionaryValue();
 }
 
+bool CefDictionaryValue::CanListKeys() {
+    return !browser_engine::State().failDictionaryKeys.load();
+}
+
 bool CefDictionaryValue::GetKeys(KeyList &keys) const {
     keys.clear();
-    if (browser_engine::State().failDictionaryKeys.load()) {
+    if (!CanListKeys()) {
         return false;
     }
-    for (const auto &entry : m_values) {
-        keys.push_back(entry.first);
-    }
+    keys.reserve(m_values.size());
+    m_values.ForEach([&keys](const CefString &key, const CefRefPtr<CefValue> &) { keys.push_back(key); });
     return true;
 }
 
 cef_value_type_t CefDictionaryValue::GetType(const CefString &key) const {
-    const auto found = m_values.find(key);
-    return found != m_values.end() ? found->second->GetType() : VTYPE_INVALID;
+    const CefRefPtr<CefValue> *found = m_values.Find(key);
+    return found != nullptr ? (*found)->GetType() : VTYPE_INVALID;
 }
 
 CefRefPtr<CefValue> CefDictionaryValue::GetValue(const CefString &key) const {
-    const auto found = m_values.find(key);
-    return found != m_values.end() ? found->second : nullptr;
+    const CefRefPtr<CefValue> *found = m_values.Find(key);
+    return found != nullptr ? *found : nullptr;
 }
 
 bool CefDictionaryValue::SetValue(const CefString &key, CefRefPtr<CefValue> value) {
     if (!value) {
         return false;
     }
-    m_values[key] = value;
+    m_values.Set(key, std::move(value));
     return true;
 }
 
 CefRefPtr<CefDictionaryValue> CefDictionaryValue::Copy() const {
     CefRefPtr<CefDictionaryValue> copy = Create();
-    for (const auto &entry : m_values) {
-        copy->m_values[entry.first] = entry.second->Copy();
-    }
+    m_values.ForEach(
+        [&copy](const CefString &key, const CefRefPtr<CefValue> &value) { copy->m_values.Set(key, value->Copy()); });
     return copy;
 }
 
@@ -197,15 +199,25 @@ bool CefListValue::SetValue(size_t index, CefRefPtr<CefValue> value) {
     if (!value) {
         return false;
     }
-    if (index >= m_values.size()) {
+    // Lists are mostly filled front to back, and most are short: the first
+    // element makes room for a few, and an append makes no null first.
+    if (index >= m_values.capacity()) {
+        m_values.reserve(std::max({index + 1, 2 * m_values.capacity(), kFirstCapacity}));
+    }
+    if (index == m_values.size()) {
+        m_values.push_back(std::move(value));
+        return true;
+    }
+    if (index > m_values.size()) {
         SetSize(index + 1);
     }
-    m_values[index] = value;
+    m_values[index] = std::move(value);
     return true;
 }
 
 CefRefPtr<CefListValue> CefListValue::Copy() const {
     CefRefPtr<CefListValue> copy = Create();
+    copy->m_values.reserve(m_values.size());
     for (const auto &value : m_values) {
         copy->m_values.push_back(value->Copy());
     }

@@ -252,6 +252,7 @@ void ExpectSameFromUtf16(const std::u16string &text, const std::string &label) {
     std::string appended = "kept";
     cefstr::AppendUtf8(text, appended);
     EXPECT_EQ(appended, "kept" + reference::Utf16ToUtf8(text));
+    EXPECT_EQ(cefstr::Utf8Length(text), reference::Utf16ToUtf8(text).size());
 }
 
 TEST(CefString, Utf8ConvertsAsOneCharacterAtATime) {

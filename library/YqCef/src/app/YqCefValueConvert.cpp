@@ -6,6 +6,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <vector>
+
 namespace {
 
 // Engine text up to its first NUL.
@@ -27,7 +29,12 @@ CefString ToCefString(const QString &text) {
     return CefString(std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size())));
 }
 
-void ToQVariant(QVariant &target, CefValue &source, int depth) {
+// The key lists of the dictionaries being converted, one a nesting level:
+// the dictionaries after the first on a level list their keys into its
+// room. Indexed afresh after each nested conversion, which may add a level.
+using KeyLists = std::vector<CefDictionaryValue::KeyList>;
+
+void ToQVariant(QVariant &target, CefValue &source, int depth, KeyLists &keyLists) {
     if (depth > kMaxValueDepth) {
         qWarning("Value nesting too deep");
         target = QVariant();
@@ -59,15 +66,20 @@ void ToQVariant(QVariant &target, CefValue &source, int depth) {
     }
     case VTYPE_DICTIONARY: {
         const CefRefPtr<CefDictionaryValue> dict = source.GetDictionary();
-        CefDictionaryValue::KeyList keys;
-        if (!dict->GetKeys(keys)) {
+        const size_t level = size_t(depth);
+        if (keyLists.size() <= level) {
+            keyLists.resize(level + 1);
+        }
+        if (!dict->GetKeys(keyLists[level])) {
             qWarning("Failed to get cef dictionary keys");
         }
+        // Keys come in ascending order, and stay so up to their first NUL:
+        // each insert lands at the end, where the hint finds it at once.
         QVariantMap map;
-        for (const CefString &key : keys) {
+        for (size_t i = 0; i < keyLists[level].size(); ++i) {
             QVariant element;
-            ToQVariant(element, *dict->GetValue(key), depth + 1);
-            map.insert(ToQString(key), element);
+            ToQVariant(element, *dict->GetValue(keyLists[level][i]), depth + 1, keyLists);
+            map.insert(map.constEnd(), ToQString(keyLists[level][i]), element);
         }
         target = QVariant(map);
         return;
@@ -75,9 +87,10 @@ void ToQVariant(QVariant &target, CefValue &source, int depth) {
     case VTYPE_LIST: {
         const CefRefPtr<CefListValue> list = source.GetList();
         QVariantList elements;
+        elements.reserve(int(list->GetSize()));
         for (size_t i = 0; i < list->GetSize(); ++i) {
             QVariant element;
-            ToQVariant(element, *list->GetValue(i), depth + 1);
+            ToQVariant(element, *list->GetValue(i), depth + 1, keyLists);
             elements.append(element);
         }
         target = QVariant(elements);
@@ -152,7 +165,8 @@ void CefValueToQVariant(QVariant *target, CefValue *source) {
         qWarning("Invalid arguments");
         return;
     }
-    ToQVariant(*target, *source, 0);
+    KeyLists keyLists;
+    ToQVariant(*target, *source, 0, keyLists);
 }
 
 void QVariantToCefValue(CefValue *target, const QVariant *source) {
