@@ -7,6 +7,7 @@
 #include <util/base.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <thread>
 #include <vector>
@@ -79,6 +80,12 @@ TEST_F(LogWatch, WatchesComeAndGoWhileOtherThreadsLog) {
                 LogCheck(99);
             }
         });
+    }
+    // The rounds start once the busy threads are logging (the last check
+    // counts their lines beside the rounds' own).
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (m_before.lines.load() == 0 && std::chrono::steady_clock::now() < bound) {
+        std::this_thread::yield();
     }
     for (int round = 0; round < 300; ++round) {
         HostLogWatch watch;
