@@ -351,7 +351,8 @@ private:
         auto *self = static_cast<OverlayValues *>(data);
         std::lock_guard<std::mutex> lock(self->m_mutex);
         self->m_values.clear();
-        for (const char *key : {"image_volume0.pos.x", "image_volume0.pos.w", "font_name.pos.w", "font_name.pos.h"}) {
+        for (const char *key : {"image_volume0.pos.x", "image_volume0.pos.w", "font_name.pos.w", "font_name.pos.h",
+                                "font_name.pos.x", "pattern_identity.pos.w", "font_identity.pos.w"}) {
             long long value = 0;
             if (calldata_get_int(cd, key, &value)) {
                 self->m_values[key] = value;
@@ -438,6 +439,53 @@ TEST_F(SceneLayout, BadgeShowsInsideACroppedCell) {
                        << canvas.Pixel(480, 540);
     // Left of the badge the camera's own picture.
     EXPECT_TRUE(red(canvas.Pixel(20, 1050))) << canvas.Pixel(20, 1050);
+}
+
+// A stage update that changes a camera's identity after the layout pass
+// keeps the pass's crop shift and zoom: two 1280 x 720 cameras side by side
+// lose 320 px on each side and show at zoom 2/3, so the name box starts
+// right of the badge inside the visible part and the badge keeps the width
+// the pass gave it.
+TEST_F(SceneLayout, IdentityChangeAfterTheLayoutKeepsTheNameInTheCroppedCell) {
+    struct Row {
+        const char *what;
+        int role; // 0 main speaker, 1 teacher
+        long long nameX;
+        long long badgeW;
+    };
+    const Row rows[] = {
+        {"teacher: 154 * 2/3 + 320", 1, 422, 53},
+        {"main speaker: 170 * 2/3 + 320", 0, 433, 64},
+        {"teacher again", 1, 422, 53},
+    };
+    Enter(0, 1, false);
+    for (const char *user : {"u2", "u3"}) {
+        scenetest::MakeCameraSource(user, 1280, 720);
+        AddOverlay(user);
+        manager->AddCameraSourceToScene(user, false);
+    }
+    ExpectItems({{"u2", Cell(0, 0, 960, 1080, 320, 0, 320, 0)}}, "two cameras");
+    OverlayValues values("u2");
+    ASSERT_TRUE(values.Attached());
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        YqConnectMicUser user;
+        user.strUserId = "u2";
+        user.strUserName = "王老师";
+        user.nOnStage = 1;
+        user.nCameraOn = 1;
+        user.nMicOn = 1;
+        user.nRoleType = r.role;
+        YqLiveRoomCache::GetInstance()->SetConnectMicUserListCache({{"u2", user}});
+        YqObsLogic::GetInstance()->UpdateCameraWaterFilterSourceState("u2", false, true);
+        EXPECT_EQ(r.nameX, values.Get("font_name.pos.x"));
+        EXPECT_EQ(r.badgeW, values.Get("pattern_identity.pos.w"));
+        EXPECT_EQ(r.badgeW, values.Get("font_identity.pos.w"));
+    }
+    // The next pass sends the same geometry again.
+    manager->UpdateSceneItemsLayout(false);
+    EXPECT_EQ(422, values.Get("font_name.pos.x"));
+    EXPECT_EQ(53, values.Get("pattern_identity.pos.w"));
 }
 
 TEST_F(SceneLayout, ItemRulesOfTheCameraList) {

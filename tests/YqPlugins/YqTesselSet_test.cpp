@@ -158,6 +158,55 @@ TEST(YqTesselSet, EachSetterSendsItsKeysInOneEmission) {
     }
 }
 
+// An identity change after a layout pass keeps the pass's crop shift and
+// zoom for the name box and the badge; on a filter no pass reached, the
+// plain values.
+TEST(YqTesselSet, IdentityChangeFollowsTheLastLayoutPass) {
+    struct Case {
+        const char *name;
+        bool layout;
+        int left;
+        float zoomA;     // Zoom(a, 1): zoom a
+        long long nameX; // main speaker
+        long long badgeW;
+    };
+    const Case cases[] = {
+        {"no layout pass yet", false, 0, 1, 170, 96},
+        {"unscaled, 320 cropped", true, 320, 1, 490, 96},
+        {"zoom 2/3, 320 cropped", true, 320, 2.0f / 3, 433, 64},
+        {"zoom 0.5, nothing cropped", true, 0, 0.5f, 85, 48},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorded recorded;
+        if (c.layout) {
+            YqTesselSet pass(recorded.Ref());
+            pass.CropX(c.left, c.left);
+            pass.CropY(0, 0);
+            pass.Zoom(c.zoomA, 1);
+        }
+        recorded.emission = Emission();
+        {
+            YqTesselSet set(recorded.Ref());
+            set.SetIdentity(YqTesselSet::IDENTITY_MAIN_SPEAKER);
+        }
+        EXPECT_EQ(c.nameX, recorded.emission.ints["font_name.pos.x"]);
+        EXPECT_EQ(c.badgeW, recorded.emission.ints["pattern_identity.pos.w"]);
+        EXPECT_EQ(c.badgeW, recorded.emission.ints["font_identity.pos.w"]);
+        // The layout's own table gives the same for the same identity.
+        if (c.layout) {
+            recorded.emission = Emission();
+            {
+                YqTesselSet pass(recorded.Ref());
+                pass.CropX(c.left, c.left);
+                pass.Zoom(c.zoomA, 1);
+            }
+            EXPECT_EQ(c.nameX, recorded.emission.ints["font_name.pos.x"]);
+            EXPECT_EQ(c.badgeW, recorded.emission.ints["pattern_identity.pos.w"]);
+        }
+    }
+}
+
 TEST(YqTesselSet, CopiesKeepTheirOwnBagsAndAnEmptyFilterSendsNothing) {
     Recorded recorded;
     {

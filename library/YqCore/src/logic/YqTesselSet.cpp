@@ -6,6 +6,14 @@
 
 namespace {
 
+// Filter settings that carry the last layout pass's geometry to later sets.
+constexpr const char *kLayoutLeft = "layout_crop_left";
+constexpr const char *kLayoutZoom = "layout_zoom";
+
+bool Unscaled(float zoom) {
+    return zoom >= 0.999999f && zoom <= 1.000001f;
+}
+
 const char *const kVolumeIcons[] = {"image_volumeoff", "image_volume0", "image_volume1", "image_volume2",
                                     "image_volume3",   "image_volume4", "image_volume5"};
 
@@ -42,6 +50,10 @@ YqTesselSet::YqTesselSet(OBSSource filter) : m_filter(std::move(filter)) {
         OBSDataAutoRelease settings = obs_source_get_settings(m_filter);
         m_identity = int(obs_data_get_int(settings, "identity"));
         m_muted = obs_data_get_bool(settings, "mute");
+        if (obs_data_has_user_value(settings, kLayoutZoom)) {
+            m_layoutLeft = int(obs_data_get_int(settings, kLayoutLeft));
+            m_layoutZoom = obs_data_get_double(settings, kLayoutZoom);
+        }
     }
 }
 
@@ -55,7 +67,8 @@ YqTesselSet::YqTesselSet(const YqTesselSet &other)
       m_identity(other.m_identity), m_muted(other.m_muted), m_cropXGiven(other.m_cropXGiven),
       m_cropLeft(other.m_cropLeft), m_cropRight(other.m_cropRight), m_cropYGiven(other.m_cropYGiven),
       m_cropTop(other.m_cropTop), m_cropBottom(other.m_cropBottom), m_fontWidth(other.m_fontWidth),
-      m_fontHeight(other.m_fontHeight), m_zoom(other.m_zoom), m_zoomGiven(other.m_zoomGiven) {
+      m_fontHeight(other.m_fontHeight), m_zoom(other.m_zoom), m_zoomGiven(other.m_zoomGiven),
+      m_layoutLeft(other.m_layoutLeft), m_layoutZoom(other.m_layoutZoom) {
     CopyBag(m_bag, other.m_bag);
 }
 
@@ -79,6 +92,8 @@ YqTesselSet &YqTesselSet::operator=(const YqTesselSet &other) {
     m_fontHeight = other.m_fontHeight;
     m_zoom = other.m_zoom;
     m_zoomGiven = other.m_zoomGiven;
+    m_layoutLeft = other.m_layoutLeft;
+    m_layoutZoom = other.m_layoutZoom;
     return *this;
 }
 
@@ -267,18 +282,35 @@ void YqTesselSet::AddVerticalShift() {
     SetPos("font_inactive", "pos.y", (m_cropTop - B) / 2 + 114);
 }
 
+// The name box and the badge keep the crop shift and zoom of the last layout
+// pass: the plain values would put the name into a cropped-away strip and
+// size the badge for an unscaled picture. Without a layout pass yet the
+// shift is 0 and the zoom 1.
 void YqTesselSet::AddIdentity() {
     const bool wide = m_identity == IDENTITY_MAIN_SPEAKER;
-    SetInt("font_name.pos.x", wide ? 170 : 154);
-    SetInt("pattern_identity.pos.w", wide ? 96 : 80);
-    SetInt("font_identity.pos.w", wide ? 96 : 80);
+    const double z = m_layoutZoom;
+    SetInt("font_name.pos.x", (long long)(z * (wide ? 170 : 154) + m_layoutLeft));
+    SetInt("pattern_identity.pos.w", (long long)(z * (wide ? 96 : 80)));
+    SetInt("font_identity.pos.w", (long long)(z * (wide ? 96 : 80)));
+}
+
+void YqTesselSet::KeepLayoutGeometry() {
+    if (!m_filter) {
+        return;
+    }
+    OBSDataAutoRelease settings = obs_source_get_settings(m_filter);
+    obs_data_set_int(settings, kLayoutLeft, m_cropLeft);
+    obs_data_set_double(settings, kLayoutZoom, Unscaled(m_zoom) ? 1.0 : double(m_zoom));
 }
 
 void YqTesselSet::send() {
     if (m_handler == nullptr) {
         return;
     }
-    if (m_zoomGiven && m_zoom >= 0.999999f && m_zoom <= 1.000001f) {
+    if (m_zoomGiven) {
+        KeepLayoutGeometry();
+    }
+    if (m_zoomGiven && Unscaled(m_zoom)) {
         AddUnscaled();
     } else if (m_zoomGiven) {
         AddScaled();

@@ -6,7 +6,9 @@
 
 // The one writer of the overlay filter's "input_value" bag: made on one
 // overlay filter, filled through the setters, and sent as one emission when
-// it is destroyed. Identity and mute live on in the filter's settings.
+// it is destroyed. Identity and mute live on in the filter's settings, and so
+// do the crop shift and zoom of the last layout pass, which later sets that
+// move the name box or resize the badge follow.
 class YQCORE_API YqTesselSet {
 public:
     enum Identity { IDENTITY_MAIN_SPEAKER = 1, IDENTITY_TEACHER = 2, IDENTITY_STUDENT = 3 };
@@ -41,6 +43,7 @@ private:
     void AddHorizontalShift();
     void AddVerticalShift();
     void AddIdentity();
+    void KeepLayoutGeometry();
 
     OBSSource m_filter;
     signal_handler_t *m_handler = nullptr;
@@ -58,4 +61,7 @@ private:
     int m_fontHeight = 26;
     float m_zoom = 1.0f;
     bool m_zoomGiven = false;
+    // The last layout pass's crop left and zoom, as the filter keeps them.
+    int m_layoutLeft = 0;
+    double m_layoutZoom = 1.0;
 };
