@@ -230,6 +230,9 @@ bool HostOverlay::Run() {
     uint32_t top = 0;
     uint32_t bottom = 0;
     BadgeSpot spot;
+    // Why a look failed, for the report: frames looked at, cell moves.
+    int looks = 0;
+    int moves = 0;
     const bool shown = HostRoomEntry::WaitFor(
         [&] {
             const uint32_t cellBottom = uint32_t(std::max(0.0f, cell.bottom));
@@ -243,12 +246,16 @@ bool HostOverlay::Run() {
             if (taken.empty()) {
                 return false;
             }
-            CameraCell now;
+            // An item read half-way through a layout pass keeps the last
+            // cell: a cell of nothing would take no rows again.
+            CameraCell now = cell;
             if (!ReadCell(scene, now) || !(now == cell)) {
                 cell = now;
+                ++moves;
                 readAt = obs_get_video_frame_time();
                 return false;
             }
+            ++looks;
             rows = std::move(taken);
             spot = FindBadge(rows, canvas.Width(), top, cell);
             if (spot.x < 0) {
@@ -269,6 +276,9 @@ bool HostOverlay::Run() {
     }
     HostStep::Print("Overlay", "badge pixel (" + std::to_string(at) + ", " + std::to_string(y) + ") " + colour +
                                    ", cell x " + std::to_string(int(cell.left)) + " w " +
-                                   std::to_string(int(cell.width)) + ", " + (shown ? "name badge shown" : "no badge"));
+                                   std::to_string(int(cell.width)) + ", " +
+                                   (shown ? "name badge shown"
+                                          : "no badge (" + std::to_string(looks) + " frames looked at, " +
+                                                std::to_string(moves) + " cell moves)"));
     return shown;
 }
