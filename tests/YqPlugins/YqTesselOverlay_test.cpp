@@ -504,7 +504,12 @@ TEST(YqTesselOverlay, BadRuleFilesFailClearlyAndLeaveThePictureAlone) {
         g_engine->Canvas().WaitFor([] { return false; }, 100);
         EXPECT_TRUE(ShowsCamera(overlay.camera, 30, 35));
         EXPECT_EQ(kGrey, g_engine->Canvas().Pixel(30, 35));
-        EXPECT_TRUE(log.Contains(LOG_ERROR, row.line) || log.Contains(LOG_INFO, row.line));
+        // Rule faults found while drawing are logged at the filter's first
+        // render, which the canvas may not show yet: an earlier row's camera
+        // leaves the same grey there.
+        EXPECT_TRUE(g_engine->Canvas().WaitFor([&] {
+            return log.Contains(LOG_ERROR, row.line) || log.Contains(LOG_INFO, row.line);
+        })) << row.line;
     }
 }
 
