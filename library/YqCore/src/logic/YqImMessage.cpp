@@ -229,7 +229,7 @@ int YqImMessage::ClassifyImMsg(const Json &elements, YqIMCustomMsgData_t &data, 
     if (!elements.is_array()) {
         return IM_RECV_MSG_TYPE_UNKNOWN;
     }
-    const Json element = elements.array_items().empty() ? Json() : elements.array_items().front();
+    const Json &element = FirstRecord(elements);
     const int roomValue = ClassifyRoomValueMsg(element, data);
     if (roomValue != IM_RECV_MSG_TYPE_UNKNOWN) {
         return roomValue;
@@ -256,10 +256,8 @@ int YqImMessage::ClassifyRoomValueMsg(const Json &element, YqIMCustomMsgData_t &
         if (text == "\"0\"") {
             return IM_RECV_MSG_TYPE_LIVE_STREAM_STOPPED;
         }
-        std::string decoded;
-        DecodeUrl(text, decoded);
-        CleanUpJson(decoded);
-        const Json report = ParseOrNull(decoded);
+        std::string buffer;
+        const Json report = ParseOrNull(Unwrapped(text, buffer));
         data.nPv = ReadInt(report, "pv");
         data.nLikeNum = ReadInt(report, "num");
         return IM_RECV_MSG_TYPE_GROUP_REPORT;
@@ -280,10 +278,8 @@ int YqImMessage::ClassifyRoomValueMsg(const Json &element, YqIMCustomMsgData_t &
 }
 
 int YqImMessage::ClassifyTextMsg(const Json &content, YqIMCustomMsgData_t &data) {
-    std::string decoded;
-    DecodeUrl(content.string_value(), decoded);
-    CleanUpJson(decoded);
-    const Json text = ParseOrNull(decoded);
+    std::string buffer;
+    const Json text = ParseOrNull(Unwrapped(content.string_value(), buffer));
     if (text.is_null()) {
         return IM_RECV_MSG_TYPE_TEXT_OTHER;
     }
@@ -517,7 +513,37 @@ std::string YqImMessage::FormatToJson(const std::string &text) {
     return result;
 }
 
+bool YqImMessage::NeedsCleanUp(const std::string &text) {
+    // Each step's text holds a backslash, a line feed, or a quote next to a
+    // bracket; without any of them no step finds anything.
+    const size_t length = text.size();
+    for (size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (c == '\\' || c == '\n') {
+            return true;
+        }
+        const char next = i + 1 < length ? text[i + 1] : '\0';
+        if ((c == '"' && (next == '{' || next == '[')) || ((c == '}' || c == ']') && next == '"')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const std::string &YqImMessage::Unwrapped(const std::string &text, std::string &buffer) {
+    // Most texts are plain JSON already: they are parsed where they are.
+    if (text.find('%') == std::string::npos && !NeedsCleanUp(text)) {
+        return text;
+    }
+    DecodeUrl(text, buffer);
+    CleanUpJson(buffer);
+    return buffer;
+}
+
 void YqImMessage::CleanUpJson(std::string &text) {
+    if (!NeedsCleanUp(text)) {
+        return;
+    }
     // The replacements run in this order, each over the result of the one
     // before; one that finds nothing leaves the text as it is.
     static const std::pair<const char *, const char *> kSteps[] = {
