@@ -493,6 +493,8 @@ TEST_F(YqImMessageTest, CleanUpTurnsEmbeddedJsonIntoPlainJson) {
         std::string out;
     } cases[] = {
         {"x\"{", "x{"},
+        {"\"{x", "{x"},
+        {"{", "{"},
         {"}\"x", "}x"},
         {"\"[1]\"", "[1]"},
         {"a]\"", "a]"},

@@ -3,6 +3,7 @@
 #include "Cache.h"
 #include "YqLogDef.h"
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -514,16 +515,31 @@ std::string YqImMessage::FormatToJson(const std::string &text) {
 }
 
 bool YqImMessage::NeedsCleanUp(const std::string &text) {
-    // Each step's text holds a backslash, a line feed, or a quote next to a
-    // bracket; without any of them no step finds anything.
+    // Each step's text holds a backslash, a line feed, or a bracket next to
+    // a quote; without any of them no step finds anything. Brackets are
+    // rarer than quotes in JSON, so the bytes are looked at by those, and
+    // most bytes are none of them, which one look-up tells.
+    static constexpr std::array<bool, 256> kMarkers = [] {
+        std::array<bool, 256> markers{};
+        for (const unsigned char c : {'\\', '\n', '{', '[', '}', ']'}) {
+            markers[c] = true;
+        }
+        return markers;
+    }();
+    const char *const data = text.data();
     const size_t length = text.size();
     for (size_t i = 0; i < length; ++i) {
-        const char c = text[i];
+        const char c = data[i];
+        if (!kMarkers[static_cast<unsigned char>(c)]) {
+            continue;
+        }
         if (c == '\\' || c == '\n') {
             return true;
         }
-        const char next = i + 1 < length ? text[i + 1] : '\0';
-        if ((c == '"' && (next == '{' || next == '[')) || ((c == '}' || c == ']') && next == '"')) {
+        // An opening bracket after a quote, a closing one before a quote
+        // (the string's terminating null stands after the last byte).
+        const bool opening = c == '{' || c == '[';
+        if (opening ? (i > 0 && data[i - 1] == '"') : data[i + 1] == '"') {
             return true;
         }
     }
