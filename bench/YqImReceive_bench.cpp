@@ -61,6 +61,10 @@ public:
         std::lock_guard<std::mutex> lock(m_postMutex);
         return m_likes;
     }
+    std::string LastPosted() {
+        std::lock_guard<std::mutex> lock(m_postMutex);
+        return m_lastPosted;
+    }
 
 private:
     std::mutex m_postMutex;
@@ -140,7 +144,8 @@ void BM_ReceivePathToView(benchmark::State &state) {
         for (const std::string &text : Texts()) {
             YqImLogic::ReceiveImMessage(text.c_str(), im);
         }
-        if (!view.WaitForMessages(60000) || view.Likes() != kMessages - 1) {
+        // The texts are json11's own dumps: the view gets them back unchanged.
+        if (!view.WaitForMessages(60000) || view.Likes() != kMessages - 1 || view.LastPosted() != Texts().back()) {
             state.SkipWithError("messages did not arrive");
             break;
         }
