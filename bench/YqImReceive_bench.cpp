@@ -2,6 +2,7 @@
 // sender check and handling -> view, for 10,000 "showGiveLike" messages,
 // against bare json11 parsing of the same texts. The client's own log
 // handler writes the log lines, as in the client, into a temporary folder.
+// The view takes its calls over as the client's room page does.
 #include "Cache.h"
 #include "HostRoomView.h"
 #include "ImSdkControl.h"
@@ -12,14 +13,67 @@
 #include <benchmark/benchmark.h>
 #include <json11.hpp>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kMessages = 10000;
+
+// The client's room page takes a call from the message thread over for its
+// own thread: it copies the arguments into the posted call, which its
+// thread handles and frees. The host's recording view instead formats a
+// line of every call and keeps them all for the run (and frees them all at
+// the next round), which no page does; the two calls of this path are taken
+// over here as a posting would take them, the rest stay recorded.
+class PostingRoomView : public HostRoomView {
+public:
+    void NotifyImMessage(const std::string &msgJson) override {
+        std::string posted = msgJson;
+        std::lock_guard<std::mutex> lock(m_postMutex);
+        m_lastPosted.swap(posted);
+        if (++m_messages == m_expected) {
+            m_arrived.notify_all();
+        }
+    }
+    void UpdateLikeValue(int likes) override {
+        std::lock_guard<std::mutex> lock(m_postMutex);
+        m_likes = likes;
+    }
+
+    void Expect(int count) {
+        std::lock_guard<std::mutex> lock(m_postMutex);
+        m_messages = 0;
+        m_expected = count;
+    }
+    bool WaitForMessages(int timeoutMs) {
+        std::unique_lock<std::mutex> lock(m_postMutex);
+        return m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [this] { return m_messages >= m_expected; });
+    }
+    int Likes() {
+        std::lock_guard<std::mutex> lock(m_postMutex);
+        return m_likes;
+    }
+    std::string LastPosted() {
+        std::lock_guard<std::mutex> lock(m_postMutex);
+        return m_lastPosted;
+    }
+
+private:
+    std::mutex m_postMutex;
+    std::condition_variable m_arrived;
+    std::string m_lastPosted;
+    int m_messages = 0;
+    int m_expected = 0;
+    int m_likes = -1;
+};
 
 const std::vector<std::string> &Texts() {
     static const std::vector<std::string> texts = [] {
@@ -60,9 +114,15 @@ void InstallClientLog() {
     });
 }
 
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 void BM_ReceivePathToView(benchmark::State &state) {
     InstallClientLog();
-    HostRoomView view;
+    PostingRoomView view;
     YqImLogic *im = YqImLogic::GetInstance();
     YqRoomLogic *room = YqRoomLogic::GetInstance();
     ImSdkControl::Reset();
@@ -77,17 +137,25 @@ void BM_ReceivePathToView(benchmark::State &state) {
     im->Attach(&view, room);
     room->SetInitFlag(INIT_ROOM_BACKEND, true);
     room->SetInitFlag(INIT_ROOM_RTC, true);
+    double cpuSeconds = 0;
     for (auto _ : state) {
-        view.Clear();
+        const double cpuStart = ProcessCpuSeconds();
+        view.Expect(kMessages);
         for (const std::string &text : Texts()) {
             YqImLogic::ReceiveImMessage(text.c_str(), im);
         }
-        if (!view.WaitFor("NotifyImMessage", kMessages, 60000)) {
+        // The texts are json11's own dumps: the view gets them back unchanged.
+        if (!view.WaitForMessages(60000) || view.Likes() != kMessages - 1 || view.LastPosted() != Texts().back()) {
             state.SkipWithError("messages did not arrive");
             break;
         }
+        cpuSeconds += ProcessCpuSeconds() - cpuStart;
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
+    // The work runs on two threads: their CPU time a round, which a busy
+    // machine stretches less than the time until the last message arrives.
+    state.counters["cpu_ms_all_threads"] =
+        benchmark::Counter(cpuSeconds * 1000 / static_cast<double>(state.iterations() > 0 ? state.iterations() : 1));
     im->UninitIm();
     room->ResetLogicData();
 }

@@ -1,5 +1,6 @@
 #include "json11.hpp"
 
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -97,14 +98,28 @@ bool is_line_separator(const std::string &value, size_t i) {
            (static_cast<uint8_t>(value[i + 2]) == 0xa8 || static_cast<uint8_t>(value[i + 2]) == 0xa9);
 }
 
+// The bytes a string's dump stops at: those with an escape, and 0xE2,
+// which may begin a separator. Plain bytes take one look-up each.
+constexpr std::array<bool, 256> kDumpStops = [] {
+    std::array<bool, 256> stops{};
+    for (int c = 0; c <= 0x1f; ++c) {
+        stops[c] = true;
+    }
+    stops['\\'] = true;
+    stops['"'] = true;
+    stops[0xe2] = true;
+    return stops;
+}();
+
 // Runs of bytes that need no escape are copied whole.
 void dump_value(const std::string &value, std::string &out) {
     out += '"';
+    const char *const data = value.data();
     const size_t length = value.length();
     size_t plainFrom = 0;
     for (size_t i = 0; i < length; i++) {
-        const auto uch = static_cast<uint8_t>(value[i]);
-        if (uch > 0x1f && uch != '\\' && uch != '"' && !is_line_separator(value, i)) {
+        const auto uch = static_cast<uint8_t>(data[i]);
+        if (!kDumpStops[uch] || (uch == 0xe2 && !is_line_separator(value, i))) {
             continue;
         }
         out.append(value, plainFrom, i - plainFrom);

@@ -486,6 +486,37 @@ TEST_F(YqImMessageTest, CleanUpTurnsEmbeddedJsonIntoPlainJson) {
               R"({"data":{"pv":1},"list":[1,2]})");
     EXPECT_EQ(YqImMessage::FormatToJson(R"("{\"pv\":12,\"num\":3}")"), R"({"pv":12,"num":3})");
 
+    // Each step's text anywhere in the text makes the clean-up run; texts
+    // that come near one without holding it are left as they are.
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"x\"{", "x{"},
+        {"\"{x", "{x"},
+        {"{", "{"},
+        {"}\"x", "}x"},
+        {"\"[1]\"", "[1]"},
+        {"a]\"", "a]"},
+        {"a\\b", "ab"},
+        {"\\", ""},
+        {"ab\n", "ab"},
+        {"\\nab", "ab"},
+        {R"({"a":"}"})", R"({"a":"}})"},
+        {R"({"a":[1,{"b":2}],"c":"x"})", R"({"a":[1,{"b":2}],"c":"x"})"},
+        {"\" {", "\" {"},
+        {"} \"", "} \""},
+        {"\"", "\""},
+        {"}", "}"},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(YqImMessage::FormatToJson(c.in), c.out) << c.in;
+        std::string inPlace = c.in;
+        YqImMessage::CleanUpJson(inPlace);
+        EXPECT_EQ(inPlace, c.out) << c.in;
+    }
+
     EXPECT_EQ(YqImMessage::StringReplace("aaaa", "aa", "a"), "aa");
     EXPECT_EQ(YqImMessage::StringReplace("abc", "b", "bb"), "abbc");
     EXPECT_EQ(YqImMessage::StringReplace("abc", "", "x"), "abc");

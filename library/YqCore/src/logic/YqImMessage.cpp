@@ -3,6 +3,7 @@
 #include "Cache.h"
 #include "YqLogDef.h"
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -229,7 +230,7 @@ int YqImMessage::ClassifyImMsg(const Json &elements, YqIMCustomMsgData_t &data, 
     if (!elements.is_array()) {
         return IM_RECV_MSG_TYPE_UNKNOWN;
     }
-    const Json element = elements.array_items().empty() ? Json() : elements.array_items().front();
+    const Json &element = FirstRecord(elements);
     const int roomValue = ClassifyRoomValueMsg(element, data);
     if (roomValue != IM_RECV_MSG_TYPE_UNKNOWN) {
         return roomValue;
@@ -256,10 +257,8 @@ int YqImMessage::ClassifyRoomValueMsg(const Json &element, YqIMCustomMsgData_t &
         if (text == "\"0\"") {
             return IM_RECV_MSG_TYPE_LIVE_STREAM_STOPPED;
         }
-        std::string decoded;
-        DecodeUrl(text, decoded);
-        CleanUpJson(decoded);
-        const Json report = ParseOrNull(decoded);
+        std::string buffer;
+        const Json report = ParseOrNull(Unwrapped(text, buffer));
         data.nPv = ReadInt(report, "pv");
         data.nLikeNum = ReadInt(report, "num");
         return IM_RECV_MSG_TYPE_GROUP_REPORT;
@@ -280,10 +279,8 @@ int YqImMessage::ClassifyRoomValueMsg(const Json &element, YqIMCustomMsgData_t &
 }
 
 int YqImMessage::ClassifyTextMsg(const Json &content, YqIMCustomMsgData_t &data) {
-    std::string decoded;
-    DecodeUrl(content.string_value(), decoded);
-    CleanUpJson(decoded);
-    const Json text = ParseOrNull(decoded);
+    std::string buffer;
+    const Json text = ParseOrNull(Unwrapped(content.string_value(), buffer));
     if (text.is_null()) {
         return IM_RECV_MSG_TYPE_TEXT_OTHER;
     }
@@ -517,7 +514,52 @@ std::string YqImMessage::FormatToJson(const std::string &text) {
     return result;
 }
 
+bool YqImMessage::NeedsCleanUp(const std::string &text) {
+    // Each step's text holds a backslash, a line feed, or a bracket next to
+    // a quote; without any of them no step finds anything. Brackets are
+    // rarer than quotes in JSON, so the bytes are looked at by those, and
+    // most bytes are none of them, which one look-up tells.
+    static constexpr std::array<bool, 256> kMarkers = [] {
+        std::array<bool, 256> markers{};
+        for (const unsigned char c : {'\\', '\n', '{', '[', '}', ']'}) {
+            markers[c] = true;
+        }
+        return markers;
+    }();
+    const char *const data = text.data();
+    const size_t length = text.size();
+    for (size_t i = 0; i < length; ++i) {
+        const char c = data[i];
+        if (!kMarkers[static_cast<unsigned char>(c)]) {
+            continue;
+        }
+        if (c == '\\' || c == '\n') {
+            return true;
+        }
+        // An opening bracket after a quote, a closing one before a quote
+        // (the string's terminating null stands after the last byte).
+        const bool opening = c == '{' || c == '[';
+        if (opening ? (i > 0 && data[i - 1] == '"') : data[i + 1] == '"') {
+            return true;
+        }
+    }
+    return false;
+}
+
+const std::string &YqImMessage::Unwrapped(const std::string &text, std::string &buffer) {
+    // Most texts are plain JSON already: they are parsed where they are.
+    if (text.find('%') == std::string::npos && !NeedsCleanUp(text)) {
+        return text;
+    }
+    DecodeUrl(text, buffer);
+    CleanUpJson(buffer);
+    return buffer;
+}
+
 void YqImMessage::CleanUpJson(std::string &text) {
+    if (!NeedsCleanUp(text)) {
+        return;
+    }
     // The replacements run in this order, each over the result of the one
     // before; one that finds nothing leaves the text as it is.
     static const std::pair<const char *, const char *> kSteps[] = {

@@ -57,6 +57,11 @@ public:
     static std::string FormatToJson(const std::string &text);
     // The same clean-up on the text itself.
     static void CleanUpJson(std::string &text);
+    // Whether the clean-up would change the text.
+    static bool NeedsCleanUp(const std::string &text);
+    // The text percent-decoded and cleaned up: the text itself when neither
+    // changes it, else the result, made in buffer.
+    static const std::string &Unwrapped(const std::string &text, std::string &buffer);
     static std::string StringReplace(const std::string &text, const std::string &from, const std::string &to);
     // Replaces every occurrence in place, scanning on after each replacement.
     static void ReplaceAll(std::string &text, const char *from, size_t fromSize, const char *to, size_t toSize);
