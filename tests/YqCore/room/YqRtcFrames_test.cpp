@@ -77,7 +77,8 @@ protected:
     }
 
     static bool WaitFrames(const std::string &userId, int streamType, uint64_t count) {
-        return yqtest::PumpUntil([&] { return RtcEngineControl::DeliveredFrames(userId, streamType) >= count; }, 20000);
+        return yqtest::PumpUntil([&] { return RtcEngineControl::DeliveredFrames(userId, streamType) >= count; },
+                                 yqtest::ScaledMs(20000));
     }
 
     // The size the router recorded for the source.
