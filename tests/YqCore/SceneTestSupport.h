@@ -29,6 +29,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace scenetest {
@@ -217,10 +218,49 @@ public:
         return true;
     }
 
+    // Waits until the test holds, for as many canvas frames as the engine
+    // draws in 20 s at its set rate: a loaded machine or a sanitizer build
+    // draws a few frames a second, so a bound in wall time alone ran out
+    // while the engine was still on its way. The wall bound only stops a
+    // wait on an engine that draws nothing.
+    bool WaitForFrames(const std::function<bool()> &done) const {
+        const uint64_t first = Frames();
+        const uint64_t budget = FramesIn(20);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(yqtest::ScaledMs(60000));
+        while (!done()) {
+            if (Frames() - first >= budget || std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    // Frames read back so far, and the rate they came at (for failure messages).
+    uint64_t Frames() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_frames;
+    }
+    std::string Rate() const {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+        const uint64_t frames = Frames();
+        return std::to_string(frames) + " frames in " + std::to_string(int(seconds)) + " s";
+    }
+
+    // How many frames the engine draws in the given seconds at its set rate.
+    static uint64_t FramesIn(int seconds) {
+        obs_video_info video = {};
+        if (!obs_get_video_info(&video) || video.fps_den == 0) {
+            return uint64_t(seconds) * 30;
+        }
+        return uint64_t(seconds) * video.fps_num / video.fps_den;
+    }
+
 private:
     static void OnFrame(void *param, video_data *frame) {
         auto *self = static_cast<CanvasReader *>(param);
         std::lock_guard<std::mutex> lock(self->m_mutex);
+        ++self->m_frames;
         self->m_frame.resize(size_t(self->m_width) * self->m_height * 4);
         for (uint32_t y = 0; y < self->m_height; ++y) {
             std::memcpy(&self->m_frame[size_t(y) * self->m_width * 4], frame->data[0] + size_t(y) * frame->linesize[0],
@@ -232,17 +272,29 @@ private:
     const uint32_t m_height;
     mutable std::mutex m_mutex;
     std::vector<uint8_t> m_frame;
+    uint64_t m_frames = 0;
+    const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
 
 // Feeds one frame of a single colour into an RTC stream source, as the RTC
 // router does for a rendered remote frame.
 inline void FeedColour(const std::string &sourceName, uint32_t width, uint32_t height, Bgra colour) {
-    std::vector<uint8_t> pixels(size_t(width) * height * 4);
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = colour.b;
-        pixels[i + 1] = colour.g;
-        pixels[i + 2] = colour.r;
-        pixels[i + 3] = 255;
+    // The picture is kept for the next call of the same size and colour:
+    // tests feed frames in a loop while they read the canvas, and filling
+    // 1280 x 720 pixels each time took most of a second in a sanitizer build.
+    thread_local std::vector<uint8_t> pixels;
+    thread_local std::tuple<uint32_t, uint32_t, uint32_t> filled;
+    const auto wanted =
+        std::make_tuple(width, height, uint32_t(colour.b) | uint32_t(colour.g) << 8 | uint32_t(colour.r) << 16);
+    if (pixels.size() != size_t(width) * height * 4 || filled != wanted) {
+        pixels.resize(size_t(width) * height * 4);
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            pixels[i] = colour.b;
+            pixels[i + 1] = colour.g;
+            pixels[i + 2] = colour.r;
+            pixels[i + 3] = 255;
+        }
+        filled = wanted;
     }
     TRTCVideoFrame frame;
     frame.videoFormat = TRTCVideoPixelFormat_BGRA32;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <filesystem>
 #include <fstream>
@@ -315,4 +316,27 @@ TEST_F(YqConfigTest, ConcurrentReadsAndWrites) {
         thread.join();
     }
     EXPECT_EQ(config->GetIntValue(0, "Video", "Key2"), 99);
+}
+
+// The IM thread reads the platform senders while the room's thread sets
+// them: a value read is whole, never one the writer has freed meanwhile.
+TEST_F(YqConfigTest, ConcurrentStringReadAndSetOfTheSameKey) {
+    ASSERT_TRUE(config->Init());
+    const std::string shortValue = "a";
+    const std::string longValue(300, 'b');
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 200; ++i) {
+            config->SetString(0, "Basic", "ImPlatformSenders", (i % 2 == 0 ? longValue : shortValue).c_str());
+        }
+        done = true;
+    });
+    int reads = 0;
+    while (!done || reads == 0) {
+        const std::string value = config->GetStringValue(0, "Basic", "ImPlatformSenders");
+        EXPECT_TRUE(value.empty() || value == shortValue || value == longValue) << value.size();
+        ++reads;
+    }
+    writer.join();
+    EXPECT_STREQ(config->GetStringValue(0, "Basic", "ImPlatformSenders"), shortValue.c_str());
 }

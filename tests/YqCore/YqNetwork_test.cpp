@@ -340,7 +340,11 @@ TEST_P(YqNetworkRetryTest, RetriesOnlyConnectTimeOutAndHandshakeFailures) {
     const auto seen = m_server.RequestsFor("/_qt_client/yq.test.fault/1.0.0");
     if (c.curlCode == CURLE_OPERATION_TIMEDOUT) {
         ASSERT_EQ(seen.size(), 2u);
-        EXPECT_GE(seen[1].received - seen[0].received, std::chrono::milliseconds(1900));
+        // The second attempt follows the first one's 1 s time-out and the
+        // pause, both counted from the call: the first attempt's arrival is
+        // no start, its connection set-up took up to 0.4 s of the time-out
+        // in a sanitizer build.
+        EXPECT_GE(seen[1].received - start, std::chrono::milliseconds(1900));
     } else if (c.curlCode != CURLE_COULDNT_CONNECT && c.curlCode != CURLE_SSL_CONNECT_ERROR) {
         EXPECT_EQ(seen.size(), 1u);
     }

@@ -300,7 +300,7 @@ TEST_F(SceneLayout, FedCamerasShowInTheirCellsAboveTheMaterial) {
         {{800, 90}, 'r'},   {{650, 10}, 'r'},  {{950, 170}, 'r'}, {{1120, 90}, 'g'},   {{970, 10}, 'g'},
         {{1270, 170}, 'g'}, {{960, 630}, 'b'}, {{170, 190}, 'b'}, {{1750, 1070}, 'b'},
     };
-    const bool shown = scenetest::CanvasReader::WaitFor([&] {
+    const bool shown = canvas.WaitForFrames([&] {
         scenetest::FeedColour("u2", 640, 360, Bgra{0, 0, 255, 255});
         scenetest::FeedColour("u3", 640, 360, Bgra{0, 255, 0, 255});
         for (const auto &[point, colour] : expected) {
@@ -314,7 +314,7 @@ TEST_F(SceneLayout, FedCamerasShowInTheirCellsAboveTheMaterial) {
         EXPECT_EQ(colour, Dominant(canvas.Pixel(point.first, point.second)))
             << point.first << ", " << point.second << " " << canvas.Pixel(point.first, point.second);
     }
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(shown) << canvas.Rate();
     // Left of the strip and above the material nothing of the three shows.
     EXPECT_EQ('?', Dominant(canvas.Pixel(300, 90)));
 }
@@ -430,13 +430,13 @@ TEST_F(SceneLayout, BadgeShowsInsideACroppedCell) {
     // left part lies at x 63..., its middle row near y 1050 of the cell.
     const auto badge = [](const Bgra &p) { return p.b > 180 && p.r < 120; };
     const auto red = [](const Bgra &p) { return p.r > 200 && p.b < 60; };
-    const bool shown = scenetest::CanvasReader::WaitFor([&] {
+    const bool shown = canvas.WaitForFrames([&] {
         scenetest::FeedColour("u2", 1280, 720, Bgra{0, 0, 255, 255});
         scenetest::FeedColour("u3", 1280, 720, Bgra{0, 0, 255, 255});
         return badge(canvas.Pixel(70, 1050)) && badge(canvas.Pixel(960 + 70, 1050)) && red(canvas.Pixel(480, 540));
     });
-    EXPECT_TRUE(shown) << canvas.Pixel(70, 1050) << " " << canvas.Pixel(960 + 70, 1050) << " "
-                       << canvas.Pixel(480, 540);
+    EXPECT_TRUE(shown) << canvas.Pixel(70, 1050) << " " << canvas.Pixel(960 + 70, 1050) << " " << canvas.Pixel(480, 540)
+                       << ", " << canvas.Rate();
     // Left of the badge the camera's own picture.
     EXPECT_TRUE(red(canvas.Pixel(20, 1050))) << canvas.Pixel(20, 1050);
 }

@@ -52,11 +52,11 @@ public:
     // A flag another thread waits for, with a bound.
     class Flag {
     public:
+        // Notifies under the lock: a waiter that sees the flag may destroy
+        // it at once, so Set must be done with it before the lock goes.
         void Set() {
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_bSet = true;
-            }
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bSet = true;
             m_changed.notify_all();
         }
         bool IsSet() const {

@@ -79,11 +79,17 @@ public:
         const bool same = m_taken == std::make_pair(top, std::min(bottom, m_height));
         return same && m_time > after ? m_rows : std::vector<uint8_t>();
     }
+    // Frames that came in so far.
+    uint64_t Frames() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_frames;
+    }
 
 private:
     static void OnFrame(void *param, video_data *frame) {
         auto *self = static_cast<CanvasBand *>(param);
         std::lock_guard<std::mutex> lock(self->m_mutex);
+        ++self->m_frames;
         const auto band = self->m_wanted;
         if (band.first >= band.second) {
             return;
@@ -104,6 +110,7 @@ private:
     std::pair<uint32_t, uint32_t> m_wanted{0, 0};
     std::pair<uint32_t, uint32_t> m_taken{0, 0};
     uint64_t m_time = 0;
+    uint64_t m_frames = 0;
     std::vector<uint8_t> m_rows;
 };
 
@@ -230,41 +237,55 @@ bool HostOverlay::Run() {
     uint32_t top = 0;
     uint32_t bottom = 0;
     BadgeSpot spot;
+    // The look lasts as many frames as the engine draws in kWaitMs at its set
+    // rate: a sanitizer build on a loaded machine draws a few a second, and a
+    // bound in time alone ran out after a handful of looks. kSlowestMs only
+    // ends a wait on an engine that draws nothing.
+    const uint64_t budget = uint64_t(kWaitMs) * video.fps_num / (1000 * uint64_t(std::max(1u, video.fps_den)));
     // Why a look failed, for the report: frames looked at, cell moves.
     int looks = 0;
     int moves = 0;
+    const auto look = [&] {
+        const uint32_t cellBottom = uint32_t(std::max(0.0f, cell.bottom));
+        const uint32_t bandTop = cellBottom > kBadgeBand ? cellBottom - kBadgeBand : 0;
+        if (bandTop != top || cellBottom != bottom) {
+            top = bandTop;
+            bottom = cellBottom;
+            canvas.Take(top, bottom);
+        }
+        std::vector<uint8_t> taken = canvas.Get(top, bottom, readAt);
+        if (taken.empty()) {
+            return false;
+        }
+        // An item read half-way through a layout pass keeps the last
+        // cell: a cell of nothing would take no rows again.
+        CameraCell now = cell;
+        if (!ReadCell(scene, now) || !(now == cell)) {
+            cell = now;
+            ++moves;
+            readAt = obs_get_video_frame_time();
+            return false;
+        }
+        ++looks;
+        rows = std::move(taken);
+        spot = FindBadge(rows, canvas.Width(), top, cell);
+        if (spot.x < 0) {
+            // A later frame may show a layout pass that was under way.
+            readAt = obs_get_video_frame_time();
+        }
+        return spot.x >= 0;
+    };
+    bool spent = false;
     const bool shown = HostRoomEntry::WaitFor(
-        [&] {
-            const uint32_t cellBottom = uint32_t(std::max(0.0f, cell.bottom));
-            const uint32_t bandTop = cellBottom > kBadgeBand ? cellBottom - kBadgeBand : 0;
-            if (bandTop != top || cellBottom != bottom) {
-                top = bandTop;
-                bottom = cellBottom;
-                canvas.Take(top, bottom);
-            }
-            std::vector<uint8_t> taken = canvas.Get(top, bottom, readAt);
-            if (taken.empty()) {
-                return false;
-            }
-            // An item read half-way through a layout pass keeps the last
-            // cell: a cell of nothing would take no rows again.
-            CameraCell now = cell;
-            if (!ReadCell(scene, now) || !(now == cell)) {
-                cell = now;
-                ++moves;
-                readAt = obs_get_video_frame_time();
-                return false;
-            }
-            ++looks;
-            rows = std::move(taken);
-            spot = FindBadge(rows, canvas.Width(), top, cell);
-            if (spot.x < 0) {
-                // A later frame may show a layout pass that was under way.
-                readAt = obs_get_video_frame_time();
-            }
-            return spot.x >= 0;
-        },
-        kWaitMs);
+                           [&] {
+                               if (look()) {
+                                   return true;
+                               }
+                               spent = canvas.Frames() >= budget;
+                               return spent;
+                           },
+                           kSlowestMs) &&
+                       !spent;
     // The badge's first pixel, or where it should have begun.
     const uint32_t at = spot.x >= 0 ? uint32_t(spot.x) : uint32_t(std::max(0.0f, cell.left + 64));
     const uint32_t y = spot.y >= 0 ? uint32_t(spot.y) : (bottom > 15 ? bottom - 15 : 0);

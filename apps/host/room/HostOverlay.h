@@ -10,4 +10,5 @@ public:
     bool Run();
 
     static constexpr int kWaitMs = 20000;
+    static constexpr int kSlowestMs = 10 * kWaitMs;
 };

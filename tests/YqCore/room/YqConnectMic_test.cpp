@@ -370,11 +370,15 @@ TEST_F(YqConnectMicTest, ATimerStoppedOrRestartedFromItsOwnTickIsReleased) {
     public:
         void UpdateConnectMicRequestCountdown(int remaining, int elapsed) override {
             HostRoomView::UpdateConnectMicRequestCountdown(remaining, elapsed);
-            if (elapsed == 2 && !acted.exchange(true)) {
+            // Done once the action returned: a check of the timers before
+            // then could still count the old one alone.
+            if (elapsed == 2 && !started.exchange(true)) {
                 action();
+                acted = true;
             }
         }
         std::function<void()> action;
+        std::atomic<bool> started{false};
         std::atomic<bool> acted{false};
     };
     for (const bool restart : {false, true}) {

@@ -77,7 +77,8 @@ protected:
     }
 
     static bool WaitFrames(const std::string &userId, int streamType, uint64_t count) {
-        return yqtest::PumpUntil([&] { return RtcEngineControl::DeliveredFrames(userId, streamType) >= count; }, 20000);
+        return yqtest::PumpUntil([&] { return RtcEngineControl::DeliveredFrames(userId, streamType) >= count; },
+                                 yqtest::ScaledMs(20000));
     }
 
     // The size the router recorded for the source.
@@ -160,13 +161,13 @@ TEST_F(YqRtcFramesTest, LocalCameraAndRemoteTeacherShowInTheCanvasPixelForPixel)
     const uint32_t remoteSeed = RtcEngineStreamSeed("teacher-2", 0);
     int local = -1;
     int remote = -1;
-    const bool shown = scenetest::CanvasReader::WaitFor([&] {
+    const bool shown = canvas.WaitForFrames([&] {
         local = ShownFrame(canvas, 0, kCameraSeed, false, 960);
         remote = ShownFrame(canvas, 960, remoteSeed, false, 960);
         return local >= 0 && remote >= 0;
     });
     EXPECT_TRUE(shown) << "local " << local << ", remote " << remote << "; canvas (3, 5) " << canvas.Pixel(3, 5)
-                       << ", (963, 5) " << canvas.Pixel(963, 5);
+                       << ", (963, 5) " << canvas.Pixel(963, 5) << ", " << canvas.Rate();
 }
 
 TEST_F(YqRtcFramesTest, OnlyASizeChangeLaysOutAndForeignOrReservedFramesPaintNothing) {
@@ -339,11 +340,11 @@ TEST_F(YqRtcFramesTest, StalledCameraGetsThePlaceholderUnlessSwitchedOff) {
         },
         20000));
     ASSERT_TRUE(WaitReport("camera_error_report/local_camera_invalid"));
-    const bool placeholder = scenetest::CanvasReader::WaitFor([&] {
+    const bool placeholder = canvas.WaitForFrames([&] {
         const Bgra p = canvas.Pixel(480, 540);
         return p.b == grey.b && p.g == grey.g && p.r == grey.r;
     });
-    EXPECT_TRUE(placeholder) << canvas.Pixel(480, 540);
+    EXPECT_TRUE(placeholder) << canvas.Pixel(480, 540) << ", " << canvas.Rate();
 
     // Every 4 s while stalled. A late frame of the stalled camera counts as
     // camera life: such a tick is taken again.
@@ -426,10 +427,11 @@ TEST_F(YqRtcFramesTest, PlaceholderSizeFallsBackOutsideOneTo4096) {
                             " out of range, using 1280x720"),
                   fallback ? 1u : 0u);
         const Bgra grey{65, 65, 65, 255};
-        EXPECT_TRUE(scenetest::CanvasReader::WaitFor([&] {
+        EXPECT_TRUE(canvas.WaitForFrames([&] {
             const Bgra p = canvas.Pixel(960, 540);
             return p.b == grey.b && p.g == grey.g && p.r == grey.r;
-        })) << canvas.Pixel(960, 540);
+        })) << canvas.Pixel(960, 540)
+            << ", " << canvas.Rate();
     }
     EXPECT_LE(RtcEngineControl::DeliveredFrames("", 0), stalledAt + 1);
     RtcEngineControl::StallLocalVideo(false);

@@ -113,10 +113,11 @@ TEST_F(RoomBackground, DownloadedImageReachesTheCanvas) {
     Answer(json11::Json::object{{"background_image", Part(2, AssetUrl("/bg/green.png"))},
                                 {"background_color", Part(1, "16711680")}});
     scenetest::Bgra pixel;
-    EXPECT_TRUE(scenetest::CanvasReader::WaitFor([&] {
+    EXPECT_TRUE(canvas.WaitForFrames([&] {
         pixel = canvas.Pixel(960, 540);
         return pixel.g > 200 && pixel.r < 40 && pixel.b < 40;
-    })) << pixel;
+    })) << pixel
+        << " file " << ImageFile() << ", " << canvas.Rate();
 }
 
 TEST_F(RoomBackground, RefusedOrFailedImagesShowTheColour) {

@@ -306,11 +306,12 @@ TEST_F(ShareStopRemote, RemoteSubStreamFrameReachesTheCanvas) {
     ASSERT_TRUE(InShared(kSubStream));
     scenetest::CanvasReader canvas(1920, 1080);
     scenetest::Bgra pixel;
-    EXPECT_TRUE(scenetest::CanvasReader::WaitFor([&] {
+    EXPECT_TRUE(canvas.WaitForFrames([&] {
         scenetest::FeedColour(kSubStream, 64, 36, scenetest::Bgra{0, 0, 250, 255});
         pixel = canvas.Pixel(960, 540);
         return pixel.r > 200 && pixel.g < 40 && pixel.b < 40;
-    })) << pixel;
+    })) << pixel
+        << ", " << canvas.Rate();
 }
 
 TEST_F(ShareStopRemote, SubStreamWithoutRtcIsNotClaimed) {

@@ -201,14 +201,18 @@ int YqConfig::GetIntValue(int item, const char *section, const char *key) {
     return static_cast<int>(config_get_int(config, section, key));
 }
 
+// The handle frees a value when another thread sets it again, so the
+// caller gets this thread's copy, taken under the lock.
 const char *YqConfig::GetStringValue(int item, const char *section, const char *key) {
+    thread_local std::string copy;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     config_t *config = Handle(item);
     if (config == nullptr || !config_has_user_value(config, section, key)) {
         return "";
     }
     const char *value = config_get_string(config, section, key);
-    return value != nullptr ? value : "";
+    copy = value != nullptr ? value : "";
+    return copy.c_str();
 }
 
 bool YqConfig::GetBoolValue(int item, const char *section, const char *key) {

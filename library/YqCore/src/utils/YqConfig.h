@@ -31,8 +31,7 @@ public:
     void Release();
 
     int GetIntValue(int item, const char *section, const char *key);
-    // Owned by the configuration handle: valid until the value changes or
-    // the file is closed.
+    // This thread's copy: valid until this thread's next call.
     const char *GetStringValue(int item, const char *section, const char *key);
     bool GetBoolValue(int item, const char *section, const char *key);
     bool GetConfigHasKey(int item, const char *section, const char *key);
