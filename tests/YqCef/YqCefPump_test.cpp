@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QThread>
 
 #include <atomic>
@@ -126,4 +127,29 @@ TEST_F(YqCefPumpTest, ConcurrentPumpRequests) {
     EXPECT_EQ(0, BrowserEngineControl::WorkOffUiThreadCount());
     EXPECT_EQ(QCoreApplication::instance()->thread(), app->Pump()->thread());
     app->StopPump();
+}
+
+TEST_F(YqCefPumpTest, TheApplicationObjectReleasesItsPump) {
+    // The last reference dropped on the pump's thread deletes it at once.
+    CefRefPtr<ClientApp> app = new ClientApp("", nullptr);
+    app->OnScheduleMessagePumpWork(0);
+    QPointer<MessageLoopPumpObject> pump = app->Pump();
+    ASSERT_FALSE(pump.isNull());
+    app = nullptr;
+    EXPECT_TRUE(pump.isNull()) << "released with the application object";
+
+    // Dropped on another thread (an engine thread may hold the last
+    // reference), it is deleted by the pump's own loop.
+    app = new ClientApp("", nullptr);
+    app->OnScheduleMessagePumpWork(0);
+    pump = app->Pump();
+    ASSERT_FALSE(pump.isNull());
+    std::thread dropper([moved = std::move(app)]() mutable { moved = nullptr; });
+    dropper.join();
+    EXPECT_FALSE(pump.isNull()) << "not deleted off its thread";
+    ASSERT_TRUE(cef_test::SpinUntil([&] {
+        // Outside a running loop, deferred deletions wait for an explicit turn.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return pump.isNull();
+    }));
 }

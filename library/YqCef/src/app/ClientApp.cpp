@@ -8,6 +8,19 @@
 ClientApp::ClientApp(std::string bridgeObjectName, std::shared_ptr<YqCefBrowserAppDelegateInterface> delegate)
     : m_bridgeObjectName(std::move(bridgeObjectName)), m_delegate(std::move(delegate)) {}
 
+ClientApp::~ClientApp() {
+    MessageLoopPumpObject *pump = m_pump.data();
+    if (pump == nullptr) {
+        return;
+    }
+    // A QObject is deleted on its own thread; elsewhere its loop deletes it.
+    if (pump->thread() == QThread::currentThread()) {
+        delete pump;
+    } else {
+        pump->deleteLater();
+    }
+}
+
 void ClientApp::OnBeforeCommandLineProcessing(const CefString &processType, CefRefPtr<CefCommandLine> commandLine) {
     if (m_delegate) {
         m_delegate->OnBeforeCommandLineProcessing(processType, commandLine);
@@ -36,7 +49,7 @@ void ClientApp::OnBeforeChildProcessLaunch(CefRefPtr<CefCommandLine> commandLine
 // Made once, whatever thread asks first; it always lives on the Qt main
 // thread, where the engine was started and the event loop runs.
 MessageLoopPumpObject *ClientApp::CreatePump() {
-    auto *pump = new MessageLoopPumpObject(); // lives to process exit, as the engine's loop may need it
+    auto *pump = new MessageLoopPumpObject(); // owned by this object, released with it
     QCoreApplication *app = QCoreApplication::instance();
     if (app != nullptr && app->thread() != QThread::currentThread()) {
         pump->moveToThread(app->thread());

@@ -17,6 +17,9 @@
 class YQCEF_EXPORT ClientApp : public CefApp, public CefBrowserProcessHandler {
 public:
     ClientApp(std::string bridgeObjectName, std::shared_ptr<YqCefBrowserAppDelegateInterface> delegate);
+    // Releases the pump: nobody can ask it for work once the last reference
+    // to this object (which every caller holds during a call) is gone.
+    ~ClientApp() override;
 
     void OnBeforeCommandLineProcessing(const CefString &processType, CefRefPtr<CefCommandLine> commandLine) override;
     CefRefPtr<CefBrowserProcessHandler> GetBrowserProcessHandler() override { return this; }
