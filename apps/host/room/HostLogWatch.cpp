@@ -45,16 +45,23 @@ bool CheckCodeOf(const char *format, va_list args, int &code) {
 
 } // namespace
 
+// libobs swaps the handler and its parameter as two plain stores, and a
+// line logged meanwhile may pair the new handler with the old parameter or
+// the other way round. The watch's handler takes the parameter that is
+// already there and never reads it, so every pairing a line can see is a
+// whole one: only the handler changes, here and when the watch ends.
 HostLogWatch::HostLogWatch() {
     WatchRecord &record = Record();
+    void *param = nullptr;
     {
         std::lock_guard<std::mutex> lock(record.mutex);
         base_get_log_handler(&record.next, &record.nextParam);
         record.watching = true;
         record.code = -1;
         record.count = 0;
+        param = record.nextParam;
     }
-    base_set_log_handler(&HostLogWatch::Handler, nullptr);
+    base_set_log_handler(&HostLogWatch::Handler, param);
 }
 
 HostLogWatch::~HostLogWatch() {
