@@ -94,7 +94,7 @@ void SendInt(obs_source_t *filter, const char *key, long long value) {
 // the time it waits for.
 bool ShowsCamera(obs_source_t *camera, uint32_t x, uint32_t y) {
     constexpr auto kRepush = std::chrono::milliseconds(100);
-    constexpr int kShowMs = 20000;
+    constexpr int kShowMs = yqtest::ScaledMs(20000);
     auto pushed = std::chrono::steady_clock::time_point();
     return yqtest::CanvasReader::WaitFor(
         [&] {
