@@ -154,6 +154,11 @@ void OnChildEnded(pid_t pid) {
 // thread. A child that broke the protocol is ended at once; one that only
 // closed its channel gets the time to end by itself first.
 void OnChannelClosed(pid_t pid, bool badFrame) {
+    // Logged before the channel shows closed, so whoever sees it closed
+    // finds the reason in the log.
+    if (badFrame) {
+        LOG(WARNING) << "Closed the channel of child " << pid << " after a bad frame; ending it";
+    }
     int pidfd = -1;
     {
         EngineState &state = State();
@@ -165,7 +170,6 @@ void OnChannelClosed(pid_t pid, bool badFrame) {
         }
     }
     if (badFrame) {
-        LOG(WARNING) << "Closed the channel of child " << pid << " after a bad frame; ending it";
         EndChild(pid);
     } else {
         CefPostDelayedTask(
