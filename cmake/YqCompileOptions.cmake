@@ -43,6 +43,13 @@ function(yq_add_tests)
     if(name IN_LIST ARG_LONG)
       set(timeout 900)
     endif()
+    # The tests' own waits grow with a sanitizer build's slowdown (see
+    # tests/support/SanitizerSlowdown.h); the process's time-out grows too.
+    if(YQ_SANITIZE STREQUAL "thread")
+      math(EXPR timeout "${timeout} * 4")
+    elseif(YQ_SANITIZE STREQUAL "address")
+      math(EXPR timeout "${timeout} * 2")
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT ${timeout} ${ARG_PROPERTIES})
   endforeach()
