@@ -58,7 +58,7 @@ CefRefPtr<CefValue> Int(int v) {
 
 // "k0000".."k9999": short keys, ordered as their numbers.
 CefString Key(int i) {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "k%04d", i);
     return CefString(text);
 }
