@@ -1,5 +1,6 @@
 // Values between the engine and Qt, both ways, and the event type.
 #include "BrowserEngineControl.h"
+#include "BrowserValueCodec.h"
 #include "CefTestSupport.h"
 #include "YqCefEvent.h"
 #include "YqCefValueConvert.h"
@@ -10,10 +11,44 @@
 #include <QVariantMap>
 #include <QVector>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace {
+std::atomic<long> g_allocations{0};
+} // namespace
+
+// Every C++ allocation of this program is counted; a test reads the count
+// around the one call it looks at.
+void *operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void *p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+// gcc takes the free() of a pointer from the (replaced) operator new for a
+// mismatch once it inlines the pair.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void *p) noexcept {
+    std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
+
+namespace {
+
+template <class Fn> long AllocationsOf(Fn &&fn) {
+    const long before = g_allocations.load();
+    fn();
+    return g_allocations.load() - before;
+}
 
 CefRefPtr<CefValue> ToCef(const QVariant &v) {
     CefRefPtr<CefValue> value = CefValue::Create();
@@ -25,6 +60,18 @@ QVariant ToQt(CefRefPtr<CefValue> value) {
     QVariant v(QStringLiteral("unchanged"));
     CefValueToQVariant(&v, value);
     return v;
+}
+
+// value to the engine, over the wire to the other side and back to Qt, as a
+// page's event travels.
+QVariant ThroughTheWire(const QVariant &value) {
+    CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("YqCefClientBrowser.TriggerEvent");
+    message->GetArgumentList()->SetValue(0, ToCef(value));
+    std::string frame;
+    EXPECT_TRUE(browser_codec::EncodeMessage(message, frame));
+    CefRefPtr<CefProcessMessage> decoded;
+    EXPECT_TRUE(browser_codec::DecodeMessage(std::string_view(frame).substr(4), decoded));
+    return decoded ? ToQt(decoded->GetArgumentList()->GetValue(0)) : QVariant();
 }
 
 QVariant NestedLists(int lists) {
@@ -93,6 +140,93 @@ TEST(YqCefValueConvert, EngineTypesToQt) {
     d->SetValue(CefString(std::u16string(u"k\0x", 3)), ToCef(1));
     dict->SetDictionary(d);
     EXPECT_EQ(QVariant(QVariantMap{{"k", 1}}), ToQt(dict));
+}
+
+// Maps come back with every key and value, in key order, whatever their
+// size, nesting and keys: empty ones, non-ASCII and long keys, and maps past
+// the size where the engine's dictionaries change how they hold entries.
+TEST(YqCefValueConvert, ValuesComeBackThroughTheWireAsTheyWent) {
+    QVariantMap big;
+    QVariantMap rooms;
+    for (int i = 0; i < 1000; ++i) {
+        big.insert(QString("key %1").arg(i), i % 3 == 0 ? QVariant(i) : QVariant(QString("value %1").arg(i)));
+        if (i < 40) {
+            rooms.insert(QString("room%1").arg(i), QVariantMap{{"id", i}, {"users", QVariantList{i, 0.5, true}}});
+        }
+    }
+    const QVariantMap keys{{"", 1},
+                           {QString::fromUtf8("页面"), QString::fromUtf8("值")},
+                           {QString::fromUtf8("ключ"), 2.5},
+                           {QString::fromUtf8("a\xF0\x9F\x98\x80"), QVariantList{}},
+                           {QString(40, QChar('k')), QVariantMap{}},
+                           {"Zeta", false},
+                           {"alpha", QByteArray("\x00\x01", 2)}};
+    const struct {
+        const char *what;
+        QVariant value;
+    } cases[] = {
+        {"empty map", QVariantMap{}},
+        {"empty list", QVariantList{}},
+        {"empty text", QString()},
+        {"keys of every kind", keys},
+        {"maps in lists in maps",
+         QVariantMap{{"a", QVariantList{QVariantMap{{"b", QVariantList{1, "c"}}}, QVariantMap{}}}}},
+        {"1000 entries", big},
+        {"40 nested maps", rooms},
+        {"a list of maps", QVariantList{keys, QVariantMap{}, rooms}},
+    };
+    for (const auto &c : cases) {
+        const QVariant back = ThroughTheWire(c.value);
+        EXPECT_EQ(c.value, back) << c.what;
+        if (c.value.type() == QVariant::Map) {
+            EXPECT_EQ(c.value.toMap().keys(), back.toMap().keys()) << c.what;
+        }
+    }
+}
+
+// An engine dictionary filled out of key order past the point where it
+// holds its entries in a tree reaches Qt whole and in order.
+TEST(YqCefValueConvert, DictionariesFilledOutOfOrderReachQtWhole) {
+    for (const int size : {3, 33, 300}) {
+        CefRefPtr<CefDictionaryValue> dict = CefDictionaryValue::Create();
+        QVariantMap expected;
+        for (int i = size - 1; i >= 0; --i) {
+            const QString key = QString("k%1").arg(i, 4, 10, QChar('0'));
+            dict->SetValue(CefString(key.toStdString()), ToCef(i));
+            expected.insert(key, i);
+        }
+        CefRefPtr<CefValue> value = CefValue::Create();
+        value->SetDictionary(dict);
+        EXPECT_EQ(QVariant(expected), ToQt(value)) << size;
+        EXPECT_EQ(QVariant(expected), ThroughTheWire(expected)) << size;
+    }
+}
+
+// Engine dictionaries reach Qt entry by entry as they are held: the
+// conversion makes no key lists and looks up no key, so it allocates what
+// making the same Qt map allocates, at every nesting level.
+TEST(YqCefValueConvert, DictionariesReachQtWithoutKeyLists) {
+    const auto rooms = [] {
+        QVariantMap outer;
+        for (int i = 0; i < 20; ++i) {
+            QVariantMap inner;
+            for (int j = 0; j < 50; ++j) {
+                inner.insert(inner.constEnd(), QString("k%1").arg(j, 3, 10, QChar('0')), QVariantMap{{"v", j}});
+            }
+            outer.insert(outer.constEnd(), QString("room%1").arg(i, 2, 10, QChar('0')), inner);
+        }
+        return QVariant(outer);
+    };
+    const QVariant expected = rooms();
+    const CefRefPtr<CefValue> value = ToCef(expected);
+    QVariant made;
+    const long making = AllocationsOf([&] { made = rooms(); });
+    // Once first: the engine's state is made on its first use.
+    QVariant back;
+    CefValueToQVariant(&back, value);
+    const long converting = AllocationsOf([&] { CefValueToQVariant(&back, value); });
+    EXPECT_EQ(expected, back);
+    EXPECT_LE(converting, making);
 }
 
 TEST(YqCefValueConvert, UnsupportedAndInvalidArgumentsWarnAndChangeNothing) {

@@ -72,6 +72,13 @@ public:
         return m_tree.erase(key) != 0;
     }
 
+    // Room for count entries filled in key order, before they come.
+    void Reserve(size_t count) {
+        if (!m_inTree) {
+            m_array.reserve(count);
+        }
+    }
+
     void Clear() {
         m_array.clear();
         m_tree.clear();

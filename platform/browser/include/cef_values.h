@@ -82,6 +82,9 @@ public:
     // The stored value, or null when the key is absent.
     CefRefPtr<CefValue> GetValue(const CefString &key) const;
     bool SetValue(const CefString &key, CefRefPtr<CefValue> value);
+    // Room for count entries set in key order next: a caller that knows
+    // the count makes one array, not a doubling series of them.
+    void Reserve(size_t count) { m_values.Reserve(count); }
     bool Remove(const CefString &key) { return m_values.Erase(key); }
     bool Clear() {
         m_values.Clear();
@@ -119,6 +122,8 @@ public:
     CefRefPtr<CefValue> GetValue(size_t index) const;
     // Grows the list as needed.
     bool SetValue(size_t index, CefRefPtr<CefValue> value);
+    // Room for count elements set next; the size stays as it is.
+    void Reserve(size_t count) { m_values.reserve(count); }
     bool Clear() {
         m_values.clear();
         return true;

@@ -264,7 +264,10 @@ bool Decode(std::string_view data, size_t &pos, int depth, Budget &budget, CefRe
         if (!GetCount(data, pos, 5, budget, count)) {
             return false;
         }
+        // Room for the count is made at once: the count has been charged
+        // against the value bound, whose figure covers an entry's slot.
         CefRefPtr<CefDictionaryValue> dict = CefDictionaryValue::Create();
+        dict->Reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
             CefString key;
             CefRefPtr<CefValue> element;
@@ -282,6 +285,7 @@ bool Decode(std::string_view data, size_t &pos, int depth, Budget &budget, CefRe
             return false;
         }
         CefRefPtr<CefListValue> list = CefListValue::Create();
+        list->Reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
             CefRefPtr<CefValue> element;
             if (!Decode(data, pos, depth + 1, budget, element)) {

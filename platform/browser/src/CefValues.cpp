@@ -169,6 +169,7 @@ bool CefDictionaryValue::SetValue(const CefString &key, CefRefPtr<CefValue> valu
 
 CefRefPtr<CefDictionaryValue> CefDictionaryValue::Copy() const {
     CefRefPtr<CefDictionaryValue> copy = Create();
+    copy->m_values.Reserve(m_values.size());
     m_values.ForEach(
         [&copy](const CefString &key, const CefRefPtr<CefValue> &value) { copy->m_values.Set(key, value->Copy()); });
     return copy;

@@ -58,7 +58,7 @@ CefRefPtr<CefValue> Int(int v) {
 
 // "k0000".."k9999": short keys, ordered as their numbers.
 CefString Key(int i) {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "k%04d", i);
     return CefString(text);
 }
@@ -252,6 +252,29 @@ TEST(CefValues, TheValuePathAllocatesOnlyTheValues) {
     const long copying = AllocationsOf([&] { copy = decoded->Copy(); });
     EXPECT_LE(copying, values + 64);
     EXPECT_EQ(kCount - 1, copy->GetArgumentList()->GetValue(0)->GetDictionary()->GetValue(Key(kCount - 1))->GetInt());
+}
+
+// A container whose size is known before it is filled (decoded, copied)
+// makes one array for it: no series of doubling arrays, each copied into the
+// next and freed. Per count: the int and its slot in the dictionary's array;
+// a list of three (value, list, array, three ints).
+TEST(CefValues, ContainersOfAKnownSizeMakeOneArray) {
+    for (const int count : {1, 100, 5000}) {
+        SCOPED_TRACE(count);
+        const std::string payload = DictionaryAndLists(count);
+        CefRefPtr<CefProcessMessage> decoded;
+        const long decoding = AllocationsOf([&] { ASSERT_TRUE(browser_codec::DecodeMessage(payload, decoded)); });
+        // The message, its argument list and its array; per argument its
+        // value, its container and the container's one array.
+        EXPECT_EQ(3 + 2 * 3 + 7 * count, decoding);
+        CefRefPtr<CefProcessMessage> copy;
+        const long copying = AllocationsOf([&] { copy = decoded->Copy(); });
+        // The same, and the empty argument list a new message starts with.
+        EXPECT_EQ(4 + 2 * 3 + 7 * count, copying);
+        std::string frame;
+        ASSERT_TRUE(browser_codec::EncodeMessage(copy, frame));
+        EXPECT_EQ(payload, frame.substr(4));
+    }
 }
 
 // While the key list fails, a dictionary goes over the wire as an empty one,

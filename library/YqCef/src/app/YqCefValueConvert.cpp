@@ -6,8 +6,6 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include <vector>
-
 namespace {
 
 // Engine text up to its first NUL.
@@ -29,12 +27,7 @@ CefString ToCefString(const QString &text) {
     return CefString(std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size())));
 }
 
-// The key lists of the dictionaries being converted, one a nesting level:
-// the dictionaries after the first on a level list their keys into its
-// room. Indexed afresh after each nested conversion, which may add a level.
-using KeyLists = std::vector<CefDictionaryValue::KeyList>;
-
-void ToQVariant(QVariant &target, CefValue &source, int depth, KeyLists &keyLists) {
+void ToQVariant(QVariant &target, const CefValue &source, int depth) {
     if (depth > kMaxValueDepth) {
         qWarning("Value nesting too deep");
         target = QVariant();
@@ -65,21 +58,18 @@ void ToQVariant(QVariant &target, CefValue &source, int depth, KeyLists &keyList
         return;
     }
     case VTYPE_DICTIONARY: {
-        const CefRefPtr<CefDictionaryValue> dict = source.GetDictionary();
-        const size_t level = size_t(depth);
-        if (keyLists.size() <= level) {
-            keyLists.resize(level + 1);
-        }
-        if (!dict->GetKeys(keyLists[level])) {
-            qWarning("Failed to get cef dictionary keys");
-        }
-        // Keys come in ascending order, and stay so up to their first NUL:
-        // each insert lands at the end, where the hint finds it at once.
+        // Entries come in ascending key order, and stay so up to their
+        // first NUL: each insert lands at the end, where the hint finds it
+        // at once. Walked in place: no key list, no lookup a key.
         QVariantMap map;
-        for (size_t i = 0; i < keyLists[level].size(); ++i) {
-            QVariant element;
-            ToQVariant(element, *dict->GetValue(keyLists[level][i]), depth + 1, keyLists);
-            map.insert(map.constEnd(), ToQString(keyLists[level][i]), element);
+        const bool listed =
+            source.GetDictionary()->ForEachEntry([&map, depth](const CefString &key, const CefValue &value) {
+                QVariant element;
+                ToQVariant(element, value, depth + 1);
+                map.insert(map.constEnd(), ToQString(key), element);
+            });
+        if (!listed) {
+            qWarning("Failed to get cef dictionary keys");
         }
         target = QVariant(map);
         return;
@@ -90,7 +80,7 @@ void ToQVariant(QVariant &target, CefValue &source, int depth, KeyLists &keyList
         elements.reserve(int(list->GetSize()));
         for (size_t i = 0; i < list->GetSize(); ++i) {
             QVariant element;
-            ToQVariant(element, *list->GetValue(i), depth + 1, keyLists);
+            ToQVariant(element, *list->GetValue(i), depth + 1);
             elements.append(element);
         }
         target = QVariant(elements);
@@ -126,6 +116,7 @@ void ToCefValue(CefValue &target, const QVariant &source, int depth) {
     case QVariant::Map: {
         const QVariantMap map = source.toMap();
         CefRefPtr<CefDictionaryValue> dict = CefDictionaryValue::Create();
+        dict->Reserve(size_t(map.size()));
         for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
             CefRefPtr<CefValue> element = CefValue::Create();
             ToCefValue(*element, it.value(), depth + 1);
@@ -137,6 +128,7 @@ void ToCefValue(CefValue &target, const QVariant &source, int depth) {
     case QVariant::List: {
         const QVariantList elements = source.toList();
         CefRefPtr<CefListValue> list = CefListValue::Create();
+        list->Reserve(size_t(elements.size()));
         for (int i = 0; i < elements.size(); ++i) {
             CefRefPtr<CefValue> element = CefValue::Create();
             ToCefValue(*element, elements.at(i), depth + 1);
@@ -165,8 +157,7 @@ void CefValueToQVariant(QVariant *target, CefValue *source) {
         qWarning("Invalid arguments");
         return;
     }
-    KeyLists keyLists;
-    ToQVariant(*target, *source, 0, keyLists);
+    ToQVariant(*target, *source, 0);
 }
 
 void QVariantToCefValue(CefValue *target, const QVariant *source) {
