@@ -631,6 +631,11 @@ TEST(ThreadPool, RunsQueuedTasksInOrderOnItsThreadsAndDrainsOnStop) {
                 order.push_back(i);
             });
         }
+        // The first six tasks hold their threads until all six run at once
+        // (bounded), so a loaded machine cannot make the overlap look smaller.
+        std::mutex gateMutex;
+        std::condition_variable gateOpened;
+        bool gateOpen = false;
         ThreadPool six(6);
         for (int i = 0; i < 24; ++i) {
             six.enqueue([&] {
@@ -638,7 +643,14 @@ TEST(ThreadPool, RunsQueuedTasksInOrderOnItsThreadsAndDrainsOnStop) {
                 int seen = peak.load();
                 while (now > seen && !peak.compare_exchange_weak(seen, now)) {
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                {
+                    std::unique_lock<std::mutex> lock(gateMutex);
+                    if (now == 6) {
+                        gateOpen = true;
+                        gateOpened.notify_all();
+                    }
+                    gateOpened.wait_for(lock, std::chrono::seconds(10), [&] { return gateOpen; });
+                }
                 --running;
             });
         }
