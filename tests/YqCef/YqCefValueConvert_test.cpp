@@ -5,50 +5,20 @@
 #include "YqCefEvent.h"
 #include "YqCefValueConvert.h"
 
+#include "CountedAllocations.h"
+
 #include <gtest/gtest.h>
 
 #include <QVariantList>
 #include <QVariantMap>
 #include <QVector>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
-namespace {
-std::atomic<long> g_allocations{0};
-} // namespace
-
-// Every C++ allocation of this program is counted; a test reads the count
-// around the one call it looks at.
-void *operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-// gcc takes the free() of a pointer from the (replaced) operator new for a
-// mismatch once it inlines the pair.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void *p) noexcept {
-    std::free(p);
-}
-void operator delete(void *p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+using yqtest::AllocationsOf;
 
 namespace {
-
-template <class Fn> long AllocationsOf(Fn &&fn) {
-    const long before = g_allocations.load();
-    fn();
-    return g_allocations.load() - before;
-}
 
 CefRefPtr<CefValue> ToCef(const QVariant &v) {
     CefRefPtr<CefValue> value = CefValue::Create();

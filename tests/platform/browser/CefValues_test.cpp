@@ -4,51 +4,20 @@
 #include "BrowserEngineControl.h"
 #include "BrowserValueCodec.h"
 
+#include "CountedAllocations.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
-namespace {
-std::atomic<long> g_allocations{0};
-} // namespace
-
-// Every allocation of this program is counted; the value tests read the
-// count around the one call they look at.
-void *operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-// gcc takes the free() of a pointer from the (replaced) operator new for a
-// mismatch once it inlines the pair.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void *p) noexcept {
-    std::free(p);
-}
-void operator delete(void *p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+using yqtest::AllocationsOf;
 
 namespace {
-
-// Heap allocations made while fn runs.
-template <class Fn> long AllocationsOf(Fn &&fn) {
-    const long before = g_allocations.load();
-    fn();
-    return g_allocations.load() - before;
-}
 
 CefRefPtr<CefValue> Int(int v) {
     CefRefPtr<CefValue> value = CefValue::Create();
