@@ -3,9 +3,12 @@
 #include "PluginTestEngine.h"
 #include "YqTesselSet.h"
 
+#include <atomic>
 #include <map>
 #include <string>
+#include <thread>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -205,6 +208,47 @@ TEST(YqTesselSet, IdentityChangeFollowsTheLastLayoutPass) {
             EXPECT_EQ(c.badgeW, recorded.emission.ints["pattern_identity.pos.w"]);
         }
     }
+}
+
+// Sets made at once on several threads for one filter (a volume callback, a
+// state update, a layout pass) keep the filter's memory whole: each later set
+// reads what the last writer left.
+TEST(YqTesselSet, SetsOnSeveralThreadsShareTheFilterMemory) {
+    Recorded recorded;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        for (int i = 0; !stop; ++i) {
+            YqTesselSet set(recorded.Ref());
+            set.VoiceVolume(i % 100);
+        }
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; !stop; ++i) {
+            YqTesselSet pass(recorded.Ref());
+            pass.CropX(i % 7, i % 7);
+            pass.Zoom(0.5f, 1);
+        }
+    });
+    for (int i = 0; i <= 400; ++i) {
+        YqTesselSet set(recorded.Ref());
+        set.SetIdentity(i % 2 == 0 ? YqTesselSet::IDENTITY_TEACHER : YqTesselSet::IDENTITY_MAIN_SPEAKER);
+        set.MuteVolume(i % 3 == 0);
+    }
+    stop = true;
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    // The last writes (400): teacher, not muted.
+    recorded.emission = Emission();
+    {
+        YqTesselSet set(recorded.Ref());
+        set.VoiceVolume(100);
+    }
+    EXPECT_EQ(5, recorded.emission.ints["volume"]);
+    OBSDataAutoRelease settings = obs_source_get_settings(recorded.filter);
+    EXPECT_EQ(YqTesselSet::IDENTITY_TEACHER, obs_data_get_int(settings, "identity"));
+    EXPECT_FALSE(obs_data_get_bool(settings, "mute"));
 }
 
 TEST(YqTesselSet, CopiesKeepTheirOwnBagsAndAnEmptyFilterSendsNothing) {

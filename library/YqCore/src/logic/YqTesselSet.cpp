@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -9,6 +10,16 @@ namespace {
 // Filter settings that carry the last layout pass's geometry to later sets.
 constexpr const char *kLayoutLeft = "layout_crop_left";
 constexpr const char *kLayoutZoom = "layout_zoom";
+
+// What sets keep for later sets (identity, mute, layout geometry) lives in
+// the filter's settings, and sets are made on several threads (the UI
+// thread, the business workers, the RTC callbacks). A settings object has no
+// lock of its own and setting a new key moves its storage, so every set reads
+// and writes that memory under this one.
+std::mutex &MemoryMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 
 bool Unscaled(float zoom) {
     return zoom >= 0.999999f && zoom <= 1.000001f;
@@ -47,6 +58,7 @@ YqTesselSet::YqTesselSet(OBSSource filter) : m_filter(std::move(filter)) {
     calldata_init(&m_bag);
     if (m_filter) {
         m_handler = obs_source_get_signal_handler(m_filter);
+        std::lock_guard<std::mutex> lock(MemoryMutex());
         OBSDataAutoRelease settings = obs_source_get_settings(m_filter);
         m_identity = int(obs_data_get_int(settings, "identity"));
         m_muted = obs_data_get_bool(settings, "mute");
@@ -121,6 +133,7 @@ void YqTesselSet::SetIdentity(Identity identity) {
     }
     SetText("font_identity.text", badge);
     if (m_filter && identity != m_identity) {
+        std::lock_guard<std::mutex> lock(MemoryMutex());
         OBSDataAutoRelease settings = obs_source_get_settings(m_filter);
         obs_data_set_int(settings, "identity", identity);
         m_identity = identity;
@@ -153,6 +166,7 @@ void YqTesselSet::VoiceVolume(int percent) {
 
 void YqTesselSet::MuteVolume(bool mute) {
     if (m_filter) {
+        std::lock_guard<std::mutex> lock(MemoryMutex());
         OBSDataAutoRelease settings = obs_source_get_settings(m_filter);
         obs_data_set_bool(settings, "mute", mute);
     }
@@ -298,6 +312,7 @@ void YqTesselSet::KeepLayoutGeometry() {
     if (!m_filter) {
         return;
     }
+    std::lock_guard<std::mutex> lock(MemoryMutex());
     OBSDataAutoRelease settings = obs_source_get_settings(m_filter);
     obs_data_set_int(settings, kLayoutLeft, m_cropLeft);
     obs_data_set_double(settings, kLayoutZoom, Unscaled(m_zoom) ? 1.0 : double(m_zoom));
