@@ -15,10 +15,17 @@ constexpr const char *kLayoutZoom = "layout_zoom";
 // the filter's settings, and sets are made on several threads (the UI
 // thread, the business workers, the RTC callbacks). A settings object has no
 // lock of its own and setting a new key moves its storage, so every set reads
-// and writes that memory under this one.
+// and writes that memory here, under one lock (one for every use: a static
+// inside the template would make one a caller).
 std::mutex &MemoryMutex() {
     static std::mutex mutex;
     return mutex;
+}
+
+template <class Fn> void WithMemory(obs_source_t *filter, Fn &&fn) {
+    std::lock_guard<std::mutex> lock(MemoryMutex());
+    OBSDataAutoRelease settings = obs_source_get_settings(filter);
+    fn(settings.Get());
 }
 
 bool Unscaled(float zoom) {
@@ -58,14 +65,14 @@ YqTesselSet::YqTesselSet(OBSSource filter) : m_filter(std::move(filter)) {
     calldata_init(&m_bag);
     if (m_filter) {
         m_handler = obs_source_get_signal_handler(m_filter);
-        std::lock_guard<std::mutex> lock(MemoryMutex());
-        OBSDataAutoRelease settings = obs_source_get_settings(m_filter);
-        m_identity = int(obs_data_get_int(settings, "identity"));
-        m_muted = obs_data_get_bool(settings, "mute");
-        if (obs_data_has_user_value(settings, kLayoutZoom)) {
-            m_layoutLeft = int(obs_data_get_int(settings, kLayoutLeft));
-            m_layoutZoom = obs_data_get_double(settings, kLayoutZoom);
-        }
+        WithMemory(m_filter, [this](obs_data_t *settings) {
+            m_identity = int(obs_data_get_int(settings, "identity"));
+            m_muted = obs_data_get_bool(settings, "mute");
+            if (obs_data_has_user_value(settings, kLayoutZoom)) {
+                m_layoutLeft = int(obs_data_get_int(settings, kLayoutLeft));
+                m_layoutZoom = obs_data_get_double(settings, kLayoutZoom);
+            }
+        });
     }
 }
 
@@ -133,9 +140,7 @@ void YqTesselSet::SetIdentity(Identity identity) {
     }
     SetText("font_identity.text", badge);
     if (m_filter && identity != m_identity) {
-        std::lock_guard<std::mutex> lock(MemoryMutex());
-        OBSDataAutoRelease settings = obs_source_get_settings(m_filter);
-        obs_data_set_int(settings, "identity", identity);
+        WithMemory(m_filter, [identity](obs_data_t *settings) { obs_data_set_int(settings, "identity", identity); });
         m_identity = identity;
         m_identityChanged = true;
     }
@@ -166,9 +171,7 @@ void YqTesselSet::VoiceVolume(int percent) {
 
 void YqTesselSet::MuteVolume(bool mute) {
     if (m_filter) {
-        std::lock_guard<std::mutex> lock(MemoryMutex());
-        OBSDataAutoRelease settings = obs_source_get_settings(m_filter);
-        obs_data_set_bool(settings, "mute", mute);
+        WithMemory(m_filter, [mute](obs_data_t *settings) { obs_data_set_bool(settings, "mute", mute); });
     }
     m_muted = mute;
     SetInt("volume", mute ? -1 : 0);
@@ -312,10 +315,10 @@ void YqTesselSet::KeepLayoutGeometry() {
     if (!m_filter) {
         return;
     }
-    std::lock_guard<std::mutex> lock(MemoryMutex());
-    OBSDataAutoRelease settings = obs_source_get_settings(m_filter);
-    obs_data_set_int(settings, kLayoutLeft, m_cropLeft);
-    obs_data_set_double(settings, kLayoutZoom, Unscaled(m_zoom) ? 1.0 : double(m_zoom));
+    WithMemory(m_filter, [this](obs_data_t *settings) {
+        obs_data_set_int(settings, kLayoutLeft, m_cropLeft);
+        obs_data_set_double(settings, kLayoutZoom, Unscaled(m_zoom) ? 1.0 : double(m_zoom));
+    });
 }
 
 void YqTesselSet::send() {
