@@ -17,14 +17,24 @@
 #include <atomic>
 #include <cerrno>
 #include <memory>
+#include <mutex>
 
 namespace browser_engine {
 
 namespace {
 
 RenderProcess *g_current = nullptr;
-std::atomic<int> g_quitFd{-1};
 std::atomic<bool> g_quitRequested{false}; // also when asked before the loop started
+// The loop's wake-up descriptor. A quit from another thread writes to it under
+// the lock, so it never writes to the number once the loop has closed it and
+// the process reused it for something else.
+std::mutex g_quitMutex;
+int g_quitFd = -1;
+
+void SetQuitFd(int fd) {
+    const std::lock_guard<std::mutex> lock(g_quitMutex);
+    g_quitFd = fd;
+}
 
 // Qt's script engine needs an application object; the render program has none.
 std::unique_ptr<QCoreApplication> EnsureApplication() {
@@ -85,7 +95,7 @@ RenderProcess::~RenderProcess() {
 int RenderProcess::Run() {
     const std::unique_ptr<QCoreApplication> application = EnsureApplication();
     const int quitFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    g_quitFd = quitFd;
+    SetQuitFd(quitFd);
     g_current = this;
     if (m_handler) {
         m_handler->OnWebKitInitialized();
@@ -113,7 +123,7 @@ int RenderProcess::Run() {
     }
     CloseBrowser();
     g_current = nullptr;
-    g_quitFd = -1;
+    SetQuitFd(-1);
     if (quitFd >= 0) {
         close(quitFd);
     }
@@ -299,9 +309,9 @@ int RenderProcess::PollTimeoutMs() const {
 
 void CefQuitMessageLoop() {
     browser_engine::g_quitRequested = true;
-    const int fd = browser_engine::g_quitFd.load();
-    if (fd >= 0) {
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t n = write(fd, &one, sizeof one);
+    const std::lock_guard<std::mutex> lock(browser_engine::g_quitMutex);
+    if (browser_engine::g_quitFd >= 0) {
+        const uint64_t one = 1; // never blocks: the descriptor is non-blocking
+        [[maybe_unused]] const ssize_t n = write(browser_engine::g_quitFd, &one, sizeof one);
     }
 }
