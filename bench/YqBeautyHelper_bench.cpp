@@ -75,6 +75,17 @@ public:
         m_linkProgram(m_program);
         m_genVertexArrays(1, &m_vao);
         gl.GenTextures(2, m_textures);
+        // As the beauty library sets its textures up: without these the
+        // input has no complete level, and every fetch from it gives black
+        // without reading the frame.
+        for (const GLuint texture : m_textures) {
+            gl.BindTexture(GL_TEXTURE_2D, texture);
+            gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        gl.BindTexture(GL_TEXTURE_2D, 0);
         gl.GenFramebuffers(1, &m_framebuffer);
         return true;
     }
@@ -133,6 +144,10 @@ void BM_BareGLRoundTrip(benchmark::State &state) {
         benchmark::DoNotOptimize(dst.data());
     }
     trip.Release();
+    // The round trip copies the frame; anything else means it measured less.
+    if (dst != src) {
+        state.SkipWithError("the round trip did not give the frame back");
+    }
 }
 
 void BM_Memcpy(benchmark::State &state) {
