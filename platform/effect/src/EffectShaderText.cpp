@@ -109,6 +109,16 @@ std::string Stores() {
         }
         text += "    }\n";
     }
+    // A second user of every packed word, never taken: with the stores as
+    // their only users the compiler moves the packing into the stores'
+    // per-invocation loops, one invocation at a time.
+    text += "    if (uSize.x < 0) {\n        pixels[0] = uvec4(0u";
+    for (int y = 0; y < kTileHeight; ++y) {
+        for (int x = 0; x < kTileWidth; ++x) {
+            text += " ^ " + Packed(x, y);
+        }
+    }
+    text += ");\n    }\n";
     return text;
 }
 
