@@ -44,14 +44,14 @@ TEST(RenderProcessQuit, QuitsFromAnotherThreadNeverReachADescriptorOpenedAfterTh
     char *argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
 
+    int channel[2] = {-1, -1};
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel));
     std::atomic<bool> stop{false};
     std::thread quitter([&stop] {
         while (!stop.load()) {
             CefQuitMessageLoop();
         }
     });
-    int channel[2] = {-1, -1};
-    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel));
     ssize_t stray = 0;
     for (int i = 0; i < 3000 && stray == 0; ++i) {
         stray += StrayBytesAfterOneLoop(channel[0]);
