@@ -19,7 +19,9 @@
 #include <util/platform.h>
 
 #include <array>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -66,6 +68,27 @@ Streams &Shared() {
     return streams;
 }
 
+// Argument 0 pushes as fast as the threads can; a positive argument is the
+// milliseconds between one stream's frames, as a camera delivers them. At
+// full speed the engine's queue of each source overflows and libobs drops
+// and rebuilds its frame cache, which makes the copy's cost swing from run
+// to run; paced, the cache is reused as in a room.
+class Pace {
+public:
+    explicit Pace(const benchmark::State &state)
+        : m_interval(std::chrono::milliseconds(state.range(0))), m_next(std::chrono::steady_clock::now()) {}
+    void Wait() {
+        if (m_interval.count() > 0) {
+            m_next += m_interval;
+            std::this_thread::sleep_until(m_next);
+        }
+    }
+
+private:
+    const std::chrono::milliseconds m_interval;
+    std::chrono::steady_clock::time_point m_next;
+};
+
 std::vector<uint8_t> Pixels(const Stream &stream) {
     return std::vector<uint8_t>(size_t(stream.width) * stream.height * 4, 0x80);
 }
@@ -93,16 +116,17 @@ void BM_SevenStreamsThroughWrapper(benchmark::State &state) {
     frame.length = uint32_t(pixels.size());
     frame.width = stream.width;
     frame.height = stream.height;
+    Pace pace(state);
     for (auto _ : state) {
         frame.timestamp = os_gettime_ns();
         engineSide->onRenderVideoFrame(stream.userId.c_str(), TRTCVideoStreamTypeBig, &frame);
+        pace.Wait();
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
-BENCHMARK(BM_SevenStreamsThroughWrapper)
-    ->Threads(kStreams)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+BENCHMARK(BM_SevenStreamsThroughWrapper)->Arg(0)->Threads(kStreams)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// 30 frames a second for three seconds; the CPU column is the cost.
+BENCHMARK(BM_SevenStreamsThroughWrapper)->Arg(33)->Iterations(90)->Threads(kStreams)->Unit(benchmark::kMicrosecond);
 
 void BM_SevenStreamsBareOutputVideo(benchmark::State &state) {
     Streams &shared = Shared();
@@ -118,15 +142,16 @@ void BM_SevenStreamsBareOutputVideo(benchmark::State &state) {
     frame.width = stream.width;
     frame.height = stream.height;
     frame.format = VIDEO_FORMAT_BGRA;
+    Pace pace(state);
     for (auto _ : state) {
         frame.timestamp = os_gettime_ns();
         obs_source_output_video2(stream.source, &frame);
+        pace.Wait();
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
-BENCHMARK(BM_SevenStreamsBareOutputVideo)
-    ->Threads(kStreams)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+BENCHMARK(BM_SevenStreamsBareOutputVideo)->Arg(0)->Threads(kStreams)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// 30 frames a second for three seconds; the CPU column is the cost.
+BENCHMARK(BM_SevenStreamsBareOutputVideo)->Arg(33)->Iterations(90)->Threads(kStreams)->Unit(benchmark::kMicrosecond);
 
 } // namespace
