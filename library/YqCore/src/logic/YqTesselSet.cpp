@@ -15,8 +15,8 @@ constexpr const char *kLayoutZoom = "layout_zoom";
 // the filter's settings, and sets are made on several threads (the UI
 // thread, the business workers, the RTC callbacks). A settings object has no
 // lock of its own and setting a new key moves its storage, so every set reads
-// and writes that memory here, under one lock (one for every use: a static
-// inside the template would make one a caller).
+// and writes that memory here, under one lock. The lock lives in a plain
+// function so that every use of the template below shares it.
 std::mutex &MemoryMutex() {
     static std::mutex mutex;
     return mutex;
