@@ -83,8 +83,21 @@ public:
             std::this_thread::sleep_until(m_next);
         }
     }
+    // A second of a paced stream before the clock starts: the engine's frame
+    // cache of the source fills to what a running camera keeps, so the first
+    // repetition does not pay for its allocations and page faults.
+    template <typename Push> void WarmUp(Push push) {
+        if (m_interval.count() <= 0) {
+            return;
+        }
+        for (int i = 0; i < kWarmUpFrames; ++i) {
+            push();
+            Wait();
+        }
+    }
 
 private:
+    static constexpr int kWarmUpFrames = 30;
     const std::chrono::milliseconds m_interval;
     std::chrono::steady_clock::time_point m_next;
 };
@@ -116,10 +129,14 @@ void BM_SevenStreamsThroughWrapper(benchmark::State &state) {
     frame.length = uint32_t(pixels.size());
     frame.width = stream.width;
     frame.height = stream.height;
-    Pace pace(state);
-    for (auto _ : state) {
+    const auto push = [&] {
         frame.timestamp = os_gettime_ns();
         engineSide->onRenderVideoFrame(stream.userId.c_str(), TRTCVideoStreamTypeBig, &frame);
+    };
+    Pace pace(state);
+    pace.WarmUp(push);
+    for (auto _ : state) {
+        push();
         pace.Wait();
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
@@ -142,10 +159,14 @@ void BM_SevenStreamsBareOutputVideo(benchmark::State &state) {
     frame.width = stream.width;
     frame.height = stream.height;
     frame.format = VIDEO_FORMAT_BGRA;
-    Pace pace(state);
-    for (auto _ : state) {
+    const auto push = [&] {
         frame.timestamp = os_gettime_ns();
         obs_source_output_video2(stream.source, &frame);
+    };
+    Pace pace(state);
+    pace.WarmUp(push);
+    for (auto _ : state) {
+        push();
         pace.Wait();
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
