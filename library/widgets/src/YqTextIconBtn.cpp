@@ -1,6 +1,5 @@
 #include "YqTextIconBtn.h"
 
-#include "YqDpiScale.h"
 #include "YqLabel.h"
 #include "YqPolish.h"
 
@@ -263,10 +262,12 @@ void YqTextIconBtn::paintEvent(QPaintEvent *event) {
 }
 
 void YqTextIconBtn::onDotsPerInchChanged(double dpi) {
-    const double f = getScaleFromPreScale(dpi);
-    YqDpiScale::ScaleFixedSize(m_pIconLabel, f);
-    m_icon = IconLabelPixmap();
+    YqDpiRecord &record = dpiRecord();
+    if (record.Begin(*this, dpi)) {
+        record.ScaleFixedSize(m_pIconLabel);
+        m_icon = IconLabelPixmap();
+        record.ScaleLayout(m_pLayout);
+        update();
+    }
     m_pTextLabel->onDotsPerInchChanged(dpi);
-    YqDpiScale::ScaleLayout(m_pLayout, f);
-    update();
 }
