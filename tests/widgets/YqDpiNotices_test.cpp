@@ -47,6 +47,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -176,7 +177,7 @@ const struct {
 
 // Everything a handler may change, over the whole tree: each widget's place,
 // size, size limits and font size, each box layout's spacing and margins.
-QString Snapshot(QWidget &root) {
+std::string Snapshot(QWidget &root) {
     QString text;
     QTextStream out(&text);
     QList<QWidget *> widgets = root.findChildren<QWidget *>();
@@ -193,11 +194,12 @@ QString Snapshot(QWidget &root) {
         out << layout->metaObject()->className() << " spacing " << layout->spacing() << " margins " << m.left() << ','
             << m.top() << ',' << m.right() << ',' << m.bottom() << '\n';
     }
-    return text;
+    out.flush();
+    return text.toStdString();
 }
 
 // A new subject brought to 96 DPI, then given the notices.
-QString After(const std::function<Subject()> &make, const std::vector<double> &notices) {
+std::string After(const std::function<Subject()> &make, const std::vector<double> &notices) {
     const Subject subject = make();
     subject.handler->onDotsPerInchChanged(yqtest::ScreenRatio() * 96.0);
     subject.handler->onDotsPerInchChanged(96.0);
