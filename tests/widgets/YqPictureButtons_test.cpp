@@ -122,6 +122,30 @@ TEST_F(PictureButtonTest, TextIconBtnDimsItsIconWhenNotClickable) {
     EXPECT_EQ(button.GetIconLabel()->pixmap(Qt::ReturnByValue).toImage().pixelColor(5, 5), QColor(Qt::red));
 }
 
+// A DPI change while clicking is off keeps the normal icon, not the dimmed
+// one the button shows, for when clicking comes back.
+TEST_F(PictureButtonTest, TextIconBtnRestoresItsFullIconAfterADpiChangeWhileNotClickable) {
+    const struct {
+        int disables;
+        int dimmedAlpha;
+    } cases[] = {{1, 153}, {2, 92}};
+    for (const auto &c : cases) {
+        YqTextIconBtn button;
+        button.SetPixmap(Filled(10, 10, Qt::red));
+        for (int i = 0; i < c.disables; ++i) {
+            button.SetClickedEnable(false);
+        }
+        button.onDotsPerInchChanged(144.0);
+        const QImage dimmed = button.GetIconLabel()->pixmap(Qt::ReturnByValue).toImage();
+        ASSERT_FALSE(dimmed.isNull()) << c.disables;
+        EXPECT_EQ(dimmed.pixelColor(5, 5).alpha(), c.dimmedAlpha) << c.disables;
+
+        button.SetClickedEnable(true);
+        const QImage restored = button.GetIconLabel()->pixmap(Qt::ReturnByValue).toImage();
+        EXPECT_EQ(restored.pixelColor(5, 5).name(QColor::HexArgb).toStdString(), "#ffff0000") << c.disables;
+    }
+}
+
 TEST_F(PictureButtonTest, TextIconBtnLayout) {
     const struct {
         bool horizontal;

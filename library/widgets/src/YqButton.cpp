@@ -1,7 +1,5 @@
 #include "YqButton.h"
 
-#include "YqDpiScale.h"
-
 #include <QMouseEvent>
 #include <QResizeEvent>
 
@@ -31,8 +29,10 @@ void YqButton::SetFixedHeightEx(int height) {
 }
 
 void YqButton::onDotsPerInchChanged(double dpi) {
-    YqDpiScale::ScaleFixedSize(this, getScaleFromPreScale(dpi));
-    update();
+    if (dpiRecord().Begin(*this, dpi)) {
+        dpiRecord().ScaleFixedSize(this);
+        update();
+    }
 }
 
 void YqButton::mousePressEvent(QMouseEvent *event) {

@@ -1,6 +1,5 @@
 #include "YqChangeLoginBtn.h"
 
-#include "YqDpiScale.h"
 #include "YqHBoxLayout.h"
 #include "YqLabel.h"
 
@@ -39,12 +38,14 @@ int YqChangeLoginBtn::GetFlag() const {
 }
 
 void YqChangeLoginBtn::onDotsPerInchChanged(double dpi) {
-    const double f = getScaleFromPreScale(dpi);
-    YqDpiScale::ScaleFixedSize(this, f);
+    YqDpiRecord &record = dpiRecord();
+    if (record.Begin(*this, dpi)) {
+        record.ScaleFixedSize(this);
+        record.ScaleFixedHeight(m_pTextLabel);
+        record.ScaleFixedSize(m_pIconLabel);
+        update();
+    }
     m_pTextLabel->onDotsPerInchChanged(dpi);
-    m_pTextLabel->setFixedHeight(YqDpiScale::Size(m_pTextLabel->height(), f));
-    YqDpiScale::ScaleFixedSize(m_pIconLabel, f);
-    update();
 }
 
 void YqChangeLoginBtn::mouseReleaseEvent(QMouseEvent *event) {

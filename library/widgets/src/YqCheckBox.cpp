@@ -1,7 +1,5 @@
 #include "YqCheckBox.h"
 
-#include "YqDpiScale.h"
-
 #include <QMouseEvent>
 
 YqCheckBox::YqCheckBox(QWidget *parent) : QCheckBox(parent) {}
@@ -11,8 +9,10 @@ void YqCheckBox::SetClickable(bool clickable) {
 }
 
 void YqCheckBox::onDotsPerInchChanged(double dpi) {
-    YqDpiScale::ScaleFixedSize(this, getScaleFromPreScale(dpi));
-    update();
+    if (dpiRecord().Begin(*this, dpi)) {
+        dpiRecord().ScaleFixedSize(this);
+        update();
+    }
 }
 
 void YqCheckBox::mousePressEvent(QMouseEvent *event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "YqDpiRecord.h"
 #include "YqQKitExport.h"
 
 #include <QSize>
@@ -40,4 +41,11 @@ public:
     double baseDpi = 96.0;
     double currentRatio;
     bool scaled = false;
+
+protected:
+    // What the re-scale handler of the widget has applied so far.
+    YqDpiRecord &dpiRecord() { return m_dpiRecord; }
+
+private:
+    YqDpiRecord m_dpiRecord;
 };

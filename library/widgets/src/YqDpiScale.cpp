@@ -35,9 +35,13 @@ int Spacing(int spacing, double factor) {
     return static_cast<int>(spacing * factor);
 }
 
+int Margin(int margin, double factor) {
+    return static_cast<int>(std::lround(margin * factor));
+}
+
 QMargins Margins(const QMargins &margins, double factor) {
-    const auto round = [factor](int value) { return static_cast<int>(std::lround(value * factor)); };
-    return QMargins(round(margins.left()), round(margins.top()), round(margins.right()), round(margins.bottom()));
+    return QMargins(Margin(margins.left(), factor), Margin(margins.top(), factor), Margin(margins.right(), factor),
+                    Margin(margins.bottom(), factor));
 }
 
 void ScaleFixedSize(QWidget *widget, double factor) {

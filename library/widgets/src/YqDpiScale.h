@@ -25,6 +25,7 @@ YQQKIT_API double PrimaryRatio();
 YQQKIT_API int Size(int value, double factor);
 YQQKIT_API QSize Size(const QSize &size, double factor);
 YQQKIT_API int Spacing(int spacing, double factor);
+YQQKIT_API int Margin(int margin, double factor);
 YQQKIT_API QMargins Margins(const QMargins &margins, double factor);
 
 // The widget's fixed size becomes its current size x factor.

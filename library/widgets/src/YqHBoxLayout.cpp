@@ -1,7 +1,5 @@
 #include "YqHBoxLayout.h"
 
-#include "YqDpiScale.h"
-
 YqHBoxLayout::YqHBoxLayout() = default;
 
 YqHBoxLayout::YqHBoxLayout(QWidget *parent) : QHBoxLayout(parent) {}
@@ -23,5 +21,7 @@ void YqHBoxLayout::setSpacingEx(int spacing) {
 }
 
 void YqHBoxLayout::onDotsPerInchChanged(double dpi) {
-    YqDpiScale::ScaleLayout(this, getScaleFromPreScale(dpi));
+    if (dpiRecord().Begin(*this, dpi)) {
+        dpiRecord().ScaleLayout(this);
+    }
 }

@@ -1,7 +1,6 @@
 #include "YqLineEdit.h"
 
 #include "YqButton.h"
-#include "YqDpiScale.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -102,7 +101,9 @@ bool YqLineEdit::LineEditChanged(QEvent *event) {
 }
 
 void YqLineEdit::onDotsPerInchChanged(double dpi) {
-    YqDpiScale::ScaleFixedSize(this, getScaleFromPreScale(dpi));
+    if (dpiRecord().Begin(*this, dpi)) {
+        dpiRecord().ScaleFixedSize(this);
+    }
 }
 
 void YqLineEdit::focusInEvent(QFocusEvent *event) {

@@ -1,7 +1,6 @@
 #include "YqPopConfirmBubble.h"
 
 #include "YqButton.h"
-#include "YqDpiScale.h"
 #include "YqLabel.h"
 
 #include <QHBoxLayout>
@@ -47,14 +46,17 @@ YqPopConfirmBubble::YqPopConfirmBubble(const QString &message, const QString &ca
 }
 
 void YqPopConfirmBubble::onDotsPerInchChanged(double dpi) {
-    const double f = getScaleFromPreScale(dpi);
-    YqDpiScale::ScaleFixedSize(this, f);
-    YqDpiScale::ScaleFixedSize(m_pMsgLabel, f);
-    for (const char *name : {kMainLayoutName, kBtnLayoutName}) {
-        if (auto *layout = findChild<QBoxLayout *>(QString::fromLatin1(name))) {
-            YqDpiScale::ScaleLayout(layout, f);
+    YqDpiRecord &record = dpiRecord();
+    if (record.Begin(*this, dpi)) {
+        record.ScaleFixedSize(this);
+        record.ScaleFixedSize(m_pMsgLabel);
+        for (const char *name : {kMainLayoutName, kBtnLayoutName}) {
+            if (auto *layout = findChild<QBoxLayout *>(QString::fromLatin1(name))) {
+                record.ScaleLayout(layout);
+            }
         }
     }
+    // The buttons get every notice; their own handlers skip one they applied.
     m_pCancelBtn->onDotsPerInchChanged(dpi);
     m_pConfirmBtn->onDotsPerInchChanged(dpi);
 }

@@ -1,6 +1,5 @@
 #include "YqRadiusTip.h"
 
-#include "YqDpiScale.h"
 #include "YqLabel.h"
 
 #include <QHBoxLayout>
@@ -45,7 +44,8 @@ void YqRadiusTip::ConnectSignals() {}
 void YqRadiusTip::TranslateText() {}
 
 void YqRadiusTip::onDotsPerInchChanged(double dpi) {
-    const double f = getScaleFromPreScale(dpi);
     m_pTextLabel->onDotsPerInchChanged(dpi);
-    YqDpiScale::ScaleLayout(m_pLayout, f);
+    if (dpiRecord().Begin(*this, dpi)) {
+        dpiRecord().ScaleLayout(m_pLayout);
+    }
 }

@@ -1,6 +1,5 @@
 #include "YqSlider.h"
 
-#include "YqDpiScale.h"
 #include "YqLabel.h"
 #include "YqPolish.h"
 #include "YqRadiusTip.h"
@@ -109,7 +108,10 @@ void YqSlider::CalcHandlePos() {
 }
 
 void YqSlider::onDotsPerInchChanged(double dpi) {
-    YqDpiScale::ScaleFixedSize(this, getScaleFromPreScale(dpi));
+    if (dpiRecord().Begin(*this, dpi)) {
+        dpiRecord().ScaleFixedSize(this);
+    }
+    // The parts get every notice; their own handlers skip one they applied.
     if (m_pTip != nullptr) {
         m_pTip->onDotsPerInchChanged(dpi);
     }

@@ -1,6 +1,5 @@
 #include "YqTextEdit.h"
 
-#include "YqDpiScale.h"
 #include "YqLabel.h"
 
 #include <QTextCursor>
@@ -84,8 +83,9 @@ void YqTextEdit::resizeEvent(QResizeEvent *event) {
 
 void YqTextEdit::onDotsPerInchChanged(double dpi) {
     baseDpi = dpi;
-    const double factor = getScaleFromPreScale(dpi);
-    YqDpiScale::ScaleFixedSize(this, factor);
-    PlaceCountLabel(factor);
-    update();
+    if (dpiRecord().Begin(*this, dpi)) {
+        dpiRecord().ScaleFixedSize(this);
+        PlaceCountLabel(dpiRecord().ConstantFactor());
+        update();
+    }
 }

@@ -1,6 +1,5 @@
 #include "YqTextIconBtn.h"
 
-#include "YqDpiScale.h"
 #include "YqLabel.h"
 #include "YqPolish.h"
 
@@ -166,22 +165,36 @@ QPixmap YqTextIconBtn::IconLabelPixmap() const {
     return m_pIconLabel->pixmap(Qt::ReturnByValue);
 }
 
+QPixmap YqTextIconBtn::UndimmedIconLabelPixmap() const {
+    const QPixmap shown = IconLabelPixmap();
+    if (!m_bClickedEnable && !shown.isNull() && shown.cacheKey() == m_dimmedIcon.cacheKey()) {
+        return m_dimmedFrom;
+    }
+    return shown;
+}
+
+QPixmap YqTextIconBtn::Dimmed(const QPixmap &pixmap) {
+    QPixmap dimmed(pixmap.size());
+    dimmed.fill(Qt::transparent);
+    QPainter painter(&dimmed);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(0, 0, pixmap);
+    // Every pixel keeps 60 % of its alpha.
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.fillRect(dimmed.rect(), QColor(0, 0, 0, 153));
+    painter.end();
+    return dimmed;
+}
+
 void YqTextIconBtn::SetClickedEnable(bool enable) {
     m_bClickedEnable = enable;
     QPixmap shown = IconLabelPixmap();
     if (enable) {
         shown = m_icon;
     } else if (!shown.isNull()) {
-        QPixmap dimmed(shown.size());
-        dimmed.fill(Qt::transparent);
-        QPainter painter(&dimmed);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawPixmap(0, 0, shown);
-        // Every pixel keeps 60 % of its alpha.
-        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        painter.fillRect(dimmed.rect(), QColor(0, 0, 0, 153));
-        painter.end();
-        shown = dimmed;
+        m_dimmedFrom = UndimmedIconLabelPixmap();
+        m_dimmedIcon = Dimmed(shown);
+        shown = m_dimmedIcon;
     }
     if (m_bAutoUpdateStyle) {
         QString state;
@@ -263,10 +276,12 @@ void YqTextIconBtn::paintEvent(QPaintEvent *event) {
 }
 
 void YqTextIconBtn::onDotsPerInchChanged(double dpi) {
-    const double f = getScaleFromPreScale(dpi);
-    YqDpiScale::ScaleFixedSize(m_pIconLabel, f);
-    m_icon = IconLabelPixmap();
+    YqDpiRecord &record = dpiRecord();
+    if (record.Begin(*this, dpi)) {
+        record.ScaleFixedSize(m_pIconLabel);
+        m_icon = UndimmedIconLabelPixmap();
+        record.ScaleLayout(m_pLayout);
+        update();
+    }
     m_pTextLabel->onDotsPerInchChanged(dpi);
-    YqDpiScale::ScaleLayout(m_pLayout, f);
-    update();
 }

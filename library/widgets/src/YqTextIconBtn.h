@@ -64,6 +64,10 @@ private:
     // The state on both labels (re-polished), then on the button.
     void SetStateOnAll(const QString &state);
     QPixmap IconLabelPixmap() const;
+    // What the icon label shows, or the picture it was dimmed from while
+    // clicking is off.
+    QPixmap UndimmedIconLabelPixmap() const;
+    static QPixmap Dimmed(const QPixmap &pixmap);
 
     QPixmap m_icon;
     YqLabel *m_pTextLabel;
@@ -78,4 +82,6 @@ private:
     bool m_bHorizontal;
     QString m_hoverBgColor;
     QBoxLayout *m_pLayout;
+    QPixmap m_dimmedIcon; // the dimmed picture made when clicking was turned off
+    QPixmap m_dimmedFrom; // the picture it was made from
 };

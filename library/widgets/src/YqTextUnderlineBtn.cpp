@@ -1,7 +1,5 @@
 #include "YqTextUnderlineBtn.h"
 
-#include "YqDpiScale.h"
-
 #include <QPainter>
 
 YqTextUnderlineBtn::YqTextUnderlineBtn(QWidget *parent) : YqButton(parent) {
@@ -21,14 +19,17 @@ void YqTextUnderlineBtn::SetUnderlineHeight(int height) {
 }
 
 void YqTextUnderlineBtn::onDotsPerInchChanged(double dpi) {
-    const double factor = getScaleFromPreScale(dpi);
-    YqDpiScale::ScaleFixedSize(this, factor);
+    YqDpiRecord &record = dpiRecord();
+    if (!record.Begin(*this, dpi)) {
+        return;
+    }
+    record.ScaleFixedSize(this);
     QFont scaledFont = font();
     if (scaledFont.pointSize() > 0) {
-        scaledFont.setPointSize(YqDpiScale::Size(scaledFont.pointSize(), factor));
+        scaledFont.setPointSize(record.ScaleSize(this, YqDpiRecord::Part::PointSize, scaledFont.pointSize()));
     }
     if (scaledFont.pixelSize() > 0) {
-        scaledFont.setPixelSize(YqDpiScale::Size(scaledFont.pixelSize(), factor));
+        scaledFont.setPixelSize(record.ScaleSize(this, YqDpiRecord::Part::PixelSize, scaledFont.pixelSize()));
     }
     setFont(scaledFont);
     update();

@@ -1,7 +1,5 @@
 #include "YqVBoxLayout.h"
 
-#include "YqDpiScale.h"
-
 YqVBoxLayout::YqVBoxLayout() = default;
 
 YqVBoxLayout::YqVBoxLayout(QWidget *parent) : QVBoxLayout(parent) {}
@@ -23,5 +21,7 @@ void YqVBoxLayout::setSpacingEx(int spacing) {
 }
 
 void YqVBoxLayout::onDotsPerInchChanged(double dpi) {
-    YqDpiScale::ScaleLayout(this, getScaleFromPreScale(dpi));
+    if (dpiRecord().Begin(*this, dpi)) {
+        dpiRecord().ScaleLayout(this);
+    }
 }

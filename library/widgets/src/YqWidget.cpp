@@ -1,7 +1,5 @@
 #include "YqWidget.h"
 
-#include "YqDpiScale.h"
-
 #include <QEvent>
 #include <QEventLoop>
 
@@ -40,7 +38,9 @@ int YqWidget::ShowModal() {
 void YqWidget::TranslateText() {}
 
 void YqWidget::onDotsPerInchChanged(double dpi) {
-    YqDpiScale::ScaleFixedSize(this, getScaleFromPreScale(dpi));
+    if (dpiRecord().Begin(*this, dpi)) {
+        dpiRecord().ScaleFixedSize(this);
+    }
 }
 
 void YqWidget::closeEvent(QCloseEvent *event) {
