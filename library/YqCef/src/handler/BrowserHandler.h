@@ -125,8 +125,8 @@ public:
     void CloseBrowserOnUI();
     void AddLocalFolderMapping(const std::string &path, const std::string &url, int priority);
 
-    // Page-call trust: origins ("scheme://host[:port]") whose frames may call
-    // native functions.
+    // Page-call trust: entries made by UrlTrustEntry (web origins, local
+    // folders) whose frames may call native functions.
     void SetTrustedOrigins(const std::vector<std::string> &origins);
 
     // Qt rectangles as X SHAPE rectangles (Qt's right and bottom are

@@ -150,15 +150,14 @@ bool BrowserHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, Cef
     const bool ownBrowser = browser != nullptr && m_browser != nullptr && browser->IsSame(m_browser);
     const int64_t committed = frame != nullptr ? frame->GetDocumentId() : 0;
     const bool committedDocument = committed != 0 && message->GetDocumentId() == committed;
-    const std::string origin = frame != nullptr ? UrlOrigin(frame->GetURL().ToString()) : std::string();
-    const bool trustedOrigin = !origin.empty() && std::find(m_trustedOrigins.begin(), m_trustedOrigins.end(), origin) !=
-                                                      m_trustedOrigins.end();
+    const std::string frameUrl = frame != nullptr ? frame->GetURL().ToString() : std::string();
+    const bool trustedOrigin = IsTrustedUrl(m_trustedOrigins, frameUrl);
     if (sourceProcess != PID_RENDERER || !ownBrowser || !committedDocument || !trustedOrigin) {
         BROWSER_HANDLER_LOG(WARNING) << "[yqcef] page call " << method << " refused: "
                                      << (sourceProcess != PID_RENDERER ? "not from a renderer"
                                          : !ownBrowser                 ? "not this browser's page"
                                          : !committedDocument          ? "not from the frame's committed document"
-                                                                       : "untrusted origin " + origin);
+                                                                       : "untrusted origin " + UrlOrigin(frameUrl));
         return true;
     }
     QVariantList converted; // every argument after the name, in order
