@@ -354,7 +354,8 @@ TEST_F(YqCefPages, APageBeingReplacedNeitherCallsNorHearsForTheNextOne) {
         EXPECT_FALSE(cookie.name.ToString() == "stale" && cookie.domain.ToString().find("evil") == std::string::npos)
             << "the foreign page set a cookie for " << cookie.domain.ToString();
     }
-    // The race did happen: calls arrived after the next document had committed.
+    // The race did happen: calls arrived after the next document had
+    // committed (one line for each replaced page that called on).
     const std::string log = Log();
     size_t stale = 0;
     for (size_t at = log.find("not from the frame's committed document"); at != std::string::npos;
@@ -362,7 +363,7 @@ TEST_F(YqCefPages, APageBeingReplacedNeitherCallsNorHearsForTheNextOne) {
         ++stale;
     }
     EXPECT_GT(stale, 0u);
-    std::cout << "[ figures  ] " << stale << " calls of replaced pages refused over " << 2 * kRounds << " rounds\n";
+    std::cout << "[ figures  ] " << stale << " replaced pages' calls refused over " << 2 * kRounds << " rounds\n";
 }
 
 TEST_F(YqCefPages, FolderProvidersInOrderAndNeverOutside) {
