@@ -90,14 +90,14 @@ void BM_PageBridgeRoundTrip(benchmark::State &state) {
     CefRefPtr<PongClient> client = new PongClient();
     CefWindowInfo window;
     window.SetAsWindowless(0);
-    CefBrowserHost::CreateBrowser(window, client, "file://" + (dir / "page.html").string(), CefBrowserSettings(),
-                                  nullptr, nullptr);
+    const std::string page = "file://" + (dir / "page.html").string();
+    CefBrowserHost::CreateBrowser(window, client, page, CefBrowserSettings(), nullptr, nullptr);
     if (!Work([&] { return client->ready; })) {
         state.SkipWithError("page did not load");
     } else {
         CefRefPtr<CefJSBridge> bridge = new CefJSBridge();
         bridge->SetBrowser(client->browser);
-        bridge->SetTrustedOrigins({"file://"});
+        bridge->SetTrustedOrigins({page});
         YqCefEvent ping("ping");
         ping.arguments() << QString(int(payload), QChar('x'));
         for (auto _ : state) {

@@ -238,6 +238,45 @@ TEST_F(YqCefPages, PageCallsFromTrustedFramesOnly) {
     EXPECT_FALSE(delegate.Saw("OnInvokeMethod GetSystemInfo evil"));
 }
 
+TEST_F(YqCefPages, AFilePageTrustsOnlyFramesFromItsFolderAndBelow) {
+    const TempDir root;
+    const fs::path scratch = root.path() / "scratch";
+    const struct {
+        const char *label;
+        const char *file; // under the root
+        const char *src;  // in the page in scratch/
+    } frames[] = {
+        {"same", "scratch/same.html", "same.html"},
+        {"sub", "scratch/sub/deep.html", "sub/deep.html"},
+        {"linked", "linked/linked.html", "link.html"},
+        {"elsewhere", "elsewhere/elsewhere.html", "../elsewhere/elsewhere.html"},
+        {"scratchy", "scratchy/scratchy.html", "../scratchy/scratchy.html"},
+        {"parent", "parent.html", "../parent.html"},
+    };
+    std::string iframes;
+    for (const auto &frame : frames) {
+        Write(root.path() / frame.file, Call(frame.label));
+        iframes += std::string("<iframe src='") + frame.src + "'></iframe>";
+    }
+    fs::create_symlink(root.path() / "linked" / "linked.html", scratch / "link.html");
+    Write(scratch / "main.html", "<body>" + iframes + Call("main") + "</body>");
+    RecordingDelegate &delegate = Open("file://" + (scratch / "main.html").string());
+    const auto refused = [&] {
+        const std::string log = Log();
+        size_t count = 0;
+        for (size_t at = log.find("refused: untrusted origin file://"); at != std::string::npos;
+             at = log.find("refused: untrusted origin file://", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    ASSERT_TRUE(SpinUntil([&] { return delegate.Count("OnInvokeMethod") == 3 && refused() == 4; }, 20000)) << refused();
+    QStringList calls = delegate.calls.filter("OnInvokeMethod");
+    calls.sort();
+    EXPECT_EQ(calls, (QStringList{"OnInvokeMethod GetSystemInfo main", "OnInvokeMethod GetSystemInfo same",
+                                  "OnInvokeMethod GetSystemInfo sub"}));
+}
+
 // Sends an event to every frame whenever a frame starts showing a new
 // document, as a program that greets each page would.
 class GreetingDelegate : public RecordingDelegate {
@@ -315,7 +354,8 @@ TEST_F(YqCefPages, APageBeingReplacedNeitherCallsNorHearsForTheNextOne) {
         EXPECT_FALSE(cookie.name.ToString() == "stale" && cookie.domain.ToString().find("evil") == std::string::npos)
             << "the foreign page set a cookie for " << cookie.domain.ToString();
     }
-    // The race did happen: calls arrived after the next document had committed.
+    // The race did happen: calls arrived after the next document had
+    // committed (one line for each replaced page that called on).
     const std::string log = Log();
     size_t stale = 0;
     for (size_t at = log.find("not from the frame's committed document"); at != std::string::npos;
@@ -323,7 +363,7 @@ TEST_F(YqCefPages, APageBeingReplacedNeitherCallsNorHearsForTheNextOne) {
         ++stale;
     }
     EXPECT_GT(stale, 0u);
-    std::cout << "[ figures  ] " << stale << " calls of replaced pages refused over " << 2 * kRounds << " rounds\n";
+    std::cout << "[ figures  ] " << stale << " replaced pages' calls refused over " << 2 * kRounds << " rounds\n";
 }
 
 TEST_F(YqCefPages, FolderProvidersInOrderAndNeverOutside) {

@@ -10,11 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QUrl>
 #include <QWidget>
 
 #include <csignal>
+#include <iostream>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -254,6 +257,58 @@ TEST_F(YqCefPolicy, PageCallsOnlyFromTheCommittedDocument) {
     }
     EXPECT_NE(m_engine.Log().find("[yqcef] page call GetSystemInfo refused: not from the frame's committed document"),
               std::string::npos);
+}
+
+// Lines of the log that contain text.
+std::vector<std::string> LinesWith(const std::string &log, const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(text) != std::string::npos) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+TEST_F(YqCefPolicy, RefusedCallsOfADocumentLogTheFirstThenACountASecond) {
+    const CefRefPtr<CefFrame> foreign = Frame("https://evil.localhost/");
+    const std::string first = "[yqcef] page call GetSystemInfo refused: untrusted origin https://evil.localhost";
+    const std::string counted = "[yqcef] further page calls of document " + std::to_string(kDocument) + " refused: ";
+    // A page calling in a loop for 1.5 s, with a second document calling
+    // once along the way; the UI loop runs between the calls.
+    QElapsedTimer timer;
+    timer.start();
+    uint64_t calls = 0;
+    while (timer.elapsed() < 1500) {
+        for (int i = 0; i < 100; ++i, ++calls) {
+            m_handler->OnProcessMessageReceived(m_browser, foreign, PID_RENDERER,
+                                                InvokeMethod({String("GetSystemInfo")}));
+        }
+        if (calls == 1000) {
+            const CefRefPtr<CefFrame> next = new TestFrame(m_browser, "https://evil.localhost/", true, kDocument + 1);
+            m_handler->OnProcessMessageReceived(m_browser, next, PID_RENDERER,
+                                                InvokeMethod({String("GetSystemInfo")}, kDocument + 1));
+        }
+        QCoreApplication::processEvents();
+    }
+    const qint64 elapsedMs = timer.elapsed();
+    // The rest of the count follows within a second of the last line.
+    const auto countedSoFar = [&] {
+        uint64_t sum = 0;
+        for (const std::string &line : LinesWith(m_engine.Log(), counted)) {
+            sum += std::stoull(line.substr(line.find(counted) + counted.size()));
+        }
+        return sum;
+    };
+    ASSERT_TRUE(SpinUntil([&] { return countedSoFar() == calls - 1; }, 5000)) << countedSoFar() << " of " << calls;
+    const std::string log = m_engine.Log();
+    EXPECT_EQ(LinesWith(log, first).size(), 2u); // one for each document
+    EXPECT_LE(LinesWith(log, counted).size(), size_t(elapsedMs / 1000 + 2));
+    EXPECT_TRUE(LinesWith(log, "further page calls of document " + std::to_string(kDocument + 1)).empty());
+    EXPECT_EQ(m_delegate.Count("OnInvokeMethod"), 0);
+    std::cout << "[ figures  ] " << calls << " refused calls in " << elapsedMs << " ms wrote "
+              << LinesWith(log, " refused").size() << " lines\n";
 }
 
 TEST_F(YqCefPolicy, PageCallsOnlyFromThisBrowsersRenderer) {

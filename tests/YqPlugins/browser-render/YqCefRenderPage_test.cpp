@@ -292,7 +292,8 @@ R.invokeMethod("ready", "main");
         }
         bridge = new CefJSBridge();
         bridge->SetBrowser(client->browser);
-        bridge->SetTrustedOrigins({"file://"});
+        mainUrl = main;
+        bridge->SetTrustedOrigins({mainUrl});
     }
 
     size_t Got(const std::string &label) { return client->Calls("got", label).size(); }
@@ -302,6 +303,7 @@ R.invokeMethod("ready", "main");
 
     CefRefPtr<RecordingClient> client;
     CefRefPtr<CefJSBridge> bridge;
+    std::string mainUrl;
     int64_t mainId = 0;
     int64_t innerId = 0;
 };
@@ -393,7 +395,7 @@ TEST_F(EventPageTest, NavigationReplacesTheListeners) {
 TEST_F(EventPageTest, UntrustedFramesGetNothing) {
     bridge->SetTrustedOrigins({"https://h5.yq.localhost"});
     EXPECT_TRUE(bridge->TriggerEvent(YqCefEvent("ev"), -1));
-    bridge->SetTrustedOrigins({"file://"});
+    bridge->SetTrustedOrigins({mainUrl});
     ASSERT_TRUE(bridge->TriggerEvent(YqCefEvent("ev"), innerId)); // a marker behind it
     ASSERT_TRUE(WaitGot("inner-ev", 1));
     EXPECT_EQ(0u, Got("main-ev"));
@@ -417,7 +419,7 @@ R.invokeMethod("ready");
     }
     CefRefPtr<CefJSBridge> bridge = new CefJSBridge();
     bridge->SetBrowser(client->browser);
-    bridge->SetTrustedOrigins({"file://"});
+    bridge->SetTrustedOrigins({url});
     ASSERT_TRUE(bridge->TriggerEvent(YqCefEvent("ping"), 0));
     ASSERT_TRUE(WorkUntil([&] { return !client->Calls("pong").empty(); })) << engine.Log();
     std::vector<bool> editable;
@@ -426,6 +428,48 @@ R.invokeMethod("ready");
     }
     // text -> text: nothing; text -> button: false; button -> text: true; text -> editable div: nothing.
     EXPECT_EQ(std::vector<bool>({true, false, true}), editable);
+}
+
+TEST_F(PageTest, OnlyFramesInThePagesFolderGetEvents) {
+    const auto listening = [](const std::string &label) {
+        return Page("R.addEventListener(\"ev\", function () { R.invokeMethod(\"got\", \"" + label +
+                    "\"); }); R.invokeMethod(\"ready\", \"" + label + "\");");
+    };
+    TempDir elsewhere;
+    std::ofstream(elsewhere.path() / "evil.html") << listening("elsewhere");
+    std::ofstream(elsewhere.path() / "linked.html") << listening("link");
+    const std::filesystem::path folder =
+        std::filesystem::path(engine.WritePage("same.html", listening("same")).substr(7)).parent_path();
+    std::filesystem::create_directory(folder / "sub");
+    std::ofstream(folder / "sub" / "deep.html") << listening("sub");
+    std::filesystem::create_symlink(elsewhere.path() / "linked.html", folder / "link.html");
+    const std::string url = engine.WritePage(
+        "main.html", Page("R.addEventListener(\"ev\", function () { R.invokeMethod(\"got\", \"main\"); });"
+                          "R.invokeMethod(\"ready\", \"main\");",
+                          "<iframe src=\"same.html\"></iframe><iframe src=\"sub/deep.html\"></iframe>"
+                          "<iframe src=\"link.html\"></iframe><iframe src=\"file://" +
+                              (elsewhere.path() / "evil.html").string() + "\"></iframe>"));
+    const CefRefPtr<RecordingClient> client = engine.Open(url);
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(WorkUntil([&] { return client->Calls("ready").size() == 5; })) << engine.Log();
+    std::map<std::string, int64_t> frames;
+    for (const ReceivedMessage &ready : client->Calls("ready")) {
+        frames[ready.Label()] = ready.frameId;
+    }
+    CefRefPtr<CefJSBridge> bridge = new CefJSBridge();
+    bridge->SetBrowser(client->browser);
+    bridge->SetTrustedOrigins({url});
+    EXPECT_TRUE(bridge->TriggerEvent(YqCefEvent("ev"), -1));
+    EXPECT_TRUE(bridge->TriggerEvent(YqCefEvent("ev"), frames["elsewhere"]));
+    EXPECT_TRUE(bridge->TriggerEvent(YqCefEvent("ev"), frames["link"]));
+    ASSERT_TRUE(bridge->TriggerEvent(YqCefEvent("ev"), 0)); // a marker behind them
+    ASSERT_TRUE(WorkUntil([&] { return client->Calls("got", "main").size() == 2; })) << engine.Log();
+    for (const char *label : {"same", "sub"}) {
+        EXPECT_EQ(1u, client->Calls("got", label).size()) << label;
+    }
+    for (const char *label : {"elsewhere", "link"}) {
+        EXPECT_EQ(0u, client->Calls("got", label).size()) << label;
+    }
 }
 
 TEST_F(PageTest, AnIframeOfAnotherOriginGetsNoEvents) {
@@ -455,11 +499,11 @@ R.invokeMethod("ready", "main");
     }
     CefRefPtr<CefJSBridge> bridge = new CefJSBridge();
     bridge->SetBrowser(client->browser);
-    bridge->SetTrustedOrigins({"file://"});
+    bridge->SetTrustedOrigins({url});
     EXPECT_TRUE(bridge->TriggerEvent(YqCefEvent("ev"), -1));
     EXPECT_TRUE(bridge->TriggerEvent(YqCefEvent("ev"), foreignId));
     // Trusted now: the frame itself works and hears what is sent to it from here on.
-    bridge->SetTrustedOrigins({"file://", foreign});
+    bridge->SetTrustedOrigins({url, foreign});
     EXPECT_TRUE(bridge->TriggerEvent(YqCefEvent("ev"), foreignId));
     ASSERT_TRUE(WorkUntil([&] { return client->Calls("got", "foreign-ev").size() == 1; }));
     EXPECT_EQ(1u, client->Calls("got", "main-ev").size());

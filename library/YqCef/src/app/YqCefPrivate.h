@@ -43,8 +43,8 @@ public:
     CefRefPtr<CefBrowser> OffScreenBrowser() const;
 
     // The origins whose frames may call native functions of a browser made
-    // for url: its own origin, those of the folder mappings and the
-    // program's other page hosts.
+    // for url: its own origin (for a file URL its folder and below), those
+    // of the folder mappings and the program's other page hosts.
     std::vector<std::string> TrustedOrigins(const std::string &url) const;
 
     // The WebCallback envelope, serialised; exectime in seconds since 1970.

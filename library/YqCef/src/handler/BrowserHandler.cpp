@@ -36,7 +36,10 @@ BrowserHandler::BrowserHandler() : m_resourceManager(new CefResourceManager()) {
     }
 }
 
-BrowserHandler::~BrowserHandler() = default;
+// Counts still waiting go out with the handler rather than being lost.
+BrowserHandler::~BrowserHandler() {
+    LogRefusalCounts(m_refusals.TakeAll());
+}
 
 void BrowserHandler::RunOnUI(std::function<void()> step) {
     if (CefCurrentlyOn(TID_UI)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PageCallRefusals.h"
 #include "cef_browser.h"
 #include "cef_client.h"
 #include "cef_context_menu_handler.h"
@@ -125,8 +126,8 @@ public:
     void CloseBrowserOnUI();
     void AddLocalFolderMapping(const std::string &path, const std::string &url, int priority);
 
-    // Page-call trust: origins ("scheme://host[:port]") whose frames may call
-    // native functions.
+    // Page-call trust: entries made by UrlTrustEntry (web origins, local
+    // folders) whose frames may call native functions.
     void SetTrustedOrigins(const std::vector<std::string> &origins);
 
     // Qt rectangles as X SHAPE rectangles (Qt's right and bottom are
@@ -134,11 +135,19 @@ public:
     // the shape.
     static void ApplyWindowMask(QWindow *window, const QRegion &region);
 
+    // Why a page call was refused, in the order the checks are made.
+    enum class RefusalReason { NotFromRenderer, OtherBrowser, ReplacedDocument, UntrustedOrigin };
+
 private:
     // Runs step on the engine UI thread: now when already there, else posted
     // holding a reference to this handler.
     void RunOnUI(std::function<void()> step);
     void EmbedBrowserWindow(CefRefPtr<CefBrowser> browser, QWindow *window);
+    // Refused page calls: the first of a document in full, then its count.
+    void LogRefusedCall(int64_t document, const std::string &method, RefusalReason reason, const std::string &frameUrl);
+    static void LogRefusalCounts(const std::vector<PageCallRefusals::Count> &counts);
+    void ScheduleRefusalCounts();
+    void LogDueRefusalCounts();
 
     CefRefPtr<CefBrowser> m_browser;
     YqCefHandlerDelegate *m_delegate = nullptr;
@@ -150,4 +159,6 @@ private:
     QPointer<QWindow> m_browserWindow; // owned by its container once embedded
     double m_zoomLevel = 0.0;
     std::vector<std::string> m_trustedOrigins;
+    PageCallRefusals m_refusals;         // engine UI thread
+    bool m_refusalCountsPending = false; // a task will log the counts
 };

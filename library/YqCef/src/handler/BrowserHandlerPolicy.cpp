@@ -8,12 +8,14 @@
 #include "YqCefHandlerDelegate.h"
 #include "YqCefUrlOrigin.h"
 #include "YqCefValueConvert.h"
+#include "cef_task.h"
 
 #include <QDesktopServices>
 #include <QUrl>
 #include <QVariantList>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -32,6 +34,20 @@ bool OpenInUserBrowser(const std::string &url) {
 
 std::string SchemeOf(const std::string &url) {
     return QUrl(QString::fromStdString(url), QUrl::TolerantMode).scheme().toLower().toStdString();
+}
+
+std::string RefusalText(BrowserHandler::RefusalReason reason, const std::string &frameUrl) {
+    switch (reason) {
+    case BrowserHandler::RefusalReason::NotFromRenderer:
+        return "not from a renderer";
+    case BrowserHandler::RefusalReason::OtherBrowser:
+        return "not this browser's page";
+    case BrowserHandler::RefusalReason::ReplacedDocument:
+        return "not from the frame's committed document";
+    case BrowserHandler::RefusalReason::UntrustedOrigin:
+        break;
+    }
+    return "untrusted origin " + UrlOrigin(frameUrl);
 }
 
 } // namespace
@@ -150,15 +166,14 @@ bool BrowserHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, Cef
     const bool ownBrowser = browser != nullptr && m_browser != nullptr && browser->IsSame(m_browser);
     const int64_t committed = frame != nullptr ? frame->GetDocumentId() : 0;
     const bool committedDocument = committed != 0 && message->GetDocumentId() == committed;
-    const std::string origin = frame != nullptr ? UrlOrigin(frame->GetURL().ToString()) : std::string();
-    const bool trustedOrigin = !origin.empty() && std::find(m_trustedOrigins.begin(), m_trustedOrigins.end(), origin) !=
-                                                      m_trustedOrigins.end();
+    const std::string frameUrl = frame != nullptr ? frame->GetURL().ToString() : std::string();
+    const bool trustedOrigin = IsTrustedUrl(m_trustedOrigins, frameUrl);
     if (sourceProcess != PID_RENDERER || !ownBrowser || !committedDocument || !trustedOrigin) {
-        BROWSER_HANDLER_LOG(WARNING) << "[yqcef] page call " << method << " refused: "
-                                     << (sourceProcess != PID_RENDERER ? "not from a renderer"
-                                         : !ownBrowser                 ? "not this browser's page"
-                                         : !committedDocument          ? "not from the frame's committed document"
-                                                                       : "untrusted origin " + origin);
+        const RefusalReason reason = sourceProcess != PID_RENDERER ? RefusalReason::NotFromRenderer
+                                     : !ownBrowser                 ? RefusalReason::OtherBrowser
+                                     : !committedDocument          ? RefusalReason::ReplacedDocument
+                                                                   : RefusalReason::UntrustedOrigin;
+        LogRefusedCall(message->GetDocumentId(), method, reason, frameUrl);
         return true;
     }
     QVariantList converted; // every argument after the name, in order
@@ -172,6 +187,42 @@ bool BrowserHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, Cef
                                    converted.isEmpty() ? QString() : converted.first().toString());
     }
     return true;
+}
+
+// A page calling in a loop would write a line for each refused call.
+void BrowserHandler::LogRefusedCall(int64_t document, const std::string &method, RefusalReason reason,
+                                    const std::string &frameUrl) {
+    std::vector<PageCallRefusals::Count> due;
+    if (m_refusals.Refused(document, static_cast<unsigned>(reason), PageCallRefusals::Clock::now(), due)) {
+        BROWSER_HANDLER_LOG(WARNING) << "[yqcef] page call " << method << " refused: " << RefusalText(reason, frameUrl);
+    }
+    LogRefusalCounts(due);
+    ScheduleRefusalCounts();
+}
+
+void BrowserHandler::LogRefusalCounts(const std::vector<PageCallRefusals::Count> &counts) {
+    for (const PageCallRefusals::Count &count : counts) {
+        BROWSER_HANDLER_LOG(WARNING) << "[yqcef] further page calls of document " << count.document
+                                     << " refused: " << count.refused;
+    }
+}
+
+// Counts of documents that stopped calling are logged when due, too.
+void BrowserHandler::ScheduleRefusalCounts() {
+    const std::optional<PageCallRefusals::Clock::time_point> next = m_refusals.NextDue();
+    if (m_refusalCountsPending || !next) {
+        return;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - PageCallRefusals::Clock::now());
+    CefRefPtr<BrowserHandler> self(this);
+    m_refusalCountsPending = CefPostDelayedTask(TID_UI, std::function<void()>([self] { self->LogDueRefusalCounts(); }),
+                                                std::max<int64_t>(wait.count(), 0));
+}
+
+void BrowserHandler::LogDueRefusalCounts() {
+    m_refusalCountsPending = false;
+    LogRefusalCounts(m_refusals.TakeDue(PageCallRefusals::Clock::now()));
+    ScheduleRefusalCounts();
 }
 
 void BrowserHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,

@@ -5,6 +5,8 @@
 #include "cef_log.h"
 #include "cef_process_message.h"
 
+#include <algorithm>
+
 namespace {
 
 const char *const kTriggerEventMessage = "YqCefClientBrowser.TriggerEvent";
@@ -45,21 +47,21 @@ void CefJSBridge::SetBrowser(CefRefPtr<CefBrowser> browser) {
 void CefJSBridge::SetTrustedOrigins(const std::vector<std::string> &origins) {
     m_trustedOrigins.clear();
     for (const std::string &origin : origins) {
-        const std::string normal = OriginOf(origin);
-        if (!normal.empty()) {
-            m_trustedOrigins.insert(normal);
+        const std::string entry = UrlTrustEntry(origin);
+        if (!entry.empty() &&
+            std::find(m_trustedOrigins.begin(), m_trustedOrigins.end(), entry) == m_trustedOrigins.end()) {
+            m_trustedOrigins.push_back(entry);
         }
     }
 }
 
 std::string CefJSBridge::OriginOf(const std::string &url) {
-    // One origin rule for page calls and page events.
     return UrlOrigin(url);
 }
 
 bool CefJSBridge::IsTrustedFrame(const CefRefPtr<CefFrame> &frame) const {
-    const std::string origin = OriginOf(frame->GetURL().ToString());
-    return !origin.empty() && m_trustedOrigins.count(origin) != 0;
+    // One trust rule for page calls and page events.
+    return IsTrustedUrl(m_trustedOrigins, frame->GetURL().ToString());
 }
 
 bool CefJSBridge::TriggerEvent(const YqCefEvent &event, int64_t frameId) {

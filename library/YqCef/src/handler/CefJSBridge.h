@@ -5,7 +5,8 @@
 // "YqCefClientBrowser.TriggerEvent" messages.
 //
 // Events carry program data (room data among it), so they only go to frames
-// whose URL origin is in the trusted list; an empty list trusts nothing.
+// the trusted list covers (a web origin, or a local folder and below); an
+// empty list trusts nothing.
 
 #include "YqCefEvent.h"
 #include "YqCefExport.h"
@@ -25,8 +26,9 @@ public:
     bool IsNativeFunction(const std::string &name) const;
 
     void SetBrowser(CefRefPtr<CefBrowser> browser);
-    // Origins ("scheme://host[:port]", or any URL: only its origin counts)
-    // whose frames may receive events; replaces the earlier list.
+    // Origins ("scheme://host[:port]", or any URL: only its origin counts;
+    // a file URL stands for its folder and below) whose frames may receive
+    // events; replaces the earlier list.
     void SetTrustedOrigins(const std::vector<std::string> &origins);
     // frameId: 0 the main frame, -1 every frame, other values one frame.
     // False for an empty name, a missing browser or a missing frame.
@@ -41,5 +43,5 @@ private:
 
     CefRefPtr<CefBrowser> m_browser;
     std::unordered_set<std::string> m_nativeFunctions;
-    std::unordered_set<std::string> m_trustedOrigins;
+    std::vector<std::string> m_trustedOrigins;
 };
