@@ -7,6 +7,10 @@
 
 #include "RtcTestSupport.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -176,6 +180,35 @@ TEST_F(RtcRoomTest, ReleaseStopsCaptureThenDestroysTheEngineAndANewInstanceStart
     rtc->SetCallback(&callback);
     EnterRoom(Param());
     EXPECT_THAT(RtcEngineControl::CallsStartingWith("enterRoom("), ElementsAre(::testing::HasSubstr("role=20")));
+}
+
+TEST_F(RtcRoomTest, CallersAskingAtOnceShareOneWrapper) {
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 100;
+    for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+        ReleaseRtcInstance();
+        RtcEngineControl::ClearCalls();
+        std::atomic<int> arriving{kThreads};
+        std::vector<IYqRtc *> got(kThreads, nullptr);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back([&arriving, &got, i] {
+                // All ask together, once every thread is running.
+                arriving.fetch_sub(1);
+                while (arriving.load() > 0) {
+                    std::this_thread::yield();
+                }
+                got[i] = GetRtcInstance();
+            });
+        }
+        for (std::thread &thread : threads) {
+            thread.join();
+        }
+        IYqRtc *const live = PeekRtcInstance();
+        ASSERT_NE(live, nullptr) << "round " << round;
+        EXPECT_THAT(got, ::testing::Each(live)) << "round " << round;
+        EXPECT_EQ(RtcEngineControl::CallsStartingWith("getTRTCShareInstance").size(), 1u) << "round " << round;
+    }
 }
 
 TEST_F(RtcRoomTest, QualityLevelSelectsTheEncoderResolution) {

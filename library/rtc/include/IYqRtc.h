@@ -260,13 +260,14 @@ protected:
 };
 
 extern "C" {
-// The process-wide wrapper, created on the first call (not thread-safe: the
-// first call must come before other threads use the wrapper); null when it
-// cannot be created.
+// The process-wide wrapper, created on the first call; callers asking at once
+// get the same one. Null when it cannot be created. Code that may run after
+// the release (queued tasks, timers) asks PeekRtcInstance instead, so that it
+// never brings up an engine nobody releases.
 YQRTC_API IYqRtc *GetRtcInstance();
 // Destroys the wrapper; a later GetRtcInstance creates a new one.
 YQRTC_API void ReleaseRtcInstance();
 // The wrapper when one exists, else null; never creates one. For objects
-// that hold the wrapper and may be released after it.
+// that hold the wrapper, and for work that may run after its release.
 YQRTC_API IYqRtc *PeekRtcInstance();
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,44 @@ TEST_F(AudioLogicTest, SpeakerTestPlaysTheWholeLongPath) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], "deviceManager.startSpeakerDeviceTest(" + path + ")");
     logic.TestSpeaker(false);
+}
+
+TEST_F(AudioLogicTest, OutlivingTheWrapperEachCallFindsNoneAndMakesNone) {
+    YqAudioLogic logic(&view);
+    ReleaseRtcInstance();
+    RtcEngineControl::ClearCalls();
+    LogCapture log;
+    unsigned volume = 0;
+    int following = 0;
+    struct Case {
+        const char *what;
+        std::function<void()> call;
+        size_t logLines; // "获取RTC实例为空..." written by the call
+    };
+    const Case cases[] = {
+        {"microphone list", [&] { logic.GetMicrophones(); }, 1},
+        {"speaker by index", [&] { logic.SetCurrentSpeaker(1); }, 1},
+        {"microphone by id", [&] { logic.SetCurrentMicrophone("mic-b"); }, 1},
+        {"default microphone", [&] { logic.SetDefaultMicrophone(); }, 0},
+        {"default speaker", [&] { logic.SetDefaultSpeaker(); }, 1},
+        {"speaker volume", [&] { logic.SetCurrentSpeakerVolume(40); }, 1},
+        {"volume read", [&] { volume = logic.GetCurrentDeviceVolume(DEVICE_TYPE_MIC); }, 1},
+        {"following", [&] { following = logic.enableFollowingDefaultAudioDevice(DEVICE_TYPE_SPEAKER, true); }, 1},
+        {"microphone test", [&] { logic.TestMicrophone(true); }, 1},
+        {"speaker test", [&] { logic.TestSpeaker(false); }, 1},
+        {"music quality", [&] { logic.SwitchAudioMusic(true); }, 1},
+        {"engine command", [&] { logic.CallExperimentalAPI("{}"); }, 1},
+    };
+    for (const Case &c : cases) {
+        const size_t before = log.Count("获取RTC实例为空...");
+        c.call();
+        EXPECT_EQ(log.Count("获取RTC实例为空...") - before, c.logLines) << c.what;
+        EXPECT_EQ(PeekRtcInstance(), nullptr) << c.what;
+    }
+    EXPECT_EQ(volume, 0xFFFFFFFFu);
+    EXPECT_EQ(following, -1);
+    EXPECT_TRUE(view.events.empty());
+    EXPECT_TRUE(RtcEngineControl::Calls().empty());
 }
 
 } // namespace

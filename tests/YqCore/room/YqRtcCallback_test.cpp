@@ -7,7 +7,9 @@
 #include "SignalLog.h"
 #include "YqLiveRoomCache.h"
 
+#include <chrono>
 #include <cstring>
+#include <future>
 
 namespace {
 
@@ -166,6 +168,36 @@ TEST_F(YqRtcCallbackTest, VolumesTestsSpeedAndConnectionEventsBecomeSignals) {
     Post([result](ITRTCCloudCallback &cb) { cb.onSpeedTestResult(result); });
     ASSERT_TRUE(speed.Wait(1));
     EXPECT_EQ(std::get<0>(speed.Last()).ip, "127.0.0.9");
+}
+
+// Last in this program: the router stays without a wrapper afterwards.
+TEST_F(YqRtcCallbackTest, EntryResultQueuedBeforeTheReleaseFindsNoWrapper) {
+    ImSdkControl::CreateGroup("@TGS#aroom1");
+    ImSdkControl::CreateGroup("3001");
+    yqtest::SignalLog<YqInitRoomType, bool> states(Manager(), &YqBusinessManager::sigInitRtcAndImState);
+    LogCapture log;
+    // The RTC queue is held until the program has released the wrapper.
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    Manager()->AddRtcExecuteTask([opened] { opened.wait_for(std::chrono::seconds(20)); }, "gate",
+                                 YqCommonDef::TASK_EXEC_ALWAYS);
+    Post([](ITRTCCloudCallback &cb) { cb.onEnterRoom(1); });
+    ReleaseRtcInstance();
+    RtcEngineControl::ClearCalls();
+    gate.set_value();
+    ASSERT_TRUE(yqtest::PumpUntil([&] {
+        for (const auto &item : states.Items()) {
+            if (std::get<0>(item) == INIT_ROOM_RTC) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_TRUE(log.Contains("[EnterRoom] [TRTC] no RTC instance, stream output not started")) << log.All();
+    EXPECT_EQ(PeekRtcInstance(), nullptr);
+    EXPECT_TRUE(RtcEngineControl::CallsStartingWith("getTRTCShareInstance").empty());
+    DrainQueues();
+    YqImLogic::GetInstance()->UninitIm();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "YqBusinessManager.h"
 #include "YqImLogic.h"
 #include "YqLiveRoomCache.h"
+#include "YqLiveRtc.h"
 #include "YqLogDef.h"
 #include "YqMetricMgr.h"
 #include "YqNetworkManager.h"
@@ -129,8 +130,11 @@ void YqRtcCallback::EnterRoomResult(int result) {
     const bool success = result > 0;
     YQ_LOG_INFO("[EnterRoom] [TRTC] 本地用户进房状态 code = %d, isSuccess = %s", result, success ? "1" : "0");
     if (success) {
-        if (m_pRtcInstance != nullptr) {
-            m_pRtcInstance->StartStreamOutput();
+        // Queued: the wrapper may have been released since the event.
+        if (IYqRtc *rtc = YqLiveRtc(m_pRtcInstance)) {
+            rtc->StartStreamOutput();
+        } else {
+            YQ_LOG_WARN("[EnterRoom] [TRTC] no RTC instance, stream output not started");
         }
     } else {
         YqUtils::ALiveLinkReport("startLive:trtc", "trtc_enter_room_failure", {}, "");
@@ -179,7 +183,8 @@ void YqRtcCallback::CallBackDeviceChange(const std::string &deviceId, int device
             }
         },
         "", YqCommonDef::TASK_EXEC_ROOM_ENTERED);
-    if (m_pRtcInstance == nullptr || !m_pRtcInstance->IsInRoom()) {
+    IYqRtc *rtc = YqLiveRtc(m_pRtcInstance);
+    if (rtc == nullptr || !rtc->IsInRoom()) {
         emit manager->sigDeviceChange(deviceId, static_cast<YqDeviceType>(deviceType),
                                       static_cast<YqDeviceState>(deviceState));
     }

@@ -3,18 +3,21 @@
 #include "YqBusinessManager.h"
 #include "YqLogDef.h"
 
-YqAudioLogic::YqAudioLogic(IYqAudioView *view) : m_view(view), m_rtc(GetRtcInstance()) {}
-
-YqAudioLogic::~YqAudioLogic() {
-    m_rtc = nullptr;
+// Made on the user-interface thread: the wrapper is created here when none
+// exists yet. Each call asks for it again, since it may be released while
+// this object lives.
+YqAudioLogic::YqAudioLogic(IYqAudioView *view) : m_view(view) {
+    GetRtcInstance();
 }
 
-bool YqAudioLogic::HasRtc() const {
-    if (m_rtc == nullptr) {
+YqAudioLogic::~YqAudioLogic() = default;
+
+IYqRtc *YqAudioLogic::Rtc() {
+    IYqRtc *rtc = PeekRtcInstance();
+    if (rtc == nullptr) {
         YQ_LOG_INFO("获取RTC实例为空...");
-        return false;
     }
-    return true;
+    return rtc;
 }
 
 void YqAudioLogic::Init(const char *path) {
@@ -22,11 +25,12 @@ void YqAudioLogic::Init(const char *path) {
 }
 
 void YqAudioLogic::ListDevices(tagDeviceType type) {
-    if (!HasRtc() || m_view == nullptr) {
+    IYqRtc *rtc = Rtc();
+    if (rtc == nullptr || m_view == nullptr) {
         return;
     }
     const bool mic = type == DEVICE_TYPE_MIC;
-    const std::vector<tagMediaDeviceInfo> *list = m_rtc->GetDeviceList(type);
+    const std::vector<tagMediaDeviceInfo> *list = rtc->GetDeviceList(type);
     YQ_LOG_INFO("%s", mic ? "麦克风设备列表:" : "扬声器设备列表:");
     if (list != nullptr) {
         for (const auto &device : *list) {
@@ -61,20 +65,22 @@ void YqAudioLogic::ReportVolume(tagDeviceType type, unsigned volume) {
 }
 
 void YqAudioLogic::SelectByIndex(tagDeviceType type, int index) {
-    if (!HasRtc() || m_view == nullptr) {
+    IYqRtc *rtc = Rtc();
+    if (rtc == nullptr || m_view == nullptr) {
         return;
     }
-    m_rtc->SetCurrentDeviceByIndex(type, index);
-    ReportVolume(type, m_rtc->GetCurrentDeviceVolume(type));
+    rtc->SetCurrentDeviceByIndex(type, index);
+    ReportVolume(type, rtc->GetCurrentDeviceVolume(type));
 }
 
 void YqAudioLogic::SelectById(tagDeviceType type, const char *id) {
-    if (!HasRtc() || m_view == nullptr) {
+    IYqRtc *rtc = Rtc();
+    if (rtc == nullptr || m_view == nullptr) {
         return;
     }
-    m_rtc->SetCurrentDevice(type, id);
-    const unsigned volume = m_rtc->GetCurrentDeviceVolume(type);
-    const tagMediaDeviceInfo info = m_rtc->GetCurrentDevice(type);
+    rtc->SetCurrentDevice(type, id);
+    const unsigned volume = rtc->GetCurrentDeviceVolume(type);
+    const tagMediaDeviceInfo info = rtc->GetCurrentDevice(type);
     const char *shownId = id ? id : "";
     if (type == DEVICE_TYPE_MIC) {
         YQ_LOG_INFO("设置要使用的麦克风: ID=[%s], Name=[%s], Volum=[%u]", shownId, info.name.c_str(), volume);
@@ -100,92 +106,96 @@ void YqAudioLogic::SetCurrentSpeaker(const char *id) {
     SelectById(DEVICE_TYPE_SPEAKER, id);
 }
 
-void YqAudioLogic::SelectDefault(tagDeviceType type) {
+void YqAudioLogic::SelectDefault(IYqRtc *rtc, tagDeviceType type) {
     if (m_view == nullptr) {
         return;
     }
-    const std::vector<tagMediaDeviceInfo> *list = m_rtc->GetDeviceList(type);
+    const std::vector<tagMediaDeviceInfo> *list = rtc->GetDeviceList(type);
     if (list == nullptr || list->empty()) {
         return;
     }
-    m_rtc->SetCurrentDevice(type, list->front().id.c_str());
-    ReportVolume(type, m_rtc->GetCurrentDeviceVolume(type));
+    rtc->SetCurrentDevice(type, list->front().id.c_str());
+    ReportVolume(type, rtc->GetCurrentDeviceVolume(type));
 }
 
 void YqAudioLogic::SetDefaultMicrophone() {
-    if (m_rtc == nullptr) {
-        return;
+    // Without a wrapper this one returns without the log line.
+    if (IYqRtc *rtc = PeekRtcInstance()) {
+        SelectDefault(rtc, DEVICE_TYPE_MIC);
     }
-    SelectDefault(DEVICE_TYPE_MIC);
 }
 
 void YqAudioLogic::SetDefaultSpeaker() {
-    if (!HasRtc()) {
-        return;
+    if (IYqRtc *rtc = Rtc()) {
+        SelectDefault(rtc, DEVICE_TYPE_SPEAKER);
     }
-    SelectDefault(DEVICE_TYPE_SPEAKER);
 }
 
 void YqAudioLogic::SetCurrentMicroVolume(int volume) {
-    if (HasRtc()) {
-        m_rtc->SetCurrentDeviceVolume(DEVICE_TYPE_MIC, static_cast<unsigned>(volume));
+    if (IYqRtc *rtc = Rtc()) {
+        rtc->SetCurrentDeviceVolume(DEVICE_TYPE_MIC, static_cast<unsigned>(volume));
     }
 }
 
 void YqAudioLogic::SetCurrentSpeakerVolume(int volume) {
-    if (HasRtc()) {
-        m_rtc->SetCurrentDeviceVolume(DEVICE_TYPE_SPEAKER, static_cast<unsigned>(volume));
+    if (IYqRtc *rtc = Rtc()) {
+        rtc->SetCurrentDeviceVolume(DEVICE_TYPE_SPEAKER, static_cast<unsigned>(volume));
     }
 }
 
 tagMediaDeviceInfo YqAudioLogic::GetCurrentDevice(tagDeviceType type) {
-    return HasRtc() ? m_rtc->GetCurrentDevice(type) : tagMediaDeviceInfo();
+    IYqRtc *rtc = Rtc();
+    return rtc != nullptr ? rtc->GetCurrentDevice(type) : tagMediaDeviceInfo();
 }
 
 unsigned YqAudioLogic::GetCurrentDeviceVolume(tagDeviceType type) {
-    return HasRtc() ? m_rtc->GetCurrentDeviceVolume(type) : 0xFFFFFFFFu;
+    IYqRtc *rtc = Rtc();
+    return rtc != nullptr ? rtc->GetCurrentDeviceVolume(type) : 0xFFFFFFFFu;
 }
 
 int YqAudioLogic::enableFollowingDefaultAudioDevice(tagDeviceType type, bool enable) {
-    return HasRtc() ? m_rtc->EnableFollowingDefaultAudioDevice(type, enable) : -1;
+    IYqRtc *rtc = Rtc();
+    return rtc != nullptr ? rtc->EnableFollowingDefaultAudioDevice(type, enable) : -1;
 }
 
 void YqAudioLogic::TestMicrophone(bool start) {
-    if (!HasRtc()) {
+    IYqRtc *rtc = Rtc();
+    if (rtc == nullptr) {
         return;
     }
     if (start) {
-        m_rtc->StartMicTest(200);
+        rtc->StartMicTest(200);
         return;
     }
-    m_rtc->StopMicTest();
+    rtc->StopMicTest();
     if (YqBusinessManager *manager = YqBusinessManager::GetInstance()) {
         emit manager->sigTestMicVolume(0);
     }
 }
 
 void YqAudioLogic::TestSpeaker(bool start) {
-    if (!HasRtc()) {
+    IYqRtc *rtc = Rtc();
+    if (rtc == nullptr) {
         return;
     }
     if (start) {
-        m_rtc->StartSpeakerTest(m_speakerTestFile.c_str());
+        rtc->StartSpeakerTest(m_speakerTestFile.c_str());
         return;
     }
-    m_rtc->StopSpeakerTest();
+    rtc->StopSpeakerTest();
     if (YqBusinessManager *manager = YqBusinessManager::GetInstance()) {
         emit manager->sigTestSpeakerVolume(0);
     }
 }
 
 void YqAudioLogic::SwitchAudioMusic(bool music) {
-    if (HasRtc()) {
-        m_rtc->StartLocalAudio(music);
+    if (IYqRtc *rtc = Rtc()) {
+        rtc->StartLocalAudio(music);
     }
 }
 
 void YqAudioLogic::CallExperimentalAPI(const char *json) {
-    if (HasRtc()) {
-        m_rtc->CallExperimentalAPI(json);
+    if (IYqRtc *rtc = Rtc()) {
+        rtc->CallExperimentalAPI(json);
     }
 }

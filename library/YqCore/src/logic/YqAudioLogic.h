@@ -9,9 +9,9 @@
 
 // The audio settings: device lists and selection, volumes, the microphone
 // and speaker tests, following the system default, music quality and raw
-// engine commands, each a logged call into the RTC wrapper. The RTC pointer
-// is taken at construction: make this after the RTC instance and drop it
-// before the instance is released.
+// engine commands, each a logged call into the RTC wrapper. The wrapper is
+// asked for at each call, so this may outlive its release: calls made then
+// find no wrapper and do nothing.
 class YQCORE_API YqAudioLogic {
 public:
     explicit YqAudioLogic(IYqAudioView *view);
@@ -42,14 +42,14 @@ public:
     void CallExperimentalAPI(const char *json);
 
 private:
-    bool HasRtc() const;
+    // The live wrapper, or null with a log line.
+    static IYqRtc *Rtc();
     void ListDevices(tagDeviceType type);
     void SelectByIndex(tagDeviceType type, int index);
     void SelectById(tagDeviceType type, const char *id);
-    void SelectDefault(tagDeviceType type);
+    void SelectDefault(IYqRtc *rtc, tagDeviceType type);
     void ReportVolume(tagDeviceType type, unsigned volume);
 
     std::string m_speakerTestFile;
     IYqAudioView *m_view = nullptr;
-    IYqRtc *m_rtc = nullptr;
 };

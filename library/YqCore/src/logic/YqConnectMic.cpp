@@ -258,8 +258,9 @@ bool YqConnectMic::StartConnectMic(const std::string &userId, bool addTask) {
 }
 
 void YqConnectMic::SpeakerCheck() {
-    IYqRtc *rtc = GetRtcInstance();
+    IYqRtc *rtc = PeekRtcInstance();
     if (rtc == nullptr) {
+        YQ_LOG_INFO("<<<[ConnectMic] no RTC instance, speaker volume not checked");
         return;
     }
     const unsigned volume = rtc->GetCurrentDeviceVolume(DEVICE_TYPE_SPEAKER);

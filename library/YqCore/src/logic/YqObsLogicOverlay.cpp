@@ -81,7 +81,11 @@ void SetLocalState(YqTesselSet &set, const std::string &userId, bool refreshName
         cache->GetInt("YqRoomConfigCache.nIsRoundTableOn") == 1 &&
         cache->GetString("YqRoomConfigCache.strMainTeacherUserId") == cache->GetString("YqRoomConfigCache.strUserId");
     set.SetIdentity(mainSpeaker ? YqTesselSet::IDENTITY_MAIN_SPEAKER : YqTesselSet::IDENTITY_TEACHER);
-    IYqRtc *rtc = GetRtcInstance();
+    // Runs on queues and the IM thread, also after the wrapper's release.
+    IYqRtc *rtc = PeekRtcInstance();
+    if (rtc == nullptr) {
+        YQ_LOG_WARN("no RTC instance, the local camera counts as stopped");
+    }
     set.Leave(rtc == nullptr || !rtc->IsLocalPreviewStarted());
 }
 

@@ -43,7 +43,7 @@ std::string SwitchDeviceBody(const YqSwitchDeviceParam &param) {
 void YqPreviewLogic::SwitchLocalCameraState(bool on, const std::string &userId) {
     YQ_LOG_INFO("<<< [Shared] [Preview] [Camera] Switch Local Camera State = %s, user_id = %s", OnOff(on),
                 userId.c_str());
-    IYqRtc *rtc = GetRtcInstance();
+    IYqRtc *rtc = PeekRtcInstance();
     if (rtc == nullptr) {
         YQ_LOG_ERROR("<<< [Shared] [Preview] [Camera] no RTC instance, camera state unchanged");
         return;

@@ -111,7 +111,10 @@ void YqPreviewLogic::UpdateNoRoundTableLocalCameraVisible() {
     if (Cache::GetInstance()->GetInt("YqRoomConfigCache.nIsRoundTableOn") == 0) {
         bool visible = true;
         if (GetSharedLayoutMode() == YqCommonDef::PIP_VIEW) {
-            IYqRtc *rtc = GetRtcInstance();
+            IYqRtc *rtc = PeekRtcInstance();
+            if (rtc == nullptr) {
+                YQ_LOG_WARN("No Round Table, no RTC instance, the local camera counts as stopped");
+            }
             visible = rtc != nullptr && rtc->IsLocalPreviewStarted();
         }
         if (std::shared_ptr<YqSceneManager> manager = GetSceneManager()) {

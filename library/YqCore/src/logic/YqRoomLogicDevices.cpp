@@ -3,6 +3,7 @@
 #include "YqRoomLogic.h"
 
 #include "IYqRoom.h"
+#include "YqLiveRtc.h"
 #include "YqLogDef.h"
 #include "YqUtils.h"
 
@@ -63,7 +64,7 @@ void CameraChange(IYqRoom *view, const std::string &deviceId, tagDeviceState sta
 void YqRoomLogic::LocalDeviceChange(const std::string &deviceId, int deviceType, int deviceState) {
     YQ_LOG_INFO("<<< [TRTC] [Device] strDeviceId = %s, device = %d, state = %d", deviceId.c_str(), deviceType,
                 deviceState);
-    IYqRtc *rtc = m_pRtcInstance;
+    IYqRtc *rtc = YqLiveRtc(m_pRtcInstance);
     IYqRoom *view = m_pRoomView;
     if (deviceId.empty()) {
         YQ_LOG_INFO("<<< [TRTC] DeviceId empty...");
@@ -95,7 +96,7 @@ void YqRoomLogic::LocalDeviceChange(const std::string &deviceId, int deviceType,
 
 void YqRoomLogic::MuteRemoteAudio(const std::string &userId, bool mute) {
     YQ_LOG_INFO("<<< [TRTC] [Audio] MuteRemoteAudio user_id = %s, mute = %d", userId.c_str(), mute ? 1 : 0);
-    IYqRtc *rtc = m_pRtcInstance;
+    IYqRtc *rtc = YqLiveRtc(m_pRtcInstance);
     if (rtc == nullptr) {
         YQ_LOG_WARN("m_pRtcInstance is null...");
         return;
@@ -110,7 +111,7 @@ void YqRoomLogic::MuteRemoteAudio(const std::string &userId, bool mute) {
 
 void YqRoomLogic::EnableSystemAudioLoopback(bool enable) {
     YQ_LOG_INFO("[TRTC] [Audio] [ScreenCapture] bEnable = %d", enable ? 1 : 0);
-    IYqRtc *rtc = m_pRtcInstance;
+    IYqRtc *rtc = YqLiveRtc(m_pRtcInstance);
     if (rtc == nullptr) {
         return;
     }
@@ -122,7 +123,7 @@ void YqRoomLogic::EnableSystemAudioLoopback(bool enable) {
 }
 
 int YqRoomLogic::GetMicrophoneCount() {
-    IYqRtc *rtc = m_pRtcInstance;
+    IYqRtc *rtc = YqLiveRtc(m_pRtcInstance);
     if (rtc == nullptr) {
         YQ_LOG_WARN("[TRTC] microphone count = -1");
         return -1;

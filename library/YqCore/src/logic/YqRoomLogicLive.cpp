@@ -10,6 +10,7 @@
 #include "YqConnectMicUserList.h"
 #include "YqHttp.h"
 #include "YqLiveRoomCache.h"
+#include "YqLiveRtc.h"
 #include "YqLogDef.h"
 #include "YqNetworkManager.h"
 #include "YqPreviewLogic.h"
@@ -223,7 +224,7 @@ void YqRoomLogic::onSetCurrentTeacher(int ret, bool bInit) {
 
 void YqRoomLogic::StartOBSStreamOutput() {
     YQ_LOG_INFO("<<< [StartLive] StartOBSStreamOutput start");
-    if (IYqRtc *rtc = m_pRtcInstance.load()) {
+    if (IYqRtc *rtc = YqLiveRtc(m_pRtcInstance)) {
         rtc->StartStreamOutput();
     }
     YQ_LOG_INFO("<<< [StartLive] StartOBSStreamOutput end");

@@ -2,6 +2,7 @@
 #include "YqRoomLogic.h"
 
 #include "YqBeautyHelper.h"
+#include "YqLiveRtc.h"
 
 void YqRoomLogic::SwitchCameraModel(YqVideoResolutionMode mode) {
     std::lock_guard<std::mutex> lock(m_encoderMutex);
@@ -10,7 +11,7 @@ void YqRoomLogic::SwitchCameraModel(YqVideoResolutionMode mode) {
     }
     YqBeautyHelper::getInstance()->ChangeVirtualBgCrop();
     m_encParam.resolutionMode = static_cast<int>(mode);
-    IYqRtc *rtc = m_pRtcInstance.load();
+    IYqRtc *rtc = YqLiveRtc(m_pRtcInstance);
     if (rtc == nullptr) {
         return;
     }

@@ -9,6 +9,7 @@
 #include "YqBusinessManager.h"
 #include "YqConfig.h"
 #include "YqLiveRoomCache.h"
+#include "YqLiveRtc.h"
 #include "YqLogDef.h"
 #include "YqNetworkManager.h"
 #include "YqObsHelperImpl.h"
@@ -89,7 +90,7 @@ bool YqRoomLogic::SwitchQuality(YqQuality quality, bool updateBackend) {
     if (updateBackend && streaming) {
         YqNetworkManager::GetInstance()->UpdateQuality(roomId, row.backendBitrate, row.backendFps);
     }
-    IYqRtc *rtc = m_pRtcInstance.load();
+    IYqRtc *rtc = YqLiveRtc(m_pRtcInstance);
     if (applyEncoder && rtc != nullptr) {
         rtc->SetVideoEncoderParam(encoder);
     }
@@ -147,14 +148,14 @@ void YqRoomLogic::SwitchCameraHighState(bool high, bool onlyRecord) {
         }
         encoder = m_encParam;
     }
-    if (IYqRtc *rtc = m_pRtcInstance.load()) {
+    if (IYqRtc *rtc = YqLiveRtc(m_pRtcInstance)) {
         rtc->SetVideoEncoderParam(encoder);
     }
 }
 
 void YqRoomLogic::SwitchCustomSubVideoCapture(bool enable) {
     YQ_LOG_INFO("[TRTC] bEnable = %d", enable ? 1 : 0);
-    if (IYqRtc *rtc = m_pRtcInstance.load()) {
+    if (IYqRtc *rtc = YqLiveRtc(m_pRtcInstance)) {
         if (enable) {
             rtc->StartCustomSubVideoCapture();
         } else {

@@ -6,6 +6,7 @@
 #include "IYqRoom.h"
 #include "YqConfig.h"
 #include "YqDecimal.h"
+#include "YqLiveRtc.h"
 #include "YqLogDef.h"
 #include "YqUtils.h"
 
@@ -84,7 +85,7 @@ void YqRoomLogic::RtcEnterRoom() {
 }
 
 void YqRoomLogic::RtcLeaveRoom() {
-    IYqRtc *rtc = m_pRtcInstance;
+    IYqRtc *rtc = YqLiveRtc(m_pRtcInstance);
     if (rtc == nullptr) {
         return;
     }
@@ -96,7 +97,7 @@ void YqRoomLogic::RtcLeaveRoom() {
 int YqRoomLogic::SetRemoteVideoRenderCallback(const std::string &userId, int pixelFormat, int bufferType) {
     YQ_LOG_INFO("<<< [TRTC] [Remote] [Video] SetRemoteVideoRenderCallback user_id = %s, format = %d, buffer = %d",
                 userId.c_str(), pixelFormat, bufferType);
-    IYqRtc *rtc = m_pRtcInstance;
+    IYqRtc *rtc = YqLiveRtc(m_pRtcInstance);
     if (rtc == nullptr) {
         YQ_LOG_INFO("获取RTC实例为空...");
         return -1;
@@ -109,7 +110,7 @@ int YqRoomLogic::SetRemoteVideoRenderCallback(const std::string &userId, int pix
 void YqRoomLogic::StartRemoteView(const std::string &userId, YqVideoStreamType type, void *view) {
     YQ_LOG_INFO("<<< [TRTC] [Remote] StartRemoteView user_id = %s, stream_type = %d", userId.c_str(),
                 static_cast<int>(type));
-    IYqRtc *rtc = m_pRtcInstance;
+    IYqRtc *rtc = YqLiveRtc(m_pRtcInstance);
     if (rtc == nullptr) {
         YQ_LOG_WARN("[TRTC] [Remote] m_pRtcInstance is null...");
         return;
@@ -120,7 +121,7 @@ void YqRoomLogic::StartRemoteView(const std::string &userId, YqVideoStreamType t
 void YqRoomLogic::StopRemoteView(const std::string &userId, YqVideoStreamType type) {
     YQ_LOG_INFO("<<< [TRTC] [Remote] [Video] StopRemoteView user_id = %s, stream_type = %d", userId.c_str(),
                 static_cast<int>(type));
-    IYqRtc *rtc = m_pRtcInstance;
+    IYqRtc *rtc = YqLiveRtc(m_pRtcInstance);
     if (rtc == nullptr) {
         YQ_LOG_WARN("[TRTC] [Remote] m_pRtcInstance is null...");
         return;
@@ -130,8 +131,7 @@ void YqRoomLogic::StopRemoteView(const std::string &userId, YqVideoStreamType ty
 
 void YqRoomLogic::StopScreenCapture() {
     YQ_LOG_INFO("[TRTC] [ScreenCapture] stopScreenCapture");
-    if (IYqRtc *rtc = m_pRtcInstance) {
+    if (IYqRtc *rtc = YqLiveRtc(m_pRtcInstance)) {
         rtc->StopScreenCapture();
     }
 }
-
