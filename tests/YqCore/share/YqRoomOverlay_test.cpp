@@ -6,6 +6,7 @@
 
 #include "YqRemoteImage.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -150,9 +151,14 @@ TEST_F(RoomOverlay, AvatarAddressesReachTheOverlayAsTheirCopies) {
         ASSERT_TRUE(DrainObs()); // the download and what it applies
         const std::string copy = YqRemoteImage::CachePath(r.avatar);
         using Paths = std::vector<std::optional<std::string>>;
+        // The download ends on another thread and may send its copy before
+        // the first update's own values go out; either order leaves the copy
+        // shown, as an update without a path keeps the picture.
         const Paths sent = texts.Values("image_inactive.path");
+        Paths sorted = sent;
+        std::sort(sorted.begin(), sorted.end());
         const Paths expected = r.copied ? Paths{std::nullopt, copy} : Paths{std::nullopt};
-        EXPECT_EQ(expected, sent);
+        EXPECT_EQ(expected, sorted);
         // The next update finds the copy at once.
         YqObsLogic::GetInstance()->UpdateCameraWaterFilterSourceState(userId, r.local, true);
         ASSERT_TRUE(DrainObs());
