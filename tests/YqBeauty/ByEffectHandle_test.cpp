@@ -159,6 +159,102 @@ TEST_F(EffectHandleTest, CodesBecomeTheExpectedEngineCalls) {
     }
 }
 
+// Every row of the code tables, each on a fresh handle; the codes that clear
+// the style meet an active one.
+TEST_F(EffectHandleTest, EveryRowOfTheCodeTables) {
+    struct Row {
+        int code;
+        float value;
+        bool styleBefore;
+        std::vector<std::string> expected;
+    };
+    std::vector<Row> rows;
+    const auto item = [&](int code, const std::string &node, const std::string &key) {
+        rows.push_back({code, 0.5f, false, {Nodes({CM(node)}), Update(CM(node), key, "0.5")}});
+    };
+    const auto style = [&](int code, const std::string &name, const std::string &key) {
+        const std::string node = CM("style_makeup/" + name);
+        rows.push_back({code, 0.5f, false, {Nodes({}), Nodes({node}), Update(node, key, "0.5")}});
+    };
+    const auto filter = [&](float value, const std::string &name) {
+        const std::string path = name.empty() ? name : ProgramFolder() + "resource/Filter/" + name;
+        rows.push_back({200, value, false, {"bef_effect_ai_set_color_filter_v2(handle, " + path + ")"}});
+    };
+    const auto sticker = [&](float value, const std::string &text) {
+        rows.push_back({400, value, false, {"bef_effect_ai_set_effect(handle, " + ST(text) + ")"}});
+    };
+
+    item(101, "beauty_IOS_lite", "smooth");
+    item(102, "beauty_IOS_lengbai_lite", "whiten");
+    item(103, "beauty_IOS_lite", "clear");
+    item(104, "reshape_lite", "Internal_Deform_Eye");
+    item(105, "reshape_lite", "Internal_Deform_Overall");
+    item(106, "reshape_lite", "Internal_Deform_CutFace");
+    item(107, "reshape_lite", "Internal_Deform_Zoom_Cheekbone");
+    item(108, "reshape_lite", "Internal_Deform_Zoom_Jawbone");
+    item(109, "reshape_lite", "Internal_Deform_Nose");
+    item(110, "beauty_4Items", "BEF_BEAUTY_WHITEN_TEETH");
+    item(111, "beauty_4Items", "BEF_BEAUTY_REMOVE_POUCH");
+    item(112, "beauty_4Items", "BEF_BEAUTY_SMILES_FOLDS");
+    item(113, "reshape_lite", "Internal_Deform_Forehead");
+    item(114, "beauty_IOS_lite", "sharp");
+    item(115, "beauty_IOS_fenbai_lite", "whiten");
+    item(116, "beauty_IOS_lengbai_lite", "whiten");
+    item(131, "reshape_lite", "Internal_Deform_ZoomMouth");
+    item(501, "palette/color", "Intensity_Temperature");
+    item(502, "palette/light", "Intensity_Hue");
+    item(503, "palette/color", "Intensity_Saturation");
+    item(504, "palette/light", "Intensity_Light");
+    item(505, "palette/contrast", "Intensity_Contrast");
+
+    const char *const styles[] = {"baixi", "hanxi", "yuanqi", "wennuan", "oumei", "youya", "tianmei", "shensui"};
+    for (int i = 0; i < 8; ++i) {
+        style(301 + i, styles[i], "Filter_ALL");
+        style(321 + i, styles[i], "Makeup_ALL");
+    }
+    for (int code = 309; code <= 320; ++code) {
+        rows.push_back({code, 0.5f, true, {Nodes({})}});
+    }
+
+    const char *const filters[] = {"Filter_17_04",  "Filter_16_13",  "Filter_03_20",   "Filter_04_12", "Filter_01_38",
+                                   "Filter_23_Po1", "Filter_25_Po3", "Filter_32_Po10", "Filter_33_L1", "Filter_34_L2"};
+    for (int i = 0; i < 10; ++i) {
+        filter(201.0f + i, filters[i]);
+    }
+    for (const float value : {0.0f, 200.0f, 211.0f, 201.5f}) {
+        filter(value, "");
+    }
+
+    const char *const stickers[] = {
+        "",           "chaokunvsheng", "chaokunansheng", "keaizhu",        "gewanggugu",   "mengmengtu",
+        "tangpingya", "xiaonainiu",    "lameiyanjing",   "saihongyanjing", "aixinsaihong", "xinxintiezhi",
+        "pickme",     "baisexiaohuzi", "bixinshoushi"};
+    for (int i = 0; i < 15; ++i) {
+        sticker(static_cast<float>(i), std::string("stickers/") + stickers[i]);
+    }
+    for (const float value : {-1.0f, 15.0f, 13.5f}) {
+        sticker(value, "");
+    }
+
+    for (const int code : {100, 117, 130, 132, 201, 300, 329, 399, 401, 500, 506}) {
+        rows.push_back({code, 0.5f, false, {}});
+    }
+
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::to_string(row.code) + " with " + std::to_string(row.value));
+        ByEffectHandle handle;
+        handle.SetResourceDir(ProgramFolder().c_str());
+        ASSERT_TRUE(handle.Init());
+        if (row.styleBefore) {
+            handle.SetIntensity(301, 0.8f);
+        }
+        EffectSdkControl::ClearCalls();
+        handle.SetIntensity(row.code, row.value);
+        EXPECT_THAT(EffectCalls(), ElementsAreArray(row.expected));
+        handle.Release();
+    }
+}
+
 TEST_F(EffectHandleTest, ComposerStateFollowsTheActiveItems) {
     ByEffectHandle handle;
     handle.SetResourceDir(ProgramFolder().c_str());

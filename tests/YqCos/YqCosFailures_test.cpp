@@ -40,6 +40,17 @@ TEST_F(CosFailures, EachFailureReportsOnceAndLeavesNothingOpen) {
              s.SetFault(CosOp::Part, 2, CosFault{0, 0, true});
          },
          0, "", 1},
+        {"part 2 answered with an ETag its bytes do not give", threeParts, true,
+         [](costest::CosTestStore &s, const std::string &) {
+             s.SetFault(CosOp::Part, 2, CosFault{0, 0, false, "\"0123456789abcdef0123456789abcdef\""});
+         },
+         400, "InvalidPart", 1},
+        {"the store stops answering during part 2", threeParts, true,
+         [this](costest::CosTestStore &s, const std::string &) {
+             m_env.SetInt("CosReceiveTimeoutMs", 1000);
+             s.SetFault(CosOp::Part, 2, CosFault{0, costest::CosTestStore::kMaxHoldMs});
+         },
+         0, "", 1},
         {"completion refused", threeParts, true,
          [](costest::CosTestStore &s, const std::string &) { s.SetFault(CosOp::Complete, 1, CosFault{500}); }, 500,
          "InternalError", 1},
@@ -59,6 +70,7 @@ TEST_F(CosFailures, EachFailureReportsOnceAndLeavesNothingOpen) {
         costest::CosTestStore store;
         m_env.Set("CosEndpoint", store.HttpsEndpoint());
         m_env.Set("CaBundle", store.CaFile());
+        m_env.SetInt("CosReceiveTimeoutMs", 0);
         m_results.Clear();
         const std::string path = WriteFile("fail.dat", Bytes(c.size));
         c.arrange(store, path);

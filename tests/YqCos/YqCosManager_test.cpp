@@ -90,6 +90,52 @@ TEST_F(CosBookkeeping, KeptSuccessesHaveTheFileTextAndAreHandedOutOnce) {
     EXPECT_EQ(ReadFile(), R"({"data": []})");
 }
 
+// A second user logging in within the process gets their own records and
+// file; the first user's stay in theirs and come back at their next login.
+TEST_F(CosBookkeeping, RecordsStayWithTheirUserAcrossLogins) {
+    const auto fileOf = [](int user) {
+        std::string cache;
+        YqUtils::GetSystemCacheFolderAddress(cache);
+        return cache + "/" + std::to_string(user) + "/CosUninformFile.json";
+    };
+    const auto flags = [](const std::vector<YqCosUninformFileInfo> &files) {
+        std::vector<std::string> out;
+        for (const auto &file : files) {
+            out.push_back(file.file_flag);
+        }
+        return out;
+    };
+    const auto text = [](const std::string &path) {
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        return bytes.str();
+    };
+    std::filesystem::create_directories(std::filesystem::path(fileOf(32)).parent_path());
+    std::ofstream(fileOf(32))
+        << R"({"data": [{"source": 3, "file_info_list": [{"file_flag": "b-old", "file_size": "1"}]}]})";
+
+    YqCosManager manager;
+    manager.SetResultCallback(Source(3), nullptr);
+    manager.OnResult(Info(3, "a1", "/a1.png", 1, "https://x/a1.png"), Success());
+    const std::string firstUsers = text(fileOf(31));
+    EXPECT_NE(firstUsers.find("a1"), std::string::npos);
+
+    Cache::GetInstance()->Set("YqLoginCache.nLumoUserId", 32);
+    EXPECT_EQ(manager.FilePath(), fileOf(32));
+    manager.OnResult(Info(3, "b1", "/b1.png", 1, "https://x/b1.png"), Success());
+    std::vector<YqCosUninformFileInfo> files;
+    ASSERT_TRUE(manager.TakeUninformFiles(Source(3), files));
+    EXPECT_EQ(flags(files), (std::vector<std::string>{"b-old", "b1"}));
+    EXPECT_EQ(text(fileOf(31)), firstUsers);
+    EXPECT_EQ(text(fileOf(32)), R"({"data": []})");
+
+    Cache::GetInstance()->Set("YqLoginCache.nLumoUserId", 31);
+    ASSERT_TRUE(manager.TakeUninformFiles(Source(3), files));
+    EXPECT_EQ(flags(files), (std::vector<std::string>{"a1"}));
+    EXPECT_EQ(text(fileOf(31)), R"({"data": []})");
+}
+
 TEST_F(CosBookkeeping, ResultsReachTheCallbackAndEndTheRunningTask) {
     YqCosManager manager;
     std::vector<std::string> received;

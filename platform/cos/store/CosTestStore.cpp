@@ -24,6 +24,7 @@ struct CosTestStore::Exchange {
     std::vector<std::pair<std::string, std::string>> answerHeaders;
     std::string strAnswer;
     bool bClose = false;
+    std::string strPartEtag; // answered for a part in place of its bytes' ETag
 };
 
 namespace {
@@ -353,6 +354,9 @@ void CosTestStore::Handle(Exchange &exchange) {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait_for(lock, std::chrono::milliseconds(fault->nDelayMs), [this] { return m_bStopping; });
     }
+    if (fault) {
+        exchange.strPartEtag = fault->strEtag;
+    }
     if (fault && fault->bClose) {
         exchange.bClose = true;
     } else if (fault && fault->nStatus != 0) {
@@ -411,7 +415,7 @@ void CosTestStore::Operate(Exchange &exchange) {
         }
         const std::string etag = Md5Etag(exchange.strBody);
         upload->second.parts[request.nPartNumber] = {exchange.strBody, etag};
-        exchange.answerHeaders.emplace_back("ETag", etag);
+        exchange.answerHeaders.emplace_back("ETag", exchange.strPartEtag.empty() ? etag : exchange.strPartEtag);
         return;
     }
     case CosOp::Complete: {

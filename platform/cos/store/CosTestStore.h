@@ -9,7 +9,8 @@
 // checked at completion; errors are S3 error XML.
 //
 // Control: the stored bytes and open uploads, the request record, a fault
-// per operation and Nth request of it (status, delay, close), and a gate
+// per operation and Nth request of it (status, delay, close, a part's ETag
+// answered wrong), and a gate
 // that holds one part's request until the test opens it:
 //
 //     costest::CosTestStore store;
@@ -55,6 +56,7 @@ struct CosFault {
     int nStatus = 0; // answer this status with an S3 error
     int nDelayMs = 0;
     bool bClose = false; // reset the connection without an answer
+    std::string strEtag{}; // a stored part is answered with this ETag, not its bytes' own
 };
 
 class CosTestStore {

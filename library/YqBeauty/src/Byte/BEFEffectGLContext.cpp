@@ -1,9 +1,11 @@
 #include "BEFEffectGLContext.h"
 
 #include "BEFEffectGLDisplays.h"
+#include "BEFEffectProgramCache.h"
 #include "YqBeautyLog.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -208,8 +210,9 @@ bool BEFEffectGLContext::createGLESContext(int version) {
         YQBEAUTY_INFO("create egl surface failed");
         return false;
     }
-    EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, m_clientVersion, EGL_NONE};
-    m_context = egl.CreateContext(m_display, m_config, EGL_NO_CONTEXT, contextAttributes);
+    const std::vector<EGLint> contextAttributes = BEFEffectProgramCache::ContextAttributes(
+        m_display, m_clientVersion, egl.QueryString(m_display, EGL_EXTENSIONS), egl.ProgramCacheResizeANGLE);
+    m_context = egl.CreateContext(m_display, m_config, EGL_NO_CONTEXT, contextAttributes.data());
     if (m_context == EGL_NO_CONTEXT) {
         if (egl.GetError() == EGL_BAD_CONFIG) {
             YQBEAUTY_INFO("EGL_BAD_CONFIG");

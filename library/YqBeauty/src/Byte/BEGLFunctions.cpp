@@ -52,6 +52,7 @@ void FillEGL(BEEGLTable &t, void *m) {
     Fill(t.SwapBuffers, m, gpa, "eglSwapBuffers");
     Fill(t.GetError, m, gpa, "eglGetError");
     Fill(t.QueryString, m, gpa, "eglQueryString");
+    Fill(t.ProgramCacheResizeANGLE, m, gpa, "eglProgramCacheResizeANGLE");
 }
 
 void FillGLES(BEGLESTable &t, void *m, PFNEGLGETPROCADDRESSPROC gpa) {
@@ -116,6 +117,12 @@ void SetLibraryName(Library library, const std::string &name) {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.names[library] = name;
     s.dirty = true;
+}
+
+void EditEGL(const std::function<void(BEEGLTable &)> &edit) {
+    Loaded &s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    edit(s.egl);
 }
 
 } // namespace BEGLFunctions

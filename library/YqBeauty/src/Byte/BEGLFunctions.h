@@ -8,7 +8,11 @@
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
 
+#include <functional>
 #include <string>
+
+// eglProgramCacheResizeANGLE, an extension entry point (null elsewhere).
+using BEProgramCacheResizeProc = EGLint (*)(EGLDisplay display, EGLint limit, EGLenum mode);
 
 struct BEEGLTable {
     PFNEGLGETPROCADDRESSPROC GetProcAddress = nullptr;
@@ -26,6 +30,7 @@ struct BEEGLTable {
     PFNEGLSWAPBUFFERSPROC SwapBuffers = nullptr;
     PFNEGLGETERRORPROC GetError = nullptr;
     PFNEGLQUERYSTRINGPROC QueryString = nullptr;
+    BEProgramCacheResizeProc ProgramCacheResizeANGLE = nullptr;
 };
 
 struct BEGLESTable {
@@ -62,5 +67,8 @@ void *ResolveGLES(const char *name);
 
 // Test seam: the file name tried for a library slot by the next Load.
 void SetLibraryName(Library library, const std::string &name);
+// Test seam: changes entries of the loaded EGL table (to wrap them); the
+// caller puts the saved table back.
+void EditEGL(const std::function<void(BEEGLTable &)> &edit);
 
 } // namespace BEGLFunctions

@@ -60,6 +60,9 @@ void TxCosImpl::Init(const YqCosConfig &config, const char *userId, const char *
     cosConfig->SetPathStyle(settings.bPathStyle);
     cosConfig->SetDomain(settings.strDomain);
     cosConfig->SetCaFile(settings.strCaBundle);
+    if (settings.nReceiveTimeoutMs > 0) {
+        cosConfig->SetReceiveTimeoutMs(settings.nReceiveTimeoutMs);
+    }
 
     // Only a leading "/" of the backend's folder is dropped; an empty one
     // gives keys without a folder.

@@ -15,5 +15,6 @@ YqCosSettings YqCosSettings::Load() {
         settings.strDomain = kDefaultDomain;
     }
     settings.strCaBundle = text("CaBundle");
+    settings.nReceiveTimeoutMs = config->GetIntValue(YqConfig::YqCONFIG_APP, "Basic", "CosReceiveTimeoutMs");
     return settings;
 }

@@ -7,12 +7,15 @@
 // kept in the Host header and the certificate check; empty: the bucket's
 // own host over https), CosPathStyle (1: the bucket in the path, requests to
 // the endpoint as given), CosDomain (the store's domain after
-// "<bucket>.cos.<region>."), and the shared CaBundle (empty: the system's).
+// "<bucket>.cos.<region>."), the shared CaBundle (empty: the system's), and
+// CosReceiveTimeoutMs (how long a request may go without a byte either way;
+// 0: the client's own time-out), which tests shorten.
 struct YqCosSettings {
     std::string strEndpoint;
     bool bPathStyle = false;
     std::string strDomain;
     std::string strCaBundle;
+    int nReceiveTimeoutMs = 0;
 
     static YqCosSettings Load();
 

@@ -50,16 +50,20 @@ YqCosManager::YqCosManager() {
 YqCosManager::~YqCosManager() = default;
 
 void YqCosManager::EnsureLoadedLocked() {
-    if (m_bLoaded) {
-        return;
-    }
     const int userId = UserId();
-    if (userId == 0) {
-        return; // before login: no user folder to read or write
+    if (userId == 0 || (m_bLoaded && userId == m_nUserId)) {
+        return; // before login no user folder is read or written
+    }
+    if (m_bLoaded) {
+        // Another user logged in: the records so far stay in their owner's
+        // file, and the new user's are read from theirs.
+        SaveLocked();
+        m_mapUninform.clear();
     }
     std::string folder;
     YqUtils::GetSystemCacheFolderAddress(folder);
     m_strFilePath = folder + "/" + std::to_string(userId) + "/" + kFileName;
+    m_nUserId = userId;
     m_bLoaded = true;
     LoadLocked();
 }

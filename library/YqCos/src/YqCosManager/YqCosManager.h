@@ -14,7 +14,8 @@
 // successes no callback received, kept in the user's
 // "CosUninformFile.json". The file belongs to the logged-in user: it is read
 // at construction when the user id is known, else at the first call after
-// login. One mutex guards the maps; callbacks run outside it.
+// login, and again at the first call after another user logs in. One mutex
+// guards the maps; callbacks run outside it.
 class YqCosManager {
 public:
     YqCosManager();
@@ -44,7 +45,8 @@ public:
     static constexpr const char *kFileName = "CosUninformFile.json";
 
 private:
-    // Reads the file once a user id is known; called with the mutex held.
+    // Reads the logged-in user's file when that user is new to this object;
+    // called with the mutex held.
     void EnsureLoadedLocked();
     void LoadLocked();
     void SaveLocked();
@@ -53,6 +55,7 @@ private:
     std::mutex m_mutex;
     std::string m_strFilePath;
     bool m_bLoaded = false;
+    int m_nUserId = 0; // whose file m_strFilePath is
     std::function<void(const YqCosUploadFileInfo &, const YqCosErrorInfo &)> m_resultHandler;
     std::function<void(uint64_t, uint64_t, void *)> m_progressHandler;
     std::function<void(const std::shared_ptr<qcloud_cos::AsyncContext> &, void *)> m_doneHandler;
