@@ -201,6 +201,22 @@ TEST(GuardService, SecondServiceRefusedAndFirstGoesOn) {
     EXPECT_EQ(0, WaitExit(first));
 }
 
+// Without its lock the service would run unprotected: a lock that cannot
+// be made (its folder lies below a plain file, which holds for root too)
+// ends the start as a lock held elsewhere does.
+TEST(GuardService, LockThatCannotBeMadeFailsTheStart) {
+    ServiceRun run;
+    WriteFile(run.m_env.Root() / "plain", "");
+    setenv("XDG_RUNTIME_DIR", (run.m_env.Root() / "plain/run").c_str(), 1);
+    const pid_t pid = run.Start();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(255, WaitExit(pid));
+    const std::string output = run.Output();
+    EXPECT_NE(std::string::npos, output.find("Failed to start service (e: Another instance is already running (-1).)"))
+        << output;
+    EXPECT_EQ(std::string::npos, output.find("Init named pipe server error")) << output;
+}
+
 TEST(GuardService, EndsWhenItsStarterEndsBeforeTheClient) {
     ServiceRun run;
     int fds[2];
