@@ -110,7 +110,7 @@ std::unique_ptr<YqCom::IYqClient> ConnectClient() {
 
 struct SessionCase {
     const char *name;
-    std::vector<std::vector<std::pair<uint16_t, std::string>>> packets; // "$P" = OpenApp payload
+    std::vector<std::vector<std::pair<uint16_t, std::string>>> packets; // "$P" = OpenApp payload, {} = no bytes
     bool closeWithoutCloseApp;
     std::vector<std::string> keys;
     bool uploaded;
@@ -145,6 +145,12 @@ TEST(GuardService, SessionsEndToEnd) {
          {"open_app", "close_app"},
          false,
          {"Refused the root folder ", "The apm is not init (null)."}},
+        {"empty packet refused, session goes on",
+         {{{1, P}}, {}, {{2, ""}}},
+         false,
+         {"open_app", "close_app"},
+         true,
+         {"Refused an empty command packet (-1).", "Upload file success"}},
     };
     for (const auto &session : cases) {
         SCOPED_TRACE(session.name);

@@ -85,6 +85,45 @@ TEST_F(GuardSocketTest, FramesRecordsAndRefusesBadOnes) {
     EXPECT_EQ(-1, m_server.Read()); // and stays gone
 }
 
+// A header with an empty payload is a record. A packet of no bytes is not:
+// it is refused and the session goes on, also when the client's hang-up is
+// already queued behind it (both read as 0 bytes; only the hang-up ends it).
+TEST_F(GuardSocketTest, HeaderOnlyRecordsAndEmptyPackets) {
+    struct Case {
+        const char *name;
+        std::vector<std::string> packets;
+        bool hangUp;
+        std::vector<std::pair<int, uint16_t>> reads; // Read's result, the command read
+    };
+    const std::string headerOnly = Record(3, "", false);
+    const std::vector<Case> cases = {
+        {"header only", {headerOnly, Record(2, "")}, false, {{0, 3}, {0, 2}}},
+        {"empty packet", {Record(1, "a"), "", Record(2, "")}, false, {{0, 1}, {0, 2}}},
+        {"empty packet before the hang-up", {Record(1, "a"), "", Record(2, "")}, true, {{0, 1}, {0, 2}, {-1, 0}}},
+        {"empty packet, then the hang-up", {""}, true, {{-1, 0}}},
+    };
+    for (const auto &session : cases) {
+        SCOPED_TRACE(session.name);
+        RawClient client(SocketPath());
+        ASSERT_TRUE(m_server.Connect());
+        for (const auto &packet : session.packets) {
+            ASSERT_TRUE(client.SendPacket(packet));
+        }
+        if (session.hangUp) {
+            client.Close();
+        }
+        bool quit = false;
+        for (const auto &[result, command] : session.reads) {
+            ASSERT_EQ(result, m_server.Read());
+            if (result == 0) {
+                const YqCom::CommandRecord *record = m_server.Dispatch(nullptr, &quit);
+                EXPECT_EQ(command, record->command);
+                EXPECT_STREQ(command == 1 ? "a" : "", record->payload);
+            }
+        }
+    }
+}
+
 TEST_F(GuardSocketTest, CommandZeroEndsTheSession) {
     RawClient client(SocketPath());
     ASSERT_TRUE(m_server.Connect());
