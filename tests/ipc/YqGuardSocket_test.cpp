@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -179,6 +180,42 @@ TEST(GuardSocketPaths, StaleSocketIsReplacedAndOpenFoldersRefused) {
     std::unique_ptr<YqCom::IYqClient> client(getYqClientInstance());
     EXPECT_FALSE(client->Init(YqCom::kGuardPipeName)); // open folder: at once, no wait
     chmod(env.RunDir().c_str(), 0700);
+}
+
+// Only a socket left at the path is taken for a stale one and removed;
+// anything else there stays as it was and the start fails.
+TEST(GuardSocketPaths, OnlyAStaleSocketIsRemoved) {
+    namespace fs = std::filesystem;
+    const std::vector<std::pair<std::string, std::function<void(const fs::path &)>>> kinds = {
+        {"socket",
+         [](const fs::path &path) {
+             const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+             ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr));
+             close(fd); // nobody listens: what a killed service leaves
+         }},
+        {"file", [](const fs::path &path) { WriteFile(path, "keep"); }},
+        {"link", [](const fs::path &path) { fs::create_symlink(path.parent_path() / "linked", path); }},
+        {"folder", [](const fs::path &path) { fs::create_directory(path); }},
+        {"fifo", [](const fs::path &path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0600)); }},
+    };
+    for (const auto &[kind, make] : kinds) {
+        SCOPED_TRACE(kind);
+        HelperEnv env;
+        const fs::path path = env.RunDir() / YqCom::kGuardPipeName;
+        WriteFile(env.RunDir() / "linked", "keep");
+        make(path);
+        const fs::file_type type = fs::symlink_status(path).type();
+        YqCom::YqWinGuardServer server;
+        const bool started = server.Init(YqCom::kGuardPipeName);
+        EXPECT_EQ(type == fs::file_type::socket, started);
+        if (!started) {
+            EXPECT_EQ(type, fs::symlink_status(path).type());
+            EXPECT_EQ("keep", ReadFile(type == fs::file_type::regular ? path : env.RunDir() / "linked"));
+        }
+    }
 }
 
 // Another user reaching the socket (here through a folder opened up after
