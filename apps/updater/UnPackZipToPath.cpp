@@ -1,10 +1,12 @@
 #include "UnPackZipToPath.h"
 
+#include "PackageEntry.h"
+#include "UpdateStaging.h"
+
 #include <unzip.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,11 +18,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr unsigned long kUnixHost = 3;
-
-struct Entry {
-    std::string name;
-    bool isFolder = false;
-};
+// Bounds on what a package may declare: its whole size, and how far one
+// large entry may expand against its compressed size.
+constexpr uint64_t kMaxPackageBytes = 2ull << 30;
+constexpr uint64_t kRatioCheckedFrom = 64ull << 20;
+constexpr uint64_t kMaxExpansion = 1000;
 
 // Owns an open archive.
 class UnzipHandle {
@@ -39,32 +41,61 @@ private:
     unzFile m_zip;
 };
 
-bool IsSymlinkEntry(const unz_file_info64 &info) {
-    const unsigned long host = (info.version >> 8) & 0xff;
-    return host == kUnixHost && ((info.external_fa >> 16) & S_IFMT) == S_IFLNK;
+bool HasUnixMode(const unz_file_info64 &info) {
+    return ((info.version >> 8) & 0xff) == kUnixHost;
 }
 
-// Reads every entry's header and checks its name; false on the first bad one.
-bool CollectEntries(unzFile zip, const fs::path &target, std::vector<Entry> &entries) {
+unsigned long UnixMode(const unz_file_info64 &info) {
+    return (info.external_fa >> 16) & 0xffff;
+}
+
+bool IsSymlinkEntry(const unz_file_info64 &info) {
+    return HasUnixMode(info) && (UnixMode(info) & S_IFMT) == S_IFLNK;
+}
+
+bool ExpandsTooFar(const PackageEntry &entry) {
+    return entry.size > kRatioCheckedFrom && entry.compressedSize < entry.size / kMaxExpansion;
+}
+
+// Reads one entry's header and checks its name and declared sizes.
+bool ReadEntry(unzFile zip, const fs::path &target, PackageEntry &entry) {
+    unz_file_info64 info{};
+    char name[4096] = {};
+    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        info.size_filename >= sizeof name - 1) {
+        fprintf(stderr, "UnPackZipToPath failed, bad entry header\n");
+        return false;
+    }
+    entry.name = name;
+    // Packages made on Windows may separate folders with "\\".
+    std::replace(entry.name.begin(), entry.name.end(), '\\', '/');
+    if (!entry.name.empty() && entry.name.back() == '/') {
+        entry.isFolder = true;
+        entry.name.pop_back();
+    }
+    const fs::path full = (target / entry.name).lexically_normal();
+    const auto rel = full.lexically_relative(target);
+    if (!IsSafeEntryName(entry.name) || IsSymlinkEntry(info) || rel.empty() || *rel.begin() == "..") {
+        fprintf(stderr, "UnPackZipToPath failed, refused entry(%s)\n", name);
+        return false;
+    }
+    entry.hasUnixMode = HasUnixMode(info);
+    entry.ownerExecutable = entry.hasUnixMode && (UnixMode(info) & S_IXUSR) != 0;
+    entry.size = info.uncompressed_size;
+    entry.compressedSize = info.compressed_size;
+    entry.crc = static_cast<uint32_t>(info.crc);
+    if (ExpandsTooFar(entry)) {
+        fprintf(stderr, "UnPackZipToPath failed, entry(%s) expands too far\n", name);
+        return false;
+    }
+    return true;
+}
+
+// Reads every entry's header; false on the first bad one.
+bool CollectEntries(unzFile zip, const fs::path &target, std::vector<PackageEntry> &entries) {
     for (int ret = unzGoToFirstFile(zip); ret == UNZ_OK; ret = unzGoToNextFile(zip)) {
-        unz_file_info64 info{};
-        char name[4096] = {};
-        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK ||
-            info.size_filename >= sizeof name - 1) {
-            fprintf(stderr, "UnPackZipToPath failed, bad entry header\n");
-            return false;
-        }
-        Entry entry{name, false};
-        // Packages made on Windows may separate folders with "\\".
-        std::replace(entry.name.begin(), entry.name.end(), '\\', '/');
-        if (!entry.name.empty() && entry.name.back() == '/') {
-            entry.isFolder = true;
-            entry.name.pop_back();
-        }
-        const fs::path full = (target / entry.name).lexically_normal();
-        const auto rel = full.lexically_relative(target);
-        if (!IsSafeEntryName(entry.name) || IsSymlinkEntry(info) || rel.empty() || *rel.begin() == "..") {
-            fprintf(stderr, "UnPackZipToPath failed, refused entry(%s)\n", name);
+        PackageEntry entry;
+        if (!ReadEntry(zip, target, entry)) {
             return false;
         }
         entries.push_back(entry);
@@ -72,64 +103,25 @@ bool CollectEntries(unzFile zip, const fs::path &target, std::vector<Entry> &ent
     return true;
 }
 
-// A folder on the way to an entry must be a real folder below the target
-// (not a link placed there to lead elsewhere).
-bool MakeFolders(const fs::path &target, const fs::path &relative) {
-    fs::path current = target;
-    for (const auto &part : relative) {
-        current /= part;
-        std::error_code ec;
-        const auto status = fs::symlink_status(current, ec);
-        if (status.type() == fs::file_type::not_found) {
-            if (!fs::create_directory(current, ec) && ec) {
-                return false;
-            }
-        } else if (status.type() != fs::file_type::directory) {
+// The package's declared size must stay under the fixed bound and fit in
+// the target's free space.
+bool FitsTheTarget(const fs::path &target, const std::vector<PackageEntry> &entries) {
+    uint64_t total = 0;
+    for (const auto &entry : entries) {
+        if (entry.size > kMaxPackageBytes - total) {
+            fprintf(stderr, "UnPackZipToPath failed, package too large(over %llu bytes)\n",
+                    static_cast<unsigned long long>(kMaxPackageBytes));
             return false;
         }
+        total += entry.size;
     }
-    return true;
-}
-
-bool WriteCurrentEntry(unzFile zip, const fs::path &path, const std::string &password) {
-    if (unzOpenCurrentFilePassword(zip, password.empty() ? nullptr : password.c_str()) != UNZ_OK) {
+    struct statvfs fsInfo {};
+    if (statvfs(target.c_str(), &fsInfo) != 0 || static_cast<uint64_t>(fsInfo.f_bavail) * fsInfo.f_frsize < total) {
+        fprintf(stderr, "UnPackZipToPath failed, package of %llu bytes exceeds the free space\n",
+                static_cast<unsigned long long>(total));
         return false;
     }
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
-    std::vector<char> buffer(64 * 1024);
-    while (ok) {
-        const int got = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        ok = write(fd, buffer.data(), static_cast<size_t>(got)) == got;
-    }
-    if (fd >= 0) {
-        ok = close(fd) == 0 && ok;
-    }
-    // A bad checksum shows when the entry is closed.
-    return unzCloseCurrentFile(zip) == UNZ_OK && ok;
-}
-
-bool ExtractAll(unzFile zip, const fs::path &target, const std::vector<Entry> &entries, const std::string &password) {
-    bool result = true;
-    size_t index = 0;
-    for (int ret = unzGoToFirstFile(zip); ret == UNZ_OK && index < entries.size(); ret = unzGoToNextFile(zip)) {
-        const Entry &entry = entries[index++];
-        const fs::path relative = fs::path(entry.name).lexically_normal();
-        const fs::path folder = entry.isFolder ? relative : relative.parent_path();
-        bool ok = MakeFolders(target, folder);
-        if (ok && !entry.isFolder) {
-            ok = WriteCurrentEntry(zip, target / relative, password);
-        }
-        if (!ok) {
-            fprintf(stderr, "UnPackZipToPath, entry(%s) failed\n", entry.name.c_str());
-            result = false; // the rest are still written, as before
-        }
-    }
-    return result;
+    return true;
 }
 
 } // namespace
@@ -164,10 +156,11 @@ bool UnPackZipToPath(const std::string &zipPath, const std::string &targetFolder
         return false;
     }
     const fs::path target = fs::canonical(targetFolder, ec);
-    std::vector<Entry> entries;
-    bool result = !ec && CollectEntries(zip.get(), target, entries);
+    std::vector<PackageEntry> entries;
+    bool result = !ec && CollectEntries(zip.get(), target, entries) && FitsTheTarget(target, entries);
     if (result) {
-        result = ExtractAll(zip.get(), target, entries, password);
+        UpdateStaging staging(target);
+        result = staging.Stage(zip.get(), entries, password) && staging.Commit();
     }
     fprintf(stderr, "UnPackZipToPath, success(%d)\n", result ? 1 : 0);
     return result;

@@ -2,11 +2,16 @@
 
 #include <string>
 
-// Unpacks every entry of a ZIP archive below targetFolder. Every entry name
-// is checked before anything is written: a name that is absolute, holds an
+// Unpacks every entry of a ZIP archive below targetFolder. Every entry is
+// checked before anything is written: a name that is absolute, holds an
 // empty, "." or ".." component (either slash counts as a separator), leads
-// outside the folder or is a symbolic link refuses the whole package, so a
-// bad package writes nothing. Messages go to stderr.
+// outside the folder or is a symbolic link refuses the whole package, and so
+// does a package that declares more than 2 GiB or more than the target's
+// free space, or an entry past 64 MiB that expands over 1000 times. Entries
+// are unpacked beside the target and moved into place only when all came
+// out whole at their declared sizes and checksums, so a bad package leaves
+// the target as it was. Files keep the owner's execute bit of the entry's
+// Unix mode (0755 or 0644). Messages go to stderr.
 bool UnPackZipToPath(const std::string &zipPath, const std::string &targetFolder, const std::string &password);
 
 // True when an entry name may be written below the target folder.

@@ -32,8 +32,13 @@ std::string YqAppSettings::ConfigHome() {
 }
 
 std::string YqAppSettings::AppFilePath() {
+    const std::string folder = DataFolder();
+    return folder.empty() ? std::string() : folder + "/config/Applicaiton.ini";
+}
+
+std::string YqAppSettings::DataFolder() {
     const std::string home = ConfigHome();
-    return home.empty() ? std::string() : home + "/Mivora/config/Applicaiton.ini";
+    return home.empty() ? std::string() : home + "/Mivora";
 }
 
 std::string YqAppSettings::Basic(const std::string &key) {

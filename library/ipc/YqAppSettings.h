@@ -15,6 +15,8 @@ public:
     // The user's XDG config folder ($XDG_CONFIG_HOME, else $HOME/.config).
     static std::string ConfigHome();
     static std::string AppFilePath();
+    // The client's own data folder, which holds its log ("<XDG config>/Mivora").
+    static std::string DataFolder();
 
     // Value of [Basic] key, "" when absent.
     static std::string Basic(const std::string &key);

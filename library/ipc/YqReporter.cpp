@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 
 namespace YqCom {
@@ -45,6 +46,20 @@ size_t PrintAnswer(char *data, size_t size, size_t count, void *) {
 
 bool IsPlainName(const std::string &name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// The canonical root (links followed) when it is the client's own data
+// folder, else "": no other folder's log may be packed and sent.
+std::string OwnDataRoot(const std::string &root) {
+    const std::string data = YqAppSettings::DataFolder();
+    std::error_code rootError;
+    std::error_code dataError;
+    const std::filesystem::path canonicalRoot = std::filesystem::canonical(root, rootError);
+    const std::filesystem::path canonicalData = std::filesystem::canonical(data, dataError);
+    if (data.empty() || rootError || dataError || canonicalRoot != canonicalData) {
+        return {};
+    }
+    return canonicalRoot.string();
 }
 
 bool FileExists(const std::string &path) {
@@ -122,6 +137,11 @@ bool YqReporter::Init(const char *rootFolder, const char *logFileName, const cha
         printf("Refused the log parameters (-1).\n");
         return false;
     }
+    const std::string dataRoot = OwnDataRoot(root);
+    if (dataRoot.empty()) {
+        printf("Refused the root folder %s: not the client's data folder (-1).\n", root.c_str());
+        return false;
+    }
     const std::string uploadFolder = YqAppSettings::Basic("CrashUploadDir");
     if (!uploadFolder.empty()) {
         auto control = parfait::Control();
@@ -130,7 +150,7 @@ bool YqReporter::Init(const char *rootFolder, const char *logFileName, const cha
     }
     g_pWrapper = CreateParfaitWrapper(); // an earlier one is replaced, as before
     auto *global = CreateParfaitGlobalEnvBuilder(kMonitorAppId);
-    global->SetRootPathName(root);
+    global->SetRootPathName(dataRoot);
     global->SetDid(deviceId != nullptr ? deviceId : "");
     global->SetUid(userId != nullptr ? userId : "");
     global->SetAppVersion(appVersion != nullptr ? appVersion : "");
@@ -143,7 +163,7 @@ bool YqReporter::Init(const char *rootFolder, const char *logFileName, const cha
     instance->SetPid(std::to_string(getpid()));
     g_pWrapper->InitInstanceEnv(instance);
     DestroyParfaitEnvBuilder(instance);
-    m_strRoot = root;
+    m_strRoot = dataRoot;
     m_strLogName = logName;
     return true;
 }

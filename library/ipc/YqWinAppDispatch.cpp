@@ -36,7 +36,9 @@ void *YqWinAppDispatch::AcquireSingleInstance() {
         throw std::runtime_error("Another instance is already running (-1).");
     }
     if (result != yqos::YqOsInstanceLock::Result::Acquired) {
-        return nullptr;
+        // Without the lock nothing keeps a second copy out: refuse to start
+        // as when another copy holds it.
+        throw std::runtime_error("Another instance is already running (-1).");
     }
     m_pMutex = std::move(lock);
     return m_pMutex.get();

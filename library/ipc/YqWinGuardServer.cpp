@@ -36,6 +36,29 @@ bool RemoveStaleSocket(const std::string &path) {
     return S_ISSOCK(st.st_mode) && unlink(path.c_str()) == 0;
 }
 
+// Receives one packet. A zero-length packet and the end of the connection
+// both read as 0 bytes on a sequenced-packet socket, and poll shows the
+// hang-up for both once the client has closed; only a packet carries the
+// sender's credentials (SO_PASSCRED), so isPacket tells them apart.
+ssize_t ReceiveOne(int fd, void *buffer, size_t size, bool &isPacket) {
+    iovec iov{buffer, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+    msghdr message{};
+    message.msg_iov = &iov;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    // MSG_TRUNC gives the packet's real size, so a longer one is seen and
+    // refused rather than cut.
+    const ssize_t n = recvmsg(fd, &message, MSG_TRUNC | MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    isPacket = false;
+    for (cmsghdr *header = n >= 0 ? CMSG_FIRSTHDR(&message) : nullptr; header != nullptr;
+         header = CMSG_NXTHDR(&message, header)) {
+        isPacket = isPacket || (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_CREDENTIALS);
+    }
+    return n;
+}
+
 } // namespace
 
 YqWinGuardServer::YqWinGuardServer() {
@@ -59,6 +82,11 @@ bool YqWinGuardServer::Init(const char *pipeName) {
     const std::string temp = path + "." + std::to_string(getpid()) + ".new";
     bool ok = !path.empty() && temp.size() < sizeof addr.sun_path && m_stopFd >= 0 && m_listenFd >= 0 &&
               RemoveStaleSocket(path) && RemoveStaleSocket(temp);
+    if (ok) {
+        // Accepted sockets inherit it: every packet then carries credentials.
+        const int on = 1;
+        ok = setsockopt(m_listenFd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) == 0;
+    }
     if (ok) {
         std::memcpy(addr.sun_path, temp.c_str(), temp.size() + 1);
         ok = bind(m_listenFd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0;
@@ -158,15 +186,18 @@ bool YqWinGuardServer::ReceivePacket() {
             Disconnect();
             return false;
         }
-        // MSG_TRUNC gives the packet's real size, so a longer one is seen
-        // and refused rather than cut.
-        const ssize_t n = recv(m_connFd, m_packet, sizeof m_packet, MSG_TRUNC | MSG_DONTWAIT);
+        bool isPacket = false;
+        const ssize_t n = ReceiveOne(m_connFd, m_packet, sizeof m_packet, isPacket);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
         }
-        if (n <= 0) {
+        if (n < 0 || !isPacket) {
             Disconnect(); // the client closed its end or went away
             return false;
+        }
+        if (n == 0) {
+            printf("Refused an empty command packet (-1).\n");
+            continue;
         }
         if (static_cast<size_t>(n) > sizeof m_packet) {
             printf("Refused a command packet of %zd bytes (over %u).\n", n, static_cast<unsigned>(kCommandRecordSize));

@@ -61,17 +61,23 @@ public:
         m_server.Route(kReportPath, [](const yqbackend::BackendRequest &) {
             return yqbackend::BackendResponse::Json(R"({"code": 0, "msg": "ok"})");
         });
+        // The client's data folder, reached through a link whose name has a blank.
+        std::filesystem::create_directories(m_env.ConfigHome() / "Mivora");
+        std::filesystem::create_directory_symlink(m_env.ConfigHome() / "Mivora", LogRoot());
         WriteFile(LogRoot() / "log" / "L.log", m_strLog);
+        WriteFile(OtherRoot() / "log" / "L.log", "another folder's log\n");
     }
 
     pid_t Start() { return SpawnCaptured(BinDir() + "/MivoraService", OutFile(m_nRuns++)); }
 
     std::filesystem::path UploadDir() const { return m_env.Root() / "uploads"; }
     std::filesystem::path LogRoot() const { return m_env.Root() / "client root"; }
+    std::filesystem::path OtherRoot() const { return m_env.Root() / "elsewhere"; }
     std::string OutFile(int run) const { return (m_env.Root() / ("service" + std::to_string(run) + ".out")).string(); }
     std::string Output(int run = 0) const { return ReadFile(OutFile(run)); }
-    std::string OpenPayload(const std::string &logName = "L.log") const {
-        return LogRoot().string() + "," + logName + ",3.8.0.2,device-1,user-1";
+    std::string OpenPayload(const std::string &logName = "L.log") const { return OpenPayloadAt(LogRoot(), logName); }
+    std::string OpenPayloadAt(const std::filesystem::path &root, const std::string &logName = "L.log") const {
+        return root.string() + "," + logName + ",3.8.0.2,device-1,user-1";
     }
     const std::string &LogText() const { return m_strLog; }
 
@@ -104,7 +110,7 @@ std::unique_ptr<YqCom::IYqClient> ConnectClient() {
 
 struct SessionCase {
     const char *name;
-    std::vector<std::vector<std::pair<uint16_t, std::string>>> packets; // "$P" = OpenApp payload
+    std::vector<std::vector<std::pair<uint16_t, std::string>>> packets; // "$P" = OpenApp payload, {} = no bytes
     bool closeWithoutCloseApp;
     std::vector<std::string> keys;
     bool uploaded;
@@ -133,6 +139,18 @@ TEST(GuardService, SessionsEndToEnd) {
          {"open_app", "close_app"},
          false,
          {"Refused the log parameters (-1).", "The apm is not init (null)."}},
+        {"root outside the data folder",
+         {{{1, "$OTHER"}}, {{2, ""}}},
+         false,
+         {"open_app", "close_app"},
+         false,
+         {"Refused the root folder ", "The apm is not init (null)."}},
+        {"empty packet refused, session goes on",
+         {{{1, P}}, {}, {{2, ""}}},
+         false,
+         {"open_app", "close_app"},
+         true,
+         {"Refused an empty command packet (-1).", "Upload file success"}},
     };
     for (const auto &session : cases) {
         SCOPED_TRACE(session.name);
@@ -148,10 +166,11 @@ TEST(GuardService, SessionsEndToEnd) {
         for (const auto &packet : session.packets) {
             std::string bytes;
             for (const auto &[command, payload] : packet) {
-                const std::string text = payload == "$P"     ? run.OpenPayload()
-                                         : payload == "$P,"  ? run.OpenPayload() + ","
-                                         : payload == "$BAD" ? run.OpenPayload("../x")
-                                                             : payload;
+                const std::string text = payload == "$P"       ? run.OpenPayload()
+                                         : payload == "$P,"    ? run.OpenPayload() + ","
+                                         : payload == "$BAD"   ? run.OpenPayload("../x")
+                                         : payload == "$OTHER" ? run.OpenPayloadAt(run.OtherRoot())
+                                                               : payload;
                 bytes += Bytes(command, text);
             }
             raw.SendPacket(bytes); // several records may share one packet
@@ -199,6 +218,22 @@ TEST(GuardService, SecondServiceRefusedAndFirstGoesOn) {
     close.length = YqCom::kCommandHeaderSize + 1;
     client->Send(&close);
     EXPECT_EQ(0, WaitExit(first));
+}
+
+// Without its lock the service would run unprotected: a lock that cannot
+// be made (its folder lies below a plain file, which holds for root too)
+// ends the start as a lock held elsewhere does.
+TEST(GuardService, LockThatCannotBeMadeFailsTheStart) {
+    ServiceRun run;
+    WriteFile(run.m_env.Root() / "plain", "");
+    setenv("XDG_RUNTIME_DIR", (run.m_env.Root() / "plain/run").c_str(), 1);
+    const pid_t pid = run.Start();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(255, WaitExit(pid));
+    const std::string output = run.Output();
+    EXPECT_NE(std::string::npos, output.find("Failed to start service (e: Another instance is already running (-1).)"))
+        << output;
+    EXPECT_EQ(std::string::npos, output.find("Init named pipe server error")) << output;
 }
 
 TEST(GuardService, EndsWhenItsStarterEndsBeforeTheClient) {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -85,6 +86,45 @@ TEST_F(GuardSocketTest, FramesRecordsAndRefusesBadOnes) {
     EXPECT_EQ(-1, m_server.Read()); // and stays gone
 }
 
+// A header with an empty payload is a record. A packet of no bytes is not:
+// it is refused and the session goes on, also when the client's hang-up is
+// already queued behind it (both read as 0 bytes; only the hang-up ends it).
+TEST_F(GuardSocketTest, HeaderOnlyRecordsAndEmptyPackets) {
+    struct Case {
+        const char *name;
+        std::vector<std::string> packets;
+        bool hangUp;
+        std::vector<std::pair<int, uint16_t>> reads; // Read's result, the command read
+    };
+    const std::string headerOnly = Record(3, "", false);
+    const std::vector<Case> cases = {
+        {"header only", {headerOnly, Record(2, "")}, false, {{0, 3}, {0, 2}}},
+        {"empty packet", {Record(1, "a"), "", Record(2, "")}, false, {{0, 1}, {0, 2}}},
+        {"empty packet before the hang-up", {Record(1, "a"), "", Record(2, "")}, true, {{0, 1}, {0, 2}, {-1, 0}}},
+        {"empty packet, then the hang-up", {""}, true, {{-1, 0}}},
+    };
+    for (const auto &session : cases) {
+        SCOPED_TRACE(session.name);
+        RawClient client(SocketPath());
+        ASSERT_TRUE(m_server.Connect());
+        for (const auto &packet : session.packets) {
+            ASSERT_TRUE(client.SendPacket(packet));
+        }
+        if (session.hangUp) {
+            client.Close();
+        }
+        bool quit = false;
+        for (const auto &[result, command] : session.reads) {
+            ASSERT_EQ(result, m_server.Read());
+            if (result == 0) {
+                const YqCom::CommandRecord *record = m_server.Dispatch(nullptr, &quit);
+                EXPECT_EQ(command, record->command);
+                EXPECT_STREQ(command == 1 ? "a" : "", record->payload);
+            }
+        }
+    }
+}
+
 TEST_F(GuardSocketTest, CommandZeroEndsTheSession) {
     RawClient client(SocketPath());
     ASSERT_TRUE(m_server.Connect());
@@ -140,6 +180,42 @@ TEST(GuardSocketPaths, StaleSocketIsReplacedAndOpenFoldersRefused) {
     std::unique_ptr<YqCom::IYqClient> client(getYqClientInstance());
     EXPECT_FALSE(client->Init(YqCom::kGuardPipeName)); // open folder: at once, no wait
     chmod(env.RunDir().c_str(), 0700);
+}
+
+// Only a socket left at the path is taken for a stale one and removed;
+// anything else there stays as it was and the start fails.
+TEST(GuardSocketPaths, OnlyAStaleSocketIsRemoved) {
+    namespace fs = std::filesystem;
+    const std::vector<std::pair<std::string, std::function<void(const fs::path &)>>> kinds = {
+        {"socket",
+         [](const fs::path &path) {
+             const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+             ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr));
+             close(fd); // nobody listens: what a killed service leaves
+         }},
+        {"file", [](const fs::path &path) { WriteFile(path, "keep"); }},
+        {"link", [](const fs::path &path) { fs::create_symlink(path.parent_path() / "linked", path); }},
+        {"folder", [](const fs::path &path) { fs::create_directory(path); }},
+        {"fifo", [](const fs::path &path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0600)); }},
+    };
+    for (const auto &[kind, make] : kinds) {
+        SCOPED_TRACE(kind);
+        HelperEnv env;
+        const fs::path path = env.RunDir() / YqCom::kGuardPipeName;
+        WriteFile(env.RunDir() / "linked", "keep");
+        make(path);
+        const fs::file_type type = fs::symlink_status(path).type();
+        YqCom::YqWinGuardServer server;
+        const bool started = server.Init(YqCom::kGuardPipeName);
+        EXPECT_EQ(type == fs::file_type::socket, started);
+        if (!started) {
+            EXPECT_EQ(type, fs::symlink_status(path).type());
+            EXPECT_EQ("keep", ReadFile(type == fs::file_type::regular ? path : env.RunDir() / "linked"));
+        }
+    }
 }
 
 // Another user reaching the socket (here through a folder opened up after

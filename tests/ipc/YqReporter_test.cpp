@@ -32,13 +32,14 @@ protected:
         control.strUploadFolder = (m_env.Root() / "uploads").string();
         parfait::SetControl(control);
         parfait::ClearCallRecord();
-        WriteFile(m_env.Root() / "client/log/L.log", "the log");
+        WriteFile(fs::path(Root()) / "log/L.log", "the log");
     }
     void TearDown() override {
         m_reporter->Uninit();
         parfait::SetControl({});
     }
-    std::string Root() const { return (m_env.Root() / "client").string(); }
+    // The client's own data folder: the only root the reporter takes.
+    std::string Root() const { return (m_env.ConfigHome() / "Mivora").string(); }
 
     HelperEnv m_env;
     yqbackend::BackendServer m_server;
@@ -98,7 +99,7 @@ TEST_F(ReporterTest, UploadsTheZippedLogAndDeletesTheArchive) {
     m_reporter->UploadLog();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(fs::exists(m_env.Root() / "uploads/L.log.zip"));
-    EXPECT_FALSE(fs::exists(m_env.Root() / "client/log/L.log.zip"));
+    EXPECT_FALSE(fs::exists(fs::path(Root()) / "log/L.log.zip"));
     EXPECT_NE(std::string::npos, out.find("Upload file success (e: " + Root() + "/log/L.log.zip).")) << out;
     const auto calls = parfait::CallRecord();
     ASSERT_FALSE(calls.empty());
@@ -116,7 +117,7 @@ TEST_F(ReporterTest, FailedUploadStillDeletesTheArchive) {
     m_reporter->UploadLog();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, out.find("Upload file error")) << out;
-    EXPECT_FALSE(fs::exists(m_env.Root() / "client/log/L.log.zip"));
+    EXPECT_FALSE(fs::exists(fs::path(Root()) / "log/L.log.zip"));
     EXPECT_FALSE(fs::exists(m_env.Root() / "uploads/L.log.zip"));
 }
 
@@ -143,11 +144,56 @@ TEST_F(ReporterTest, RefusedLogParametersLeaveItUninitialised) {
 }
 
 TEST_F(ReporterTest, NonAsciiRootWorks) {
-    const std::string root = (m_env.Root() / "客户端").string();
+    const fs::path config = m_env.Root() / "客户端";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1); // put back by the fixture's environment
+    const std::string root = (config / "Mivora").string();
     WriteFile(fs::path(root) / "log/日志.log", "日志");
     ASSERT_TRUE(m_reporter->Init(root.c_str(), "日志.log", "v", "d", "u"));
     m_reporter->UploadLog();
     EXPECT_TRUE(fs::exists(m_env.Root() / "uploads/日志.log.zip"));
+}
+
+// Only the client's own data folder is a root, however it is named (links
+// followed); any other folder, one below it or a link out of it is refused
+// with a line, and nothing is packed or sent.
+TEST_F(ReporterTest, OnlyTheClientsDataFolderIsARoot) {
+    const fs::path data = Root();
+    fs::create_directory_symlink(data, m_env.Root() / "alias");
+    fs::create_directory_symlink(m_env.Root() / "other", data / "out");
+    WriteFile(m_env.Root() / "other/log/L.log", "another folder's log");
+    WriteFile(data / "log/log/L.log", "a log below the data folder");
+    const std::vector<std::pair<fs::path, bool>> cases = {
+        {data, true},
+        {data / "log/..", true},
+        {m_env.Root() / "alias", true},
+        {m_env.Root() / "other", false},
+        {data / "out", false},
+        {data / "log", false},
+        {data.string() + "-missing", false},
+        {"/var", false},
+    };
+    for (const auto &[root, accepted] : cases) {
+        SCOPED_TRACE(root.string());
+        parfait::ClearCallRecord();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(accepted, m_reporter->Init(root.c_str(), "L.log", "v", "d", "u"));
+        m_reporter->UploadLog();
+        m_reporter->Uninit();
+        const std::string out = testing::internal::GetCapturedStdout();
+        const auto calls = parfait::CallRecord();
+        std::vector<std::string> uploads;
+        std::copy_if(calls.begin(), calls.end(), std::back_inserter(uploads),
+                     [](const std::string &call) { return call.rfind("UploadCustomFile=", 0) == 0; });
+        if (accepted) {
+            EXPECT_EQ(std::vector<std::string>{"UploadCustomFile=" + data.string() + "/log/L.log.zip;type=32"},
+                      uploads);
+        } else {
+            EXPECT_TRUE(calls.empty());
+            EXPECT_NE(std::string::npos,
+                      out.find("Refused the root folder " + root.string() + ": not the client's data folder (-1)."))
+                << out;
+        }
+    }
 }
 
 TEST(ZipFile, Table) {

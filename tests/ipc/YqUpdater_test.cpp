@@ -3,19 +3,78 @@
 
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <zlib.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 using namespace yqipctest;
 namespace fs = std::filesystem;
 
 namespace {
 
+// Entry data written as given, with the header's size and checksum as
+// given: a package that lies about its entries.
+struct RawData {
+    std::string bytes;
+    uint64_t declaredSize;
+    uint32_t crc;
+    int method = Z_DEFLATED;
+};
+
 struct ZipEntry {
     std::string name;
     std::string content;
     bool symlink = false;
+    unsigned long mode = 0; // Unix mode; 0: 0644 for a file, 0755 for a folder
+    bool madeOnUnix = true;
+    std::optional<RawData> raw{};
 };
+
+uint32_t Crc(const std::string &data) {
+    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef *>(data.data()), data.size()));
+}
+
+// Raw deflate data of input; a full flush instead of the end leaves a piece
+// that can be followed by more pieces.
+std::string Deflate(const std::string &input, int flush = Z_FINISH) {
+    z_stream stream{};
+    EXPECT_EQ(Z_OK, deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY));
+    std::string out(deflateBound(&stream, input.size()) + 16, '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.data()));
+    stream.avail_in = static_cast<uInt>(input.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, flush);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// Deflated zeros, count x pieceBytes of them, made from one deflated piece
+// repeated, so that a test never holds or compresses the whole.
+RawData Zeros(size_t pieceBytes, int count) {
+    const std::string zeros(pieceBytes, '\0');
+    const std::string piece = Deflate(zeros, Z_FULL_FLUSH);
+    const uLong pieceCrc = Crc(zeros);
+    RawData raw{"", 0, 0};
+    uLong crc = 0;
+    for (int i = 0; i < count; ++i) {
+        raw.bytes += piece;
+        crc = i == 0 ? pieceCrc : crc32_combine(crc, pieceCrc, static_cast<z_off_t>(pieceBytes));
+    }
+    raw.bytes += Deflate(""); // the closing block
+    raw.declaredSize = static_cast<uint64_t>(pieceBytes) * count;
+    raw.crc = static_cast<uint32_t>(crc);
+    return raw;
+}
+
+// Data that the header declares at another size than it has.
+ZipEntry MisSizedEntry(const std::string &name, const std::string &content, uint64_t declared) {
+    return {name, "", false, 0, true, RawData{Deflate(content), declared, Crc(content.substr(0, declared))}};
+}
 
 // Writes a package with minizip; a symlink entry carries the Unix link mode
 // in its external attributes, as zip tools write it.
@@ -26,24 +85,43 @@ void MakeZip(const fs::path &path, const std::vector<ZipEntry> &entries) {
     for (const auto &entry : entries) {
         zip_fileinfo info{};
         const bool folder = !entry.name.empty() && entry.name.back() == '/';
-        const unsigned long mode = entry.symlink ? 0120777 : folder ? 040755 : 0100644;
-        info.external_fa = mode << 16;
-        const uLong madeByUnix = (3 << 8) | 20;
+        const unsigned long mode = entry.symlink ? 0120777 : entry.mode != 0 ? entry.mode : folder ? 040755 : 0100644;
+        info.external_fa = entry.madeOnUnix ? mode << 16 : 0;
+        const uLong madeBy = entry.madeOnUnix ? (3 << 8) | 20 : 20;
+        const int method = entry.raw ? entry.raw->method : Z_DEFLATED;
         ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                                  Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                                  Z_DEFAULT_STRATEGY, nullptr, 0, madeByUnix, 0, 0));
-        ASSERT_EQ(ZIP_OK, zipWriteInFileInZip(zip, entry.content.data(), static_cast<unsigned>(entry.content.size())));
-        ASSERT_EQ(ZIP_OK, zipCloseFileInZip(zip));
+                                                  method, Z_DEFAULT_COMPRESSION, entry.raw ? 1 : 0, -MAX_WBITS,
+                                                  DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, madeBy, 0, 0));
+        const std::string &data = entry.raw ? entry.raw->bytes : entry.content;
+        ASSERT_EQ(ZIP_OK, zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())));
+        if (entry.raw) {
+            ASSERT_EQ(ZIP_OK, zipCloseFileInZipRaw64(zip, entry.raw->declaredSize, entry.raw->crc));
+        } else {
+            ASSERT_EQ(ZIP_OK, zipCloseFileInZip(zip));
+        }
     }
     ASSERT_EQ(ZIP_OK, zipClose(zip, nullptr));
 }
 
-// Every file and folder below root with the contents of the files.
+// Every file and folder below root with the contents of the files; a
+// file past 4 KiB (a program, a package) by its size and checksum.
 std::map<std::string, std::string> Snapshot(const fs::path &root) {
     std::map<std::string, std::string> all;
     for (const auto &item : fs::recursive_directory_iterator(root)) {
         const std::string rel = fs::relative(item.path(), root).string();
-        all[rel] = item.is_regular_file() && !item.is_symlink() ? ReadFile(item.path()) : std::string("<dir>");
+        if (!item.is_regular_file() || item.is_symlink()) {
+            all[rel] = "<dir>";
+        } else if (item.file_size() <= 4096) {
+            all[rel] = ReadFile(item.path());
+        } else {
+            std::ifstream in(item.path(), std::ios::binary);
+            std::vector<char> buffer(1 << 20);
+            uLong crc = crc32(0, nullptr, 0);
+            while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+                crc = crc32(crc, reinterpret_cast<const Bytef *>(buffer.data()), static_cast<uInt>(in.gcount()));
+            }
+            all[rel] = "<" + std::to_string(item.file_size()) + " bytes, crc " + std::to_string(crc) + ">";
+        }
     }
     return all;
 }
@@ -54,6 +132,15 @@ int CountOf(const std::string &text, const std::string &what) {
         ++count;
     }
     return count;
+}
+
+bool HasStagingFolder(const fs::path &folder) {
+    for (const auto &item : fs::directory_iterator(folder)) {
+        if (item.path().filename().string().find(".update-") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // An installed client: <root>/app/bin/{YqUpdater, Mivora} and an older
@@ -124,6 +211,82 @@ TEST_F(UpdaterFixture, MaliciousEntriesWriteNothing) {
     }
 }
 
+// Packages that must not go in: the target stays exactly as it was, with
+// none of the package's good entries and no staging folder beside it.
+TEST_F(UpdaterFixture, BadPackagesLeaveTheTargetAsItWas) {
+    InstallClient();
+    fs::create_directories(AppFolder() / "taken");
+    const ZipEntry zeros{"zeros.bin", "", false, 0, true, Zeros(64u << 20, 16)};
+    ASSERT_LT(zeros.raw->bytes.size(), zeros.raw->declaredSize / 1000); // 1 GiB from about 1 MB
+    // 2.4 GiB in entries that each stay below the size where expansion is judged.
+    const RawData part = Zeros(60u << 20, 1);
+    std::vector<ZipEntry> over2GiB;
+    for (int i = 0; i < 40; ++i) {
+        over2GiB.push_back({"part" + std::to_string(i), "", false, 0, true, part});
+    }
+    const std::vector<std::pair<std::string, std::vector<ZipEntry>>> cases = {
+        {"a failing middle entry", {{"a", "file"}, {"a/b", "below a file"}}},
+        {"1 GiB of zeros", {zeros}},
+        {"data past the declared size", {MisSizedEntry("long.txt", std::string(100, 'a'), 10)}},
+        {"data short of the declared size", {MisSizedEntry("short.txt", std::string(10, 'a'), 100)}},
+        {"wrong checksum", {{"crc.txt", "", false, 0, true, RawData{Deflate("hello"), 5, Crc("hello") ^ 1}}}},
+        {"wrong checksum, stored", {{"crc.txt", "", false, 0, true, RawData{"hello", 5, Crc("hello") ^ 1, 0}}}},
+        {"over 2 GiB declared", over2GiB},
+        {"a file where a folder is installed", {{"taken", "file"}}},
+    };
+    for (const auto &[name, entries] : cases) {
+        SCOPED_TRACE(name);
+        std::vector<ZipEntry> package = {{"fresh.txt", "fresh"}, {"top.txt", "replaced"}};
+        package.insert(package.end(), entries.begin(), entries.end());
+        package.push_back({"after.txt", "after"});
+        MakeZip(Package(), package);
+        const auto before = Snapshot(m_env.Root());
+        EXPECT_EQ(0, RunUpdater());
+        EXPECT_TRUE(ClientStarted());
+        EXPECT_EQ(5, CountOf(ReadFile(Output()), "UnPackZipToPath, success(0)")) << ReadFile(Output());
+        fs::remove(StartMark());
+        fs::remove(Output());
+        ASSERT_EQ(before, Snapshot(m_env.Root()));
+    }
+}
+
+// The owner's execute bit comes from the entry's Unix mode, never more than
+// 0755; an entry made without one keeps the mode of the file it replaces.
+TEST_F(UpdaterFixture, RunBitsFollowTheEntry) {
+    InstallClient();
+    WriteFile(AppFolder() / "tools/was-run", "old");
+    WriteFile(AppFolder() / "tools/was-plain", "old");
+    chmod((AppFolder() / "tools/was-run").c_str(), 0755);
+    chmod((AppFolder() / "tools/was-plain").c_str(), 0644);
+    const std::vector<std::pair<ZipEntry, bool>> cases = {
+        {{"tools/run.sh", "#!/bin/sh\n", false, 0100755}, true},
+        {{"tools/owner-only", "x", false, 0100700}, true},
+        {{"tools/setuid", "x", false, 0104755}, true},
+        {{"tools/everyone", "x", false, 0100777}, true},
+        {{"tools/data.txt", "x", false, 0100644}, false},
+        {{"tools/group-only", "x", false, 0100654}, false},
+        {{"tools/was-run", "new", false, 0, false}, true},
+        {{"tools/was-plain", "new", false, 0, false}, false},
+        {{"tools/new-without-mode", "x", false, 0, false}, false},
+    };
+    std::vector<ZipEntry> package;
+    for (const auto &[entry, executable] : cases) {
+        package.push_back(entry);
+    }
+    MakeZip(Package(), package);
+    EXPECT_EQ(0, RunUpdater());
+    EXPECT_EQ(1, CountOf(ReadFile(Output()), "UnPackZipToPath, success(1)")) << ReadFile(Output());
+    for (const auto &[entry, executable] : cases) {
+        SCOPED_TRACE(entry.name);
+        struct stat st {};
+        ASSERT_EQ(0, stat((AppFolder() / entry.name).c_str(), &st));
+        EXPECT_EQ(entry.content, ReadFile(AppFolder() / entry.name));
+        EXPECT_EQ(executable, (st.st_mode & S_IXUSR) != 0);
+        EXPECT_EQ(0u, st.st_mode & 07777 & ~(executable ? 0755u : 0644u));
+    }
+    EXPECT_FALSE(HasStagingFolder(m_env.Root()));
+}
+
 TEST_F(UpdaterFixture, NoPackageStillStartsTheClientAfterFiveAttempts) {
     InstallClient();
     EXPECT_EQ(0, RunUpdater());
@@ -153,4 +316,89 @@ TEST(UnPackZipToPath, MissingOrDamagedPackageFails) {
     WriteFile(dir.path() / "bad.zip", "not a zip");
     EXPECT_FALSE(UnPackZipToPath((dir.path() / "bad.zip").string(), dir.str(), ""));
     EXPECT_FALSE(UnPackZipToPath((dir.path() / "bad.zip").string(), (dir.path() / "nowhere").string(), ""));
+}
+
+namespace {
+
+// A mount namespace of our own, where mounts stay private; as another user
+// than root through a user namespace of our own.
+bool EnterPrivateMounts() {
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    if (unshare(CLONE_NEWNS) != 0) {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            return false;
+        }
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    }
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Runs body in a child process with mounts of its own, with its standard
+// error in errFile; the child's exit code, 77 when no private mounts or
+// small file system can be had here.
+int InPrivateMounts(const fs::path &smallFs, const fs::path &errFile, const std::function<bool()> &body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!EnterPrivateMounts() || mount("tmpfs", smallFs.c_str(), "tmpfs", 0, "size=2m") != 0) {
+            _exit(77);
+        }
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err, 2);
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// A package must fit in the target's free space, judged before anything is
+// written: on a 2 MiB file system a 3 MiB package is refused as such, and a
+// 512 KiB one goes in.
+TEST(UnPackZipToPath, PackageOverTheFreeSpaceIsRefusedUnwritten) {
+    TempDir dir;
+    const fs::path small = dir.path() / "small";
+    const fs::path log = dir.path() / "child.err";
+    fs::create_directories(small);
+    MakeZip(dir.path() / "fits.zip", {{"half.bin", std::string(512u << 10, 'a')}});
+    MakeZip(dir.path() / "too-big.zip", {{"big.bin", std::string(3u << 20, 'b')}});
+    const int code = InPrivateMounts(small, log, [&] {
+        fs::create_directories(small / "app");
+        const bool bigIn = UnPackZipToPath((dir.path() / "too-big.zip").string(), (small / "app").string(), "");
+        const bool leftAlone = fs::is_empty(small / "app") && std::distance(fs::directory_iterator(small), {}) == 1;
+        const bool fitsIn = UnPackZipToPath((dir.path() / "fits.zip").string(), (small / "app").string(), "");
+        return !bigIn && leftAlone && fitsIn && fs::file_size(small / "app/half.bin") == (512u << 10);
+    });
+    if (code == 77) {
+        GTEST_SKIP() << "no private mount namespace here";
+    }
+    EXPECT_EQ(0, code) << ReadFile(log);
+    EXPECT_NE(std::string::npos,
+              ReadFile(log).find("UnPackZipToPath failed, package of 3145728 bytes exceeds the free space"))
+        << ReadFile(log);
+}
+
+// A file that cannot be moved into place (here: onto another file system
+// mounted inside the target) takes back the files moved before it.
+TEST(UnPackZipToPath, AFailedMoveTakesBackTheMovedFiles) {
+    TempDir dir;
+    TempDir logs;
+    const fs::path app = dir.path() / "app";
+    const fs::path log = logs.path() / "child.err";
+    WriteFile(app / "top.txt", "old top");
+    fs::create_directories(app / "mounted");
+    MakeZip(dir.path() / "update.zip", {{"first.txt", "first"}, {"top.txt", "new top"}, {"mounted/x.txt", "x"}});
+    const int code = InPrivateMounts(app / "mounted", log, [&] {
+        const auto before = Snapshot(dir.path());
+        const bool in = UnPackZipToPath((dir.path() / "update.zip").string(), app.string(), "");
+        return !in && Snapshot(dir.path()) == before;
+    });
+    if (code == 77) {
+        GTEST_SKIP() << "no private mount namespace here";
+    }
+    EXPECT_EQ(0, code) << ReadFile(log);
+    EXPECT_NE(std::string::npos, ReadFile(log).find("UnPackZipToPath, entry(mounted/x.txt) failed")) << ReadFile(log);
 }

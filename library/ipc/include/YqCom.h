@@ -61,7 +61,8 @@ class IYqServer : public IYqService {};
 
 class IYqAppDispatch {
 public:
-    // Throws std::runtime_error when another copy holds the lock.
+    // Throws std::runtime_error when another copy holds the lock or the lock
+    // cannot be taken at all.
     virtual void *AcquireSingleInstance() = 0;
     virtual void Release() = 0;
     virtual void Reserved() = 0;
