@@ -151,13 +151,16 @@ void OnChildEnded(pid_t pid) {
 }
 
 // IO thread. The child is reaped through its pidfd here, never on the UI
-// thread. A child that broke the protocol is ended at once; one that only
-// closed its channel gets the time to end by itself first.
-void OnChannelClosed(pid_t pid, bool badFrame) {
+// thread. A child that broke the protocol, or left so much waiting that it
+// counts as unresponsive, is ended at once; one that only closed its channel
+// gets the time to end by itself first.
+void OnChannelClosed(pid_t pid, IoThread::CloseReason reason, const std::string &detail) {
     // Logged before the channel shows closed, so whoever sees it closed
     // finds the reason in the log.
-    if (badFrame) {
+    if (reason == IoThread::CloseReason::kBadFrame) {
         LOG(WARNING) << "Closed the channel of child " << pid << " after a bad frame; ending it";
+    } else if (reason == IoThread::CloseReason::kUnresponsive) {
+        LOG(WARNING) << "Closed the channel of child " << pid << " as unresponsive (" << detail << "); ending it";
     }
     int pidfd = -1;
     {
@@ -169,7 +172,7 @@ void OnChannelClosed(pid_t pid, bool badFrame) {
             pidfd = child->reaped ? -1 : child->pidfd;
         }
     }
-    if (badFrame) {
+    if (reason != IoThread::CloseReason::kEnded) {
         EndChild(pid);
     } else {
         CefPostDelayedTask(
@@ -308,7 +311,9 @@ pid_t LaunchChild(const std::string &type) {
         if (state.io) {
             state.io->WatchChannel(
                 ends[0], [pid](int, CefRefPtr<CefProcessMessage> message) { DeliverMessage(pid, message); },
-                [pid](int, bool badFrame) { OnChannelClosed(pid, badFrame); },
+                [pid](int, IoThread::CloseReason reason, const std::string &detail) {
+                    OnChannelClosed(pid, reason, detail);
+                },
                 [pid](const std::string &name) { return MaySend(pid, name); });
         }
     }
@@ -365,13 +370,15 @@ bool SendProcessMessage(pid_t pid, const CefRefPtr<CefProcessMessage> &message) 
         LOG(ERROR) << "Process message too large or too deep";
         return false;
     }
+    // Queued: the IO thread writes it as the child reads, so no sender ever
+    // waits for a child, and the engine's lock is held only for the queueing.
     EngineState &state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     for (const ChildRecord &child : state.children) {
         if (child.info.pid != pid || !child.info.channelOpen || child.fd < 0) {
             continue;
         }
-        return SendFrame(child.fd, frame);
+        return state.io && state.io->Send(child.fd, frame);
     }
     return false;
 }

@@ -51,6 +51,11 @@ bool IoThread::WaitIdle(int timeoutMs) {
 }
 
 void IoThread::WatchChannel(int fd, MessageHandler onMessage, CloseHandler onClosed, browser_codec::NameCheck accept) {
+    {
+        // At once, so that the caller can send before the channel is read.
+        std::lock_guard<std::mutex> lock(m_outMutex);
+        m_outboxes[fd] = ChannelOutbox();
+    }
     Post([this, fd, onMessage = std::move(onMessage), onClosed = std::move(onClosed), accept = std::move(accept)] {
         auto channel = std::make_unique<Channel>();
         channel->onMessage = onMessage;
@@ -59,6 +64,41 @@ void IoThread::WatchChannel(int fd, MessageHandler onMessage, CloseHandler onClo
         std::lock_guard<std::mutex> lock(m_channelsMutex);
         m_channels[fd] = std::move(channel);
     });
+}
+
+bool IoThread::Send(int fd, std::string &frame) {
+    bool sent = false;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_outMutex);
+        const auto found = m_outboxes.find(fd);
+        if (found == m_outboxes.end()) {
+            return false;
+        }
+        ChannelOutbox &outbox = found->second;
+        if (outbox.Waiting() && outbox.Bytes() + frame.size() > kMaxWaitingBytes) {
+            m_overflowed.emplace_back(fd, std::to_string(outbox.Bytes() + frame.size()) +
+                                              " bytes would wait on its channel, past the bound of " +
+                                              std::to_string(kMaxWaitingBytes));
+            outbox.Drop();
+            wake = true;
+        } else {
+            const bool waiting = outbox.Waiting();
+            const ChannelOutbox::Result result = outbox.Send(fd, frame, Clock::now());
+            sent = result != ChannelOutbox::Result::kFailed;
+            // This thread polls for room on the channel from now on.
+            wake = !waiting && result == ChannelOutbox::Result::kWaiting;
+        }
+    }
+    if (wake) {
+        Wake();
+    }
+    return sent;
+}
+
+void IoThread::SetStallLimit(std::chrono::milliseconds limit) {
+    m_stallLimitMs = limit.count();
+    Wake();
 }
 
 void IoThread::WatchProcess(int pidfd, std::function<void()> onEnded) {
@@ -86,6 +126,7 @@ void IoThread::Run() {
         if (m_channelEnded.exchange(false)) {
             CloseEndedChannels();
         }
+        CloseStalledChannels();
         Clock::duration pumpLeft{};
         const bool pumpReads = PumpReads(pumpLeft);
         std::vector<pollfd> fds = PollSet(!pumpReads);
@@ -94,6 +135,10 @@ void IoThread::Run() {
             // Back to watching the channels once the pump's loop has stopped.
             const int holdMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(pumpLeft).count()) + 1;
             timeoutMs = timeoutMs < 0 ? holdMs : std::min(timeoutMs, holdMs);
+        }
+        const int stallMs = StallTimeoutMs();
+        if (stallMs >= 0) {
+            timeoutMs = timeoutMs < 0 ? stallMs : std::min(timeoutMs, stallMs);
         }
         if (poll(fds.data(), fds.size(), timeoutMs) < 0) {
             if (errno != EINTR) {
@@ -109,19 +154,31 @@ void IoThread::Run() {
         const bool pumpReadsNow = PumpReads(pumpLeft);
         for (size_t i = 1; i < fds.size(); ++i) {
             if (fds[i].revents != 0) {
-                OnReady(fds[i].fd, pumpReadsNow);
+                OnReady(fds[i], pumpReadsNow);
             }
         }
     }
 }
 
-std::vector<pollfd> IoThread::PollSet(bool withChannels) const {
+std::vector<pollfd> IoThread::PollSet(bool withChannels) {
+    std::map<int, short> channels;
+    for (const auto &entry : m_channels) {
+        if (withChannels) {
+            channels[entry.first] |= POLLIN;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_outMutex);
+        for (const auto &entry : m_outboxes) {
+            if (entry.second.Waiting()) {
+                channels[entry.first] |= POLLOUT;
+            }
+        }
+    }
     std::vector<pollfd> fds;
     fds.push_back({m_wakeFd, POLLIN, 0});
-    if (withChannels) {
-        for (const auto &entry : m_channels) {
-            fds.push_back({entry.first, POLLIN, 0});
-        }
+    for (const auto &entry : channels) {
+        fds.push_back({entry.first, entry.second, 0});
     }
     for (int fd : m_listeners) {
         fds.push_back({fd, POLLIN, 0});
@@ -132,21 +189,28 @@ std::vector<pollfd> IoThread::PollSet(bool withChannels) const {
     return fds;
 }
 
-void IoThread::OnReady(int fd, bool pumpReads) {
-    if (m_channels.count(fd) != 0) {
-        if (!pumpReads) {
-            ReadChannel(fd);
-        }
-    } else if (m_processes.count(fd) != 0) {
+void IoThread::OnReady(const pollfd &entry, bool pumpReads) {
+    const int fd = entry.fd;
+    if (m_processes.count(fd) != 0) {
         const std::function<void()> onEnded = std::move(m_processes[fd]);
         m_processes.erase(fd);
         onEnded();
-    } else {
+        return;
+    }
+    if (std::find(m_listeners.begin(), m_listeners.end(), fd) != m_listeners.end()) {
         // Remote debugging has no protocol here: connections are accepted and dropped.
         const int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (client >= 0) {
             close(client);
         }
+        return;
+    }
+    if ((entry.events & POLLOUT) != 0) {
+        FlushOutbox(fd);
+    }
+    const auto found = m_channels.find(fd);
+    if ((entry.events & POLLIN) != 0 && found != m_channels.end() && !pumpReads) {
+        ReadChannel(fd);
     }
 }
 
@@ -256,18 +320,19 @@ FrameReader::Read IoThread::Pull(int fd, Channel &channel) {
         return read;
     }
     std::vector<CefRefPtr<CefProcessMessage>> messages;
-    channel.bad = !ExtractFrames(channel, messages);
+    const bool bad = !ExtractFrames(channel, messages);
     for (auto &message : messages) {
         channel.onMessage(fd, message);
     }
-    if (channel.bad) {
+    if (bad) {
         LOG(WARNING) << "Bad process message frame; closing the channel";
         channel.ended = true;
+        channel.reason = CloseReason::kBadFrame;
     }
     return read;
 }
 
-// End of file, an error or a bad frame: the channel is done.
+// End of file, an error, a bad frame or an unresponsive peer: the channel is done.
 void IoThread::CloseChannel(int fd) {
     std::unique_ptr<Channel> channel;
     {
@@ -279,10 +344,30 @@ void IoThread::CloseChannel(int fd) {
         channel = std::move(found->second);
         m_channels.erase(found);
     }
+    {
+        std::lock_guard<std::mutex> lock(m_outMutex);
+        m_outboxes.erase(fd);
+    }
     shutdown(fd, SHUT_RDWR);
     if (channel->onClosed) {
-        channel->onClosed(fd, channel->bad);
+        channel->onClosed(fd, channel->reason, channel->detail);
     }
+}
+
+void IoThread::CloseChannel(int fd, CloseReason reason, const std::string &detail) {
+    const auto found = m_channels.find(fd);
+    if (found == m_channels.end()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> reading(found->second->mutex);
+        if (!found->second->ended) {
+            found->second->ended = true;
+            found->second->reason = reason;
+            found->second->detail = detail;
+        }
+    }
+    CloseChannel(fd);
 }
 
 void IoThread::CloseEndedChannels() {
@@ -324,6 +409,53 @@ bool IoThread::ExtractFrames(Channel &channel, std::vector<CefRefPtr<CefProcessM
             return false;
         }
     }
+}
+
+void IoThread::FlushOutbox(int fd) {
+    std::lock_guard<std::mutex> lock(m_outMutex);
+    const auto found = m_outboxes.find(fd);
+    if (found != m_outboxes.end() && found->second.Waiting()) {
+        found->second.Flush(fd, Clock::now());
+    }
+}
+
+void IoThread::CloseStalledChannels() {
+    std::vector<std::pair<int, std::string>> unresponsive;
+    {
+        std::lock_guard<std::mutex> lock(m_outMutex);
+        unresponsive.swap(m_overflowed);
+        const Clock::time_point now = Clock::now();
+        const std::chrono::milliseconds limit(m_stallLimitMs.load());
+        for (auto &entry : m_outboxes) {
+            ChannelOutbox &outbox = entry.second;
+            if (outbox.Waiting() && now - outbox.LastProgress() >= limit) {
+                unresponsive.emplace_back(entry.first, "its channel took nothing for " + std::to_string(limit.count()) +
+                                                           " ms with " + std::to_string(outbox.Bytes()) +
+                                                           " bytes waiting");
+                outbox.Drop();
+            }
+        }
+    }
+    for (const auto &entry : unresponsive) {
+        CloseChannel(entry.first, CloseReason::kUnresponsive, entry.second);
+    }
+}
+
+int IoThread::StallTimeoutMs() {
+    std::lock_guard<std::mutex> lock(m_outMutex);
+    const Clock::time_point now = Clock::now();
+    const std::chrono::milliseconds limit(m_stallLimitMs.load());
+    int64_t soonest = -1;
+    for (const auto &entry : m_outboxes) {
+        if (!entry.second.Waiting()) {
+            continue;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(entry.second.LastProgress() + limit - now);
+        const int64_t ms = std::max<int64_t>(0, left.count() + 1);
+        soonest = soonest < 0 ? ms : std::min(soonest, ms);
+    }
+    return int(soonest);
 }
 
 } // namespace browser_engine

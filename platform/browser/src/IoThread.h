@@ -1,10 +1,11 @@
 #pragma once
 
 // The engine's IO thread: runs posted tasks and delayed tasks, reads the
-// children's channels frame by frame and accepts (and drops) connections on
-// the remote-debugging listener.
+// children's channels frame by frame, writes what waits to go out on them,
+// and accepts (and drops) connections on the remote-debugging listener.
 
 #include "BrowserValueCodec.h"
+#include "ChannelOutbox.h"
 #include "FrameReader.h"
 #include "cef_process_message.h"
 
@@ -26,9 +27,19 @@ namespace browser_engine {
 
 class IoThread {
 public:
+    enum class CloseReason {
+        kEnded,        // end of file or an error
+        kBadFrame,     // the peer sent something that is not a well-formed frame
+        kUnresponsive, // the peer left too much waiting on its channel
+    };
     using MessageHandler = std::function<void(int fd, CefRefPtr<CefProcessMessage> message)>;
-    // badFrame: the peer sent something that is not a well-formed frame.
-    using CloseHandler = std::function<void(int fd, bool badFrame)>;
+    // detail: why an unresponsive peer was given up, for the log.
+    using CloseHandler = std::function<void(int fd, CloseReason reason, const std::string &detail)>;
+
+    // Bytes that may wait to be written to one channel.
+    static constexpr size_t kMaxWaitingBytes = 64u * 1024 * 1024;
+    // How long bytes may wait on a channel whose peer takes none of them.
+    static constexpr std::chrono::milliseconds kStallLimit{10000};
 
     IoThread();
     ~IoThread(); // stops and joins; the watched descriptors stay open
@@ -49,6 +60,15 @@ public:
     // time per channel and in the order sent.
     void WatchChannel(int fd, MessageHandler onMessage, CloseHandler onClosed,
                       browser_codec::NameCheck accept = nullptr);
+    // Queues a whole frame for a watched channel and returns at once (any
+    // thread); this thread writes it as the peer reads. The frame's bytes
+    // are taken when they must wait. False when the channel is not watched
+    // or has failed, and when the frame would take the bytes waiting past
+    // kMaxWaitingBytes: the channel is then closed as unresponsive, as it is
+    // when bytes wait and the peer takes none for the stall limit.
+    bool Send(int fd, std::string &frame);
+    // The stall limit (kStallLimit unless a test shortens it).
+    void SetStallLimit(std::chrono::milliseconds limit);
     // Reads what the channels hold now, on the calling thread (the UI
     // pump), so that its messages do not wait for this thread to wake.
     // While it is called in a loop, this thread leaves the channels to it
@@ -80,18 +100,20 @@ private:
         CloseHandler onClosed;
         browser_codec::NameCheck accept;
         bool ended = false; // end of file, an error or a bad frame: left for this thread to close
-        bool bad = false;
+        CloseReason reason = CloseReason::kEnded;
+        std::string detail;
     };
 
     void Run();
-    std::vector<pollfd> PollSet(bool withChannels) const;
-    void OnReady(int fd, bool pumpReads);
+    std::vector<pollfd> PollSet(bool withChannels);
+    void OnReady(const pollfd &entry, bool pumpReads);
     void Wake();
     void RunTasks();
     int PollTimeoutMs();
     // This thread: reads the channel if nobody else is, and closes it once ended.
     void ReadChannel(int fd);
     void CloseChannel(int fd);
+    void CloseChannel(int fd, CloseReason reason, const std::string &detail);
     void CloseEndedChannels();
     // Whether the pump reads the channels now; if so, for how much longer.
     bool PumpReads(Clock::duration &left) const;
@@ -99,6 +121,14 @@ private:
     static FrameReader::Read Pull(int fd, Channel &channel);
     // Takes every complete frame out of the buffer; false on a bad frame.
     static bool ExtractFrames(Channel &channel, std::vector<CefRefPtr<CefProcessMessage>> &messages);
+
+    // Writes what waits on fd, as far as the channel takes it now.
+    void FlushOutbox(int fd);
+    // Closes as unresponsive the channels past the bound of waiting bytes,
+    // and those whose peer took none of them for the stall limit.
+    void CloseStalledChannels();
+    // Milliseconds until the next stall limit passes; -1 when nothing waits.
+    int StallTimeoutMs();
 
     int m_wakeFd = -1;
     std::mutex m_mutex;
@@ -113,6 +143,12 @@ private:
     std::atomic<bool> m_channelEnded{false}; // a pump read found a channel ended
     std::atomic<int64_t> m_pumpLoopUntil{0}; // Clock ticks; the pump reads until then
     Clock::time_point m_lastPumpRead;        // the pump's thread only
+    // Outboxes are made when a channel is watched (any thread) and go when
+    // it is closed (this thread). Nothing else is locked under m_outMutex.
+    std::mutex m_outMutex;
+    std::map<int, ChannelOutbox> m_outboxes;
+    std::vector<std::pair<int, std::string>> m_overflowed; // fd, detail: to close as unresponsive
+    std::atomic<int64_t> m_stallLimitMs{kStallLimit.count()};
     // IO thread only:
     std::vector<int> m_listeners;
     std::map<int, std::function<void()>> m_processes; // pidfd -> onEnded
