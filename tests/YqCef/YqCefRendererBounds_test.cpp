@@ -1,10 +1,13 @@
-// Renderers that stop reading their channel, with the render program and
-// the page bridge: the program's sends to a page that runs for ever return
-// at once, and the renderer is ended and reported once. Foreign frames come
-// from the loopback backend.
+// Renderers that stop reading their channel or send more than the UI thread
+// takes, with the render program and the page bridge: the program's sends to
+// a page that runs for ever return at once and the renderer is ended and
+// reported once; large page calls leave the UI loop its pace; calls that
+// pile up for a busy UI thread end their renderer. Foreign frames come from
+// the loopback backend.
 #include "BackendServer.h"
 #include "BrowserTestSupport.h"
 #include "Deadline.h"
+#include "PeakRss.h"
 #include "SanitizerSlowdown.h"
 #include "YqCef.h"
 #include "YqCefSetting.h"
@@ -15,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -33,6 +37,18 @@ namespace {
 
 using cef_test::EngineRun;
 using cef_test::RecordingDelegate;
+
+// Page calls with long texts are kept by their length only.
+class SizingDelegate : public RecordingDelegate {
+public:
+    void OnInvokeMethod(const QString &method, const QString &argument) override {
+        if (argument.size() > 1024) {
+            calls.append(QString("OnInvokeMethod %1 <%2 units>").arg(method).arg(argument.size()));
+        } else {
+            RecordingDelegate::OnInvokeMethod(method, argument);
+        }
+    }
+};
 
 // The program's UI loop: Qt events, which work the engine through its pump,
 // between short waits. Keeps the longest time from one pass to the next.
@@ -112,7 +128,7 @@ protected:
     }
     // An off-screen browser of the site's page with GetSystemInfo registered.
     YqCef &Open(const std::string &name) {
-        m_delegates.push_back(std::make_unique<RecordingDelegate>());
+        m_delegates.push_back(std::make_unique<SizingDelegate>());
         m_cefs.push_back(std::make_unique<YqCef>());
         YqCef &cef = *m_cefs.back();
         cef.Initialize();
@@ -123,7 +139,7 @@ protected:
                                       std::move(setting)));
         return cef;
     }
-    RecordingDelegate &Delegate() { return *m_delegates.back(); }
+    SizingDelegate &Delegate() { return *m_delegates.back(); }
     pid_t Renderer() {
         const auto &browsers = Delegate().browsers;
         return browsers.empty() ? 0 : BrowserEngineControl::RendererPid(browsers.front()->GetIdentifier());
@@ -139,7 +155,7 @@ protected:
     EngineRun m_engine{true};
     yqbackend::BackendServer m_server;
     QWidget m_host;
-    std::vector<std::unique_ptr<RecordingDelegate>> m_delegates;
+    std::vector<std::unique_ptr<SizingDelegate>> m_delegates;
     std::vector<std::unique_ptr<YqCef>> m_cefs;
 };
 
@@ -219,4 +235,58 @@ TEST_F(YqCefRendererBounds, SendsToAPageThatRunsForEverReturnAtOnce) {
         ASSERT_TRUE(ui.Until([&] { return drained; }, yqtest::ScaledMs(10000)));
         EXPECT_EQ(terminationsBefore + 1, Terminations()) << "reported more than once";
     }
+}
+
+// Five page calls of 30 MiB each: the calls are decoded off the UI thread,
+// which is left the conversion for the program; each arrives, or the
+// renderer is ended once too much waits for the UI thread.
+TEST_F(YqCefRendererBounds, LargePageCallsLeaveTheUiLoopItsPace) {
+    Write("large.html", std::string(kReady) +
+                            "<script>var R = window.RaRuzuDER; R.addEventListener('WebCallback', function () {"
+                            "var s = 'x'.repeat(30 * 1024 * 1024);"
+                            "for (var i = 0; i < 5; i++) { R.invokeMethod('GetSystemInfo', s); } });</script>");
+    YqCef &cef = Open("large.html");
+    ASSERT_TRUE(cef_test::SpinUntil([&] { return Delegate().Saw("OnInvokeMethod GetSystemInfo ready"); }, 20000));
+    UiLoop ui;
+    ASSERT_TRUE(yqtest::ResetPeakRss());
+    const long rssBefore = yqtest::RssKb();
+    ASSERT_TRUE(cef.SendMessageToWeb(0, "go", "", "go", "", 0));
+    const QString large = QString("OnInvokeMethod GetSystemInfo <%1 units>").arg(30 * 1024 * 1024);
+    EXPECT_TRUE(ui.Until([&] { return Delegate().Count(large) == 5 || Terminations() > 0; }, yqtest::ScaledMs(60000)));
+    const long peakMiB = (yqtest::PeakRssKb() - rssBefore) / 1024;
+    std::cout << "[ measure  ] five calls of 30 MiB: " << Delegate().Count(large) << " arrived, worst UI gap "
+              << ui.WorstMs() << " ms, peak RSS +" << peakMiB << " MiB\n";
+    EXPECT_LT(ui.WorstMs(), yqtest::ScaledMs(1000));
+}
+
+// Twenty page calls of 60 MiB while the UI thread does not come back to its
+// loop: the renderer is ended once what waits passes the bound, and what it
+// sent beyond is never read.
+TEST_F(YqCefRendererBounds, CallsPilingUpForABusyUiThreadEndTheirRenderer) {
+    Write("flood.html", std::string(kReady) +
+                            "<script>var R = window.RaRuzuDER; R.addEventListener('WebCallback', function () {"
+                            "var s = 'x'.repeat(60 * 1024 * 1024);"
+                            "for (var i = 0; i < 20; i++) { R.invokeMethod('GetSystemInfo', s); } });</script>");
+    YqCef &cef = Open("flood.html");
+    ASSERT_TRUE(cef_test::SpinUntil([&] { return Delegate().Saw("OnInvokeMethod GetSystemInfo ready"); }, 20000));
+    const pid_t renderer = Renderer();
+    const int pidfd = int(syscall(SYS_pidfd_open, renderer, 0));
+    ASSERT_GE(pidfd, 0);
+    ASSERT_TRUE(yqtest::ResetPeakRss());
+    const long rssBefore = yqtest::RssKb();
+    ASSERT_TRUE(cef.SendMessageToWeb(0, "go", "", "go", "", 0));
+    // Busy: no event is processed until the renderer has gone.
+    pollfd gone{pidfd, POLLIN, 0};
+    const int ready = poll(&gone, 1, yqtest::ScaledMs(60000));
+    const long busyPeakMiB = (yqtest::PeakRssKb() - rssBefore) / 1024;
+    close(pidfd);
+    ASSERT_EQ(1, ready) << "the renderer is still there";
+    UiLoop ui;
+    ASSERT_TRUE(ui.Until([&] { return Terminations() == 1; }, yqtest::ScaledMs(20000)));
+    const long peakMiB = (yqtest::PeakRssKb() - rssBefore) / 1024;
+    const int arrived = Delegate().Count("OnInvokeMethod GetSystemInfo <");
+    std::cout << "[ measure  ] twenty calls of 60 MiB to a busy UI thread: " << arrived << " arrived, peak RSS +"
+              << busyPeakMiB << " MiB while busy, +" << peakMiB << " MiB in all\n";
+    EXPECT_LE(arrived, 1) << "more waited for the UI thread than the bound";
+    EXPECT_NE(std::string::npos, m_engine.Log().find("wait to be taken"));
 }

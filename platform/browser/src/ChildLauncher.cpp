@@ -206,22 +206,31 @@ bool MaySend(pid_t pid, const std::string &name) {
     return static_cast<bool>(state.messageSink);
 }
 
-void DeliverMessage(pid_t pid, CefRefPtr<CefProcessMessage> message) {
-    auto deliver = [pid, message] {
-        if (RouteRendererMessage(pid, message)) {
-            return;
-        }
-        std::function<void(pid_t, CefRefPtr<CefProcessMessage>)> sink;
-        {
-            EngineState &state = State();
-            std::lock_guard<std::mutex> lock(state.mutex);
-            sink = state.messageSink;
-        }
-        if (sink) {
-            sink(pid, message);
-        } else {
-            LOG(VERBOSE) << "Process message " << message->GetName().ToString() << " from " << pid << " unhandled";
-        }
+// UI thread: to the browser whose renderer sent it, else to the sink.
+void Route(pid_t pid, const CefRefPtr<CefProcessMessage> &message) {
+    if (RouteRendererMessage(pid, message)) {
+        return;
+    }
+    std::function<void(pid_t, CefRefPtr<CefProcessMessage>)> sink;
+    {
+        EngineState &state = State();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        sink = state.messageSink;
+    }
+    if (sink) {
+        sink(pid, message);
+    } else {
+        LOG(VERBOSE) << "Process message " << message->GetName().ToString() << " from " << pid << " unhandled";
+    }
+}
+
+// held counts the message against its child while it waits for the UI
+// thread: the task lets both go once it has run.
+void DeliverMessage(pid_t pid, CefRefPtr<CefProcessMessage> message, IoThread::Held held) {
+    auto deliver = [pid, message, held]() mutable {
+        Route(pid, message);
+        message = nullptr;
+        held.reset();
     };
     if (CefCurrentlyOn(TID_UI)) {
         // Read by the pump, which runs the queue next: no work to ask for.
@@ -310,7 +319,10 @@ pid_t LaunchChild(const std::string &type) {
         state.children.push_back(record);
         if (state.io) {
             state.io->WatchChannel(
-                ends[0], [pid](int, CefRefPtr<CefProcessMessage> message) { DeliverMessage(pid, message); },
+                ends[0],
+                [pid](int, CefRefPtr<CefProcessMessage> message, IoThread::Held held) {
+                    DeliverMessage(pid, message, std::move(held));
+                },
                 [pid](int, IoThread::CloseReason reason, const std::string &detail) {
                     OnChannelClosed(pid, reason, detail);
                 },

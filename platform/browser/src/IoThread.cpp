@@ -10,8 +10,30 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 
 namespace browser_engine {
+
+namespace {
+
+constexpr size_t kAnyFrame = std::numeric_limits<size_t>::max();
+
+// A message's payload bytes, counted against its channel while it is held.
+class HeldBytes {
+public:
+    HeldBytes(std::shared_ptr<std::atomic<size_t>> count, size_t bytes) : m_count(std::move(count)), m_bytes(bytes) {
+        m_count->fetch_add(m_bytes);
+    }
+    ~HeldBytes() { m_count->fetch_sub(m_bytes); }
+    HeldBytes(const HeldBytes &) = delete;
+    HeldBytes &operator=(const HeldBytes &) = delete;
+
+private:
+    std::shared_ptr<std::atomic<size_t>> m_count;
+    size_t m_bytes;
+};
+
+} // namespace
 
 IoThread::IoThread() : m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     m_thread = std::thread([this] { Run(); });
@@ -126,6 +148,9 @@ void IoThread::Run() {
         if (m_channelEnded.exchange(false)) {
             CloseEndedChannels();
         }
+        if (m_leftToIo.exchange(false)) {
+            TakeLeftFrames();
+        }
         CloseStalledChannels();
         Clock::duration pumpLeft{};
         const bool pumpReads = PumpReads(pumpLeft);
@@ -163,7 +188,7 @@ void IoThread::Run() {
 std::vector<pollfd> IoThread::PollSet(bool withChannels) {
     std::map<int, short> channels;
     for (const auto &entry : m_channels) {
-        if (withChannels) {
+        if (withChannels || entry.second->ioTakes.load()) {
             channels[entry.first] |= POLLIN;
         }
     }
@@ -209,7 +234,7 @@ void IoThread::OnReady(const pollfd &entry, bool pumpReads) {
         FlushOutbox(fd);
     }
     const auto found = m_channels.find(fd);
-    if ((entry.events & POLLIN) != 0 && found != m_channels.end() && !pumpReads) {
+    if ((entry.events & POLLIN) != 0 && found != m_channels.end() && (!pumpReads || found->second->ioTakes.load())) {
         ReadChannel(fd);
     }
 }
@@ -262,6 +287,7 @@ bool IoThread::ReadChannelsNow() {
     }
     m_lastPumpRead = now;
     bool ended = false;
+    bool left = false; // a frame too large for the pump is under way
     {
         std::lock_guard<std::mutex> lock(m_channelsMutex);
         for (auto &entry : m_channels) {
@@ -270,14 +296,23 @@ bool IoThread::ReadChannelsNow() {
             if (!reading.owns_lock()) {
                 continue; // this thread reads it now and hands its messages on
             }
+            const bool leftBefore = channel.ioTakes.load();
             // A few reads at most, so that a flood does not hold the pump.
-            for (int i = 0; i < 4 && !channel.ended && Pull(entry.first, channel) == FrameReader::Read::kData; ++i) {
+            for (int i = 0;
+                 i < 4 && !channel.ended && Pull(entry.first, channel, kPumpFrameBytes) == FrameReader::Read::kData;
+                 ++i) {
             }
             ended = ended || channel.ended;
+            left = left || (!leftBefore && channel.ioTakes.load());
         }
     }
     if (ended) {
         m_channelEnded = true;
+    }
+    if (left) {
+        m_leftToIo = true;
+    }
+    if (ended || left) {
         Wake();
     }
     return looping;
@@ -302,7 +337,10 @@ void IoThread::ReadChannel(int fd) {
     {
         std::lock_guard<std::mutex> reading(channel.mutex);
         if (!channel.ended) {
-            Pull(fd, channel);
+            HandOn(fd, channel, kAnyFrame); // what the pump left
+        }
+        if (!channel.ended) {
+            Pull(fd, channel, kAnyFrame);
         }
         if (!channel.ended) {
             return;
@@ -311,25 +349,106 @@ void IoThread::ReadChannel(int fd) {
     CloseChannel(fd);
 }
 
-FrameReader::Read IoThread::Pull(int fd, Channel &channel) {
+void IoThread::TakeLeftFrames() {
+    std::vector<int> ended;
+    for (const auto &entry : m_channels) {
+        Channel &channel = *entry.second;
+        if (!channel.ioTakes.load()) {
+            continue;
+        }
+        std::lock_guard<std::mutex> reading(channel.mutex);
+        if (!channel.ended) {
+            HandOn(entry.first, channel, kAnyFrame);
+        }
+        if (channel.ended) {
+            ended.push_back(entry.first);
+        }
+    }
+    for (int fd : ended) {
+        CloseChannel(fd);
+    }
+}
+
+FrameReader::Read IoThread::Pull(int fd, Channel &channel, size_t maxFrame) {
+    if (channel.reader.FrameUnderWay() > maxFrame) {
+        return FrameReader::Read::kNothing; // left to the IO thread
+    }
     const FrameReader::Read read = channel.reader.ReadFrom(fd);
     if (read == FrameReader::Read::kEnded) {
         channel.ended = true;
     }
-    if (read != FrameReader::Read::kData) {
-        return read;
-    }
-    std::vector<CefRefPtr<CefProcessMessage>> messages;
-    const bool bad = !ExtractFrames(channel, messages);
-    for (auto &message : messages) {
-        channel.onMessage(fd, message);
-    }
-    if (bad) {
-        LOG(WARNING) << "Bad process message frame; closing the channel";
-        channel.ended = true;
-        channel.reason = CloseReason::kBadFrame;
+    if (read == FrameReader::Read::kData) {
+        HandOn(fd, channel, maxFrame);
     }
     return read;
+}
+
+void IoThread::HandOn(int fd, Channel &channel, size_t maxFrame) {
+    for (bool more = true; more;) {
+        CefRefPtr<CefProcessMessage> message;
+        size_t bytes = 0;
+        switch (TakeFrame(channel, maxFrame, message, bytes)) {
+        case Take::kMessage:
+            channel.onMessage(fd, message, std::make_shared<HeldBytes>(channel.held, bytes));
+            break;
+        case Take::kDropped:
+            break;
+        case Take::kNone:
+        case Take::kTooLarge:
+            more = false;
+            break;
+        case Take::kBad:
+            LOG(WARNING) << "Bad process message frame; closing the channel";
+            channel.ended = true;
+            channel.reason = CloseReason::kBadFrame;
+            more = false;
+            break;
+        case Take::kOverHeld:
+            channel.ended = true;
+            channel.reason = CloseReason::kUnresponsive;
+            channel.detail = std::to_string(channel.held->load()) + " bytes of its messages wait to be taken and " +
+                             std::to_string(bytes) + " more come, past the bound of " + std::to_string(kMaxHeldBytes);
+            more = false;
+            break;
+        }
+    }
+    channel.ioTakes = channel.reader.FrameUnderWay() > kPumpFrameBytes;
+}
+
+IoThread::Take IoThread::TakeFrame(Channel &channel, size_t maxFrame, CefRefPtr<CefProcessMessage> &message,
+                                   size_t &bytes) {
+    // Judged by the length prefix, before the payload is read or decoded.
+    const size_t underWay = channel.reader.FrameUnderWay();
+    if (underWay > 0 && channel.held->load() + (underWay - 4) > kMaxHeldBytes) {
+        bytes = underWay - 4;
+        return Take::kOverHeld;
+    }
+    if (underWay > maxFrame) {
+        return Take::kTooLarge;
+    }
+    std::string_view payload;
+    switch (channel.reader.NextFrame(payload)) {
+    case FrameReader::Next::kFrame:
+        break;
+    case FrameReader::Next::kPartial:
+        return Take::kNone;
+    case FrameReader::Next::kTooLarge:
+        return Take::kBad;
+    }
+    bytes = payload.size();
+    switch (browser_codec::DecodeMessageChecked(payload, channel.accept, message)) {
+    case browser_codec::DecodeStatus::kOk:
+        return Take::kMessage;
+    case browser_codec::DecodeStatus::kOverBudget:
+        LOG(WARNING) << "Process message of " << payload.size() << " bytes refused: it decodes past the bounds";
+        return Take::kDropped;
+    case browser_codec::DecodeStatus::kRefused:
+        LOG(WARNING) << "Process message of " << payload.size() << " bytes refused: not one this sender may send";
+        return Take::kDropped;
+    case browser_codec::DecodeStatus::kMalformed:
+        break;
+    }
+    return Take::kBad;
 }
 
 // End of file, an error, a bad frame or an unresponsive peer: the channel is done.
@@ -380,34 +499,6 @@ void IoThread::CloseEndedChannels() {
     }
     for (int fd : ended) {
         CloseChannel(fd);
-    }
-}
-
-bool IoThread::ExtractFrames(Channel &channel, std::vector<CefRefPtr<CefProcessMessage>> &messages) {
-    for (;;) {
-        std::string_view payload;
-        switch (channel.reader.NextFrame(payload)) {
-        case FrameReader::Next::kFrame:
-            break;
-        case FrameReader::Next::kPartial:
-            return true;
-        case FrameReader::Next::kTooLarge:
-            return false;
-        }
-        CefRefPtr<CefProcessMessage> message;
-        switch (browser_codec::DecodeMessageChecked(payload, channel.accept, message)) {
-        case browser_codec::DecodeStatus::kOk:
-            messages.push_back(message);
-            break;
-        case browser_codec::DecodeStatus::kOverBudget:
-            LOG(WARNING) << "Process message of " << payload.size() << " bytes refused: it decodes past the bounds";
-            break;
-        case browser_codec::DecodeStatus::kRefused:
-            LOG(WARNING) << "Process message of " << payload.size() << " bytes refused: not one this sender may send";
-            break;
-        case browser_codec::DecodeStatus::kMalformed:
-            return false;
-        }
     }
 }
 

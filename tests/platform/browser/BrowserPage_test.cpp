@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -169,7 +170,9 @@ public:
         Message entry{frame->GetIdentifier(), message->GetName().ToString(), {}};
         const CefRefPtr<CefListValue> arguments = message->GetArgumentList();
         for (size_t i = 0; i < arguments->GetSize(); ++i) {
-            entry.args.push_back(arguments->GetString(i).ToString());
+            // A flood's items are counted, not kept.
+            entry.args.push_back(entry.name == "flood-item" ? std::to_string(arguments->GetString(i).length())
+                                                            : arguments->GetString(i).ToString());
         }
         EXPECT_EQ(PID_RENDERER, source);
         messages.push_back(entry);
@@ -650,6 +653,36 @@ TEST_F(BrowserPage, ARendererThatStopsReadingIsEndedWhileSendsReturnAtOnce) {
         ASSERT_TRUE(WorkUntil([&] { return drained; }));
         EXPECT_EQ(1u, client->terminations.size());
     }
+}
+
+// What waits for a busy UI thread is bounded per renderer: past the bound
+// the renderer is ended, and what it sent beyond is never read.
+TEST_F(BrowserPage, MessagesPilingUpForABusyUiThreadEndTheirRenderer) {
+    const std::string url = Page("plain.html", "<p>plain</p>");
+    CefRefPtr<TestClient> client = new TestClient();
+    ASSERT_TRUE(Open(client, url));
+    const pid_t renderer = BrowserEngineControl::RendererPid(client->browser->GetIdentifier());
+    const int pidfd = int(syscall(SYS_pidfd_open, renderer, 0));
+    ASSERT_GE(pidfd, 0);
+    constexpr int kItemMiB = 8;
+    CefRefPtr<CefProcessMessage> flood = CefProcessMessage::Create("flood");
+    flood->GetArgumentList()->SetInt(0, 20);
+    flood->GetArgumentList()->SetInt(1, kItemMiB * 1024 * 1024);
+    client->browser->GetMainFrame()->SendProcessMessage(PID_RENDERER, flood);
+    // The UI thread is busy: nothing is worked until the renderer has gone.
+    pollfd gone{pidfd, POLLIN, 0};
+    const int ready = poll(&gone, 1, yqtest::ScaledMs(30000));
+    close(pidfd);
+    ASSERT_EQ(1, ready) << "the renderer is still there";
+    ASSERT_TRUE(WorkUntil([&] { return !client->terminations.empty(); }));
+    const size_t items = client->Named("flood-item").size();
+    EXPECT_GT(items, 0u);
+    EXPECT_LE(items, size_t(64 / kItemMiB)) << "more waited for the UI thread than the bound";
+    EXPECT_EQ(TS_PROCESS_WAS_KILLED, client->terminations[0]);
+    const std::string log = ReadLog(m_dir.path() / "engine.log");
+    const size_t line = log.find("Closed the channel of child " + std::to_string(renderer) + " as unresponsive (");
+    ASSERT_NE(std::string::npos, line);
+    EXPECT_NE(std::string::npos, log.find("wait to be taken", line));
 }
 
 TEST_F(BrowserPage, CreationIsRefusedWithoutClientOrWhenTold) {

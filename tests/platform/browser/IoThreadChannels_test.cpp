@@ -1,6 +1,7 @@
 // The IO thread's side of a child's channel: sends never wait for the peer,
-// frames reach a slow peer whole and in order, and a peer that takes
-// nothing or leaves too much waiting is given up as unresponsive.
+// frames reach a slow peer whole and in order, a peer that takes nothing or
+// leaves too much waiting or held is given up as unresponsive, and a pump
+// that reads the channels itself leaves large frames to the IO thread.
 #include "BrowserValueCodec.h"
 #include "Deadline.h"
 #include "IoThread.h"
@@ -36,6 +37,18 @@ std::string Frame(const std::string &name, size_t textBytes) {
     return frame;
 }
 
+bool WriteAll(int fd, const std::string &bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
 // What the channel's handlers were given.
 struct Seen {
     struct Message {
@@ -45,6 +58,8 @@ struct Seen {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Message> messages;
+    std::vector<IoThread::Held> held; // kept while keepHeld is set
+    bool keepHeld = false;
     int closes = 0;
     IoThread::CloseReason reason = IoThread::CloseReason::kEnded;
     std::string detail;
@@ -70,10 +85,12 @@ protected:
             close(fd);
         }
     }
-    void Open() {
+    void Open(bool keepHeld = false) {
         {
             std::lock_guard<std::mutex> lock(m_seen.mutex);
             m_seen.messages.clear();
+            m_seen.held.clear();
+            m_seen.keepHeld = keepHeld;
             m_seen.closes = 0;
             m_seen.detail.clear();
         }
@@ -88,9 +105,12 @@ protected:
         m_peerFd = ends[1];
         m_io->WatchChannel(
             m_channel,
-            [this](int, CefRefPtr<CefProcessMessage> message) {
+            [this](int, CefRefPtr<CefProcessMessage> message, IoThread::Held held) {
                 std::lock_guard<std::mutex> lock(m_seen.mutex);
                 m_seen.messages.push_back({message->GetName().ToString(), std::this_thread::get_id()});
+                if (m_seen.keepHeld) {
+                    m_seen.held.push_back(std::move(held));
+                }
                 m_seen.changed.notify_all();
             },
             [this](int, IoThread::CloseReason reason, const std::string &detail) {
@@ -218,4 +238,72 @@ TEST_F(IoThreadChannels, APeerThatReadsSlowlyGetsEveryFrameWholeAndInOrder) {
     m_peer.join();
     EXPECT_EQ(sent, names);
     EXPECT_EQ(0, m_seen.closes);
+}
+
+TEST_F(IoThreadChannels, MessagesHeldPastTheBoundGiveThePeerUp) {
+    const std::string frame = Frame("big", 8 * 1024 * 1024);
+    const size_t fit = IoThread::kMaxHeldBytes / (frame.size() - 4);
+    const struct {
+        const char *name;
+        bool keepHeld;
+        size_t delivered;
+        int closes;
+    } cases[] = {
+        {"taken at once", false, 10, 0},
+        {"kept", true, fit, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.keepHeld);
+        m_peer = std::thread([&] {
+            for (int i = 0; i < 10 && WriteAll(Peer(), frame); ++i) {
+            }
+        });
+        ASSERT_TRUE(m_seen.WaitFor([&] { return m_seen.messages.size() == 10 || m_seen.closes > 0; }, 20000));
+        m_peer.join();
+        ASSERT_TRUE(m_io->WaitIdle(yqtest::ScaledMs(5000)));
+        std::lock_guard<std::mutex> lock(m_seen.mutex);
+        EXPECT_EQ(c.delivered, m_seen.messages.size());
+        EXPECT_EQ(c.closes, m_seen.closes);
+        if (c.closes > 0) {
+            EXPECT_EQ(IoThread::CloseReason::kUnresponsive, m_seen.reason);
+            EXPECT_NE(std::string::npos, m_seen.detail.find("wait to be taken")) << m_seen.detail;
+        }
+        m_seen.held.clear();
+    }
+}
+
+// While the pump reads the channels itself, a frame too large to decode
+// in one of its passes is decoded on the IO thread instead.
+TEST_F(IoThreadChannels, ThePumpLeavesLargeFramesToTheIoThread) {
+    const std::thread::id pump = std::this_thread::get_id();
+    const std::vector<std::string> frames = {Frame("small", 16), Frame("large", 1024 * 1024), Frame("small", 200),
+                                             Frame("large", 3 * 1024 * 1024), Frame("small", 16 * 1024)};
+    bool looping = false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(yqtest::ScaledMs(20000));
+    while (!looping && Clock::now() < deadline) {
+        looping = m_io->ReadChannelsNow();
+    }
+    ASSERT_TRUE(looping);
+    m_peer = std::thread([&] {
+        for (const std::string &frame : frames) {
+            WriteAll(Peer(), frame);
+        }
+    });
+    const auto done = [&] {
+        std::lock_guard<std::mutex> lock(m_seen.mutex);
+        return m_seen.messages.size() == frames.size();
+    };
+    while (!done() && Clock::now() < deadline) {
+        m_io->ReadChannelsNow();
+    }
+    m_peer.join();
+    std::lock_guard<std::mutex> lock(m_seen.mutex);
+    ASSERT_EQ(frames.size(), m_seen.messages.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(i % 2 == 0 ? "small" : "large", m_seen.messages[i].name) << i;
+        if (m_seen.messages[i].name == "large") {
+            EXPECT_NE(pump, m_seen.messages[i].thread) << "decoded on the pump: " << i;
+        }
+    }
 }
