@@ -257,6 +257,9 @@ TEST_F(YqCefRendererBounds, LargePageCallsLeaveTheUiLoopItsPace) {
     std::cout << "[ measure  ] five calls of 30 MiB: " << Delegate().Count(large) << " arrived, worst UI gap "
               << ui.WorstMs() << " ms, peak RSS +" << peakMiB << " MiB\n";
     EXPECT_LT(ui.WorstMs(), yqtest::ScaledMs(1000));
+    if (Delegate().Count(large) < 5) {
+        EXPECT_NE(std::string::npos, m_engine.Log().find("wait to be taken")) << "ended for another reason";
+    }
 }
 
 // Twenty page calls of 60 MiB while the UI thread does not come back to its

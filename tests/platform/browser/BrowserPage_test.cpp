@@ -590,14 +590,15 @@ TEST_F(BrowserPage, ARendererThatBreaksItsChannelIsEndedOffTheUiThreadAndReporte
 // when what waits for it passes the bound.
 TEST_F(BrowserPage, ARendererThatStopsReadingIsEndedWhileSendsReturnAtOnce) {
     const std::string url = Page("plain.html", "<p>plain</p>");
+    const int stallMs = yqtest::ScaledMs(500);
     const struct {
         const char *name;
         int stallLimitMs;
         int bytes;
         int count;
-        const char *reason;
+        std::string reason;
     } cases[] = {
-        {"stalled", 500, 200 * 1024, 40, "took nothing for 500 ms"},
+        {"stalled", stallMs, 200 * 1024, 40, "took nothing for " + std::to_string(stallMs) + " ms"},
         {"over the bound", 600000, 4 * 1024 * 1024, 24, "past the bound"},
     };
     for (const auto &c : cases) {

@@ -136,6 +136,7 @@ protected:
 } // namespace
 
 TEST_F(IoThreadChannels, SendsReturnAtOnceAndAPeerThatTakesNothingIsGivenUp) {
+    const int stallMs = yqtest::ScaledMs(300);
     const struct {
         const char *name;
         int stallLimitMs;
@@ -143,10 +144,10 @@ TEST_F(IoThreadChannels, SendsReturnAtOnceAndAPeerThatTakesNothingIsGivenUp) {
         int count;
         bool allTaken; // every send was taken
         int notBeforeMs;
-        const char *detail;
+        std::string detail;
     } cases[] = {
         // 8 MiB in all: far below the bound, so only the time without progress ends it.
-        {"stalled", 300, 200 * 1024, 40, true, 300, "took nothing for 300 ms"},
+        {"stalled", stallMs, 200 * 1024, 40, true, stallMs, "took nothing for " + std::to_string(stallMs) + " ms"},
         // 80 MiB: the bound ends it, long before the stall limit.
         {"over the bound", 600000, 4 * 1024 * 1024, 20, false, 0, "past the bound of 67108864"},
     };
@@ -154,6 +155,7 @@ TEST_F(IoThreadChannels, SendsReturnAtOnceAndAPeerThatTakesNothingIsGivenUp) {
         SCOPED_TRACE(c.name);
         m_io->SetStallLimit(std::chrono::milliseconds(c.stallLimitMs));
         Open();
+        std::vector<std::string> frames(size_t(c.count), Frame("event", c.frameBytes));
         const auto start = Clock::now();
         Clock::duration slowest{};
         int taken = 0;
@@ -161,8 +163,7 @@ TEST_F(IoThreadChannels, SendsReturnAtOnceAndAPeerThatTakesNothingIsGivenUp) {
             const int peer = Peer();
             const yqtest::Deadline cut(std::chrono::milliseconds(yqtest::ScaledMs(20000)),
                                        [peer] { shutdown(peer, SHUT_RDWR); });
-            for (int i = 0; i < c.count; ++i) {
-                std::string frame = Frame("event", c.frameBytes);
+            for (std::string &frame : frames) {
                 const auto before = Clock::now();
                 taken += m_io->Send(m_channel, frame) ? 1 : 0;
                 slowest = std::max(slowest, Clock::now() - before);
