@@ -81,6 +81,11 @@ public:
     // Waits until the IO thread has done everything posted to it so far.
     static bool WaitIoIdle(int timeoutMs = 5000);
 
+    // How long bytes may wait on a child's channel while the child takes
+    // none of them before it is ended as unresponsive (10 s unless set);
+    // also for an engine that runs already.
+    static void SetChannelStallLimit(int ms);
+
     // The loopback port of the remote-debugging listener; 0 when none.
     static int DebuggingPort();
 

@@ -15,6 +15,7 @@ void BrowserEngineControl::Reset() {
     state.workOffUiThread = 0;
     state.scheduleCount = 0;
     state.refuseCreateBrowser = false;
+    state.channelStallLimitMs = IoThread::kStallLimit.count();
     std::lock_guard<std::mutex> lock(state.mutex);
     if (!state.running.load()) {
         state.children.clear();
@@ -74,6 +75,15 @@ bool BrowserEngineControl::WaitIoIdle(int timeoutMs) {
     // Unlocked while waiting: IO tasks take the engine's lock. Tests do not
     // stop the engine while they wait.
     return io != nullptr && io->WaitIdle(timeoutMs);
+}
+
+void BrowserEngineControl::SetChannelStallLimit(int ms) {
+    EngineState &state = State();
+    state.channelStallLimitMs = ms;
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.io) {
+        state.io->SetStallLimit(std::chrono::milliseconds(ms));
+    }
 }
 
 int BrowserEngineControl::DebuggingPort() {

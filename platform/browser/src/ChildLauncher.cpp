@@ -151,13 +151,16 @@ void OnChildEnded(pid_t pid) {
 }
 
 // IO thread. The child is reaped through its pidfd here, never on the UI
-// thread. A child that broke the protocol is ended at once; one that only
-// closed its channel gets the time to end by itself first.
-void OnChannelClosed(pid_t pid, bool badFrame) {
+// thread. A child that broke the protocol, or left so much waiting that it
+// counts as unresponsive, is ended at once; one that only closed its channel
+// gets the time to end by itself first.
+void OnChannelClosed(pid_t pid, IoThread::CloseReason reason, const std::string &detail) {
     // Logged before the channel shows closed, so whoever sees it closed
     // finds the reason in the log.
-    if (badFrame) {
+    if (reason == IoThread::CloseReason::kBadFrame) {
         LOG(WARNING) << "Closed the channel of child " << pid << " after a bad frame; ending it";
+    } else if (reason == IoThread::CloseReason::kUnresponsive) {
+        LOG(WARNING) << "Closed the channel of child " << pid << " as unresponsive (" << detail << "); ending it";
     }
     int pidfd = -1;
     {
@@ -169,7 +172,7 @@ void OnChannelClosed(pid_t pid, bool badFrame) {
             pidfd = child->reaped ? -1 : child->pidfd;
         }
     }
-    if (badFrame) {
+    if (reason != IoThread::CloseReason::kEnded) {
         EndChild(pid);
     } else {
         CefPostDelayedTask(
@@ -203,22 +206,31 @@ bool MaySend(pid_t pid, const std::string &name) {
     return static_cast<bool>(state.messageSink);
 }
 
-void DeliverMessage(pid_t pid, CefRefPtr<CefProcessMessage> message) {
-    auto deliver = [pid, message] {
-        if (RouteRendererMessage(pid, message)) {
-            return;
-        }
-        std::function<void(pid_t, CefRefPtr<CefProcessMessage>)> sink;
-        {
-            EngineState &state = State();
-            std::lock_guard<std::mutex> lock(state.mutex);
-            sink = state.messageSink;
-        }
-        if (sink) {
-            sink(pid, message);
-        } else {
-            LOG(VERBOSE) << "Process message " << message->GetName().ToString() << " from " << pid << " unhandled";
-        }
+// UI thread: to the browser whose renderer sent it, else to the sink.
+void Route(pid_t pid, const CefRefPtr<CefProcessMessage> &message) {
+    if (RouteRendererMessage(pid, message)) {
+        return;
+    }
+    std::function<void(pid_t, CefRefPtr<CefProcessMessage>)> sink;
+    {
+        EngineState &state = State();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        sink = state.messageSink;
+    }
+    if (sink) {
+        sink(pid, message);
+    } else {
+        LOG(VERBOSE) << "Process message " << message->GetName().ToString() << " from " << pid << " unhandled";
+    }
+}
+
+// held counts the message against its child while it waits for the UI
+// thread: the task lets both go once it has run.
+void DeliverMessage(pid_t pid, CefRefPtr<CefProcessMessage> message, IoThread::Held held) {
+    auto deliver = [pid, message, held]() mutable {
+        Route(pid, message);
+        message = nullptr;
+        held.reset();
     };
     if (CefCurrentlyOn(TID_UI)) {
         // Read by the pump, which runs the queue next: no work to ask for.
@@ -307,8 +319,13 @@ pid_t LaunchChild(const std::string &type) {
         state.children.push_back(record);
         if (state.io) {
             state.io->WatchChannel(
-                ends[0], [pid](int, CefRefPtr<CefProcessMessage> message) { DeliverMessage(pid, message); },
-                [pid](int, bool badFrame) { OnChannelClosed(pid, badFrame); },
+                ends[0],
+                [pid](int, CefRefPtr<CefProcessMessage> message, IoThread::Held held) {
+                    DeliverMessage(pid, message, std::move(held));
+                },
+                [pid](int, IoThread::CloseReason reason, const std::string &detail) {
+                    OnChannelClosed(pid, reason, detail);
+                },
                 [pid](const std::string &name) { return MaySend(pid, name); });
         }
     }
@@ -365,13 +382,15 @@ bool SendProcessMessage(pid_t pid, const CefRefPtr<CefProcessMessage> &message) 
         LOG(ERROR) << "Process message too large or too deep";
         return false;
     }
+    // Queued: the IO thread writes it as the child reads, so no sender ever
+    // waits for a child, and the engine's lock is held only for the queueing.
     EngineState &state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     for (const ChildRecord &child : state.children) {
         if (child.info.pid != pid || !child.info.channelOpen || child.fd < 0) {
             continue;
         }
-        return SendFrame(child.fd, frame);
+        return state.io && state.io->Send(child.fd, frame);
     }
     return false;
 }

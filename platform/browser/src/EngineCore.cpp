@@ -76,6 +76,7 @@ bool cef_initialize(const CefMainArgs &args, const cef_settings_t &settings, Cef
         state.app = app;
         state.handler = app ? app->GetBrowserProcessHandler() : nullptr;
         state.io = std::make_unique<IoThread>();
+        state.io->SetStallLimit(std::chrono::milliseconds(state.channelStallLimitMs.load()));
         state.network = std::make_unique<IoThread>();
     }
     state.running = true;

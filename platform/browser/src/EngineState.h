@@ -46,6 +46,8 @@ struct EngineState {
     std::function<void(pid_t, CefRefPtr<CefProcessMessage>)> messageSink;
 
     std::atomic<bool> refuseInitialize{false};
+    // How long bytes may wait on a child's channel that takes none (tests shorten it).
+    std::atomic<int64_t> channelStallLimitMs{IoThread::kStallLimit.count()};
     std::atomic<bool> failDictionaryKeys{false};
     std::atomic<int> initializeCalls{0};
     std::atomic<int> highDpiCalls{0};
@@ -76,7 +78,9 @@ void EndChildren();
 // Closes the channels' descriptors; once the IO thread has ended.
 void CloseChannels();
 
-// Sends a message on the channel of child pid; false when it has none.
+// Queues a message for the channel of child pid and returns at once (the IO
+// thread writes it as the child reads); false when it has none, or when the
+// child is given up as unresponsive.
 bool SendProcessMessage(pid_t pid, const CefRefPtr<CefProcessMessage> &message);
 // Who receives the children's process messages on the UI thread.
 void SetProcessMessageSink(std::function<void(pid_t, CefRefPtr<CefProcessMessage>)> sink);

@@ -31,11 +31,12 @@ public:
     Read ReadFrom(int fd);
     // The next whole frame's payload, valid until the next ReadFrom.
     Next NextFrame(std::string_view &payload);
+    // The whole frame under way, length prefix included, as its prefix
+    // tells; 0 when the prefix is not in yet or is above the cap.
+    size_t FrameUnderWay() const;
 
 private:
     size_t Pending() const { return m_end - m_begin; }
-    // The whole frame under way, length prefix included; 0 when unknown.
-    size_t FrameUnderWay() const;
 
     std::string m_data; // [m_begin, m_end) is read and not yet handed out
     size_t m_begin = 0;

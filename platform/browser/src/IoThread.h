@@ -1,10 +1,11 @@
 #pragma once
 
 // The engine's IO thread: runs posted tasks and delayed tasks, reads the
-// children's channels frame by frame and accepts (and drops) connections on
-// the remote-debugging listener.
+// children's channels frame by frame, writes what waits to go out on them,
+// and accepts (and drops) connections on the remote-debugging listener.
 
 #include "BrowserValueCodec.h"
+#include "ChannelOutbox.h"
 #include "FrameReader.h"
 #include "cef_process_message.h"
 
@@ -26,9 +27,28 @@ namespace browser_engine {
 
 class IoThread {
 public:
-    using MessageHandler = std::function<void(int fd, CefRefPtr<CefProcessMessage> message)>;
-    // badFrame: the peer sent something that is not a well-formed frame.
-    using CloseHandler = std::function<void(int fd, bool badFrame)>;
+    enum class CloseReason {
+        kEnded,        // end of file or an error
+        kBadFrame,     // the peer sent something that is not a well-formed frame
+        kUnresponsive, // the peer left too much waiting, on its channel or for whoever takes its messages
+    };
+    // Keeps a message's bytes counted against its channel until the last
+    // copy of it goes.
+    using Held = std::shared_ptr<const void>;
+    using MessageHandler = std::function<void(int fd, CefRefPtr<CefProcessMessage> message, Held held)>;
+    // detail: why an unresponsive peer was given up, for the log.
+    using CloseHandler = std::function<void(int fd, CloseReason reason, const std::string &detail)>;
+
+    // Bytes that may wait to be written to one channel.
+    static constexpr size_t kMaxWaitingBytes = 64u * 1024 * 1024;
+    // Payload bytes of one channel's messages that may be handed on and
+    // still held (not yet taken by whoever receives them).
+    static constexpr size_t kMaxHeldBytes = 64u * 1024 * 1024;
+    // How long bytes may wait on a channel whose peer takes none of them.
+    static constexpr std::chrono::milliseconds kStallLimit{10000};
+    // The largest frame the pump decodes itself; larger ones are left to
+    // this thread, so the pump's share stays small.
+    static constexpr size_t kPumpFrameBytes = FrameReader::kChunk;
 
     IoThread();
     ~IoThread(); // stops and joins; the watched descriptors stay open
@@ -46,9 +66,20 @@ public:
     // arguments are decoded; a message it refuses, or one past the
     // decoder's bounds, is dropped with a warning and the channel goes on.
     // onMessage runs on whichever thread read the message, one message at a
-    // time per channel and in the order sent.
+    // time per channel and in the order sent. A message whose payload would
+    // take the channel's held bytes past kMaxHeldBytes is not read: the
+    // channel is closed as unresponsive instead.
     void WatchChannel(int fd, MessageHandler onMessage, CloseHandler onClosed,
                       browser_codec::NameCheck accept = nullptr);
+    // Queues a whole frame for a watched channel and returns at once (any
+    // thread); this thread writes it as the peer reads. The frame's bytes
+    // are taken when they must wait. False when the channel is not watched
+    // or has failed, and when the frame would take the bytes waiting past
+    // kMaxWaitingBytes: the channel is then closed as unresponsive, as it is
+    // when bytes wait and the peer takes none for the stall limit.
+    bool Send(int fd, std::string &frame);
+    // The stall limit (kStallLimit unless a test shortens it).
+    void SetStallLimit(std::chrono::milliseconds limit);
     // Reads what the channels hold now, on the calling thread (the UI
     // pump), so that its messages do not wait for this thread to wake.
     // While it is called in a loop, this thread leaves the channels to it
@@ -79,26 +110,50 @@ private:
         MessageHandler onMessage;
         CloseHandler onClosed;
         browser_codec::NameCheck accept;
-        bool ended = false; // end of file, an error or a bad frame: left for this thread to close
-        bool bad = false;
+        // Payload bytes of the messages handed on and still held.
+        std::shared_ptr<std::atomic<size_t>> held = std::make_shared<std::atomic<size_t>>(0);
+        // A frame too large for the pump is under way: this thread reads it
+        // even while the pump reads the channels.
+        std::atomic<bool> ioTakes{false};
+        bool ended = false; // end of file, an error, a bad frame or too much held: left for this thread to close
+        CloseReason reason = CloseReason::kEnded;
+        std::string detail;
     };
 
     void Run();
-    std::vector<pollfd> PollSet(bool withChannels) const;
-    void OnReady(int fd, bool pumpReads);
+    std::vector<pollfd> PollSet(bool withChannels);
+    void OnReady(const pollfd &entry, bool pumpReads);
     void Wake();
     void RunTasks();
     int PollTimeoutMs();
     // This thread: reads the channel if nobody else is, and closes it once ended.
     void ReadChannel(int fd);
     void CloseChannel(int fd);
+    void CloseChannel(int fd, CloseReason reason, const std::string &detail);
     void CloseEndedChannels();
+    // Hands on the large frames the pump left to this thread that are in
+    // already; the rest come with the channel's next reads here.
+    void TakeLeftFrames();
     // Whether the pump reads the channels now; if so, for how much longer.
     bool PumpReads(Clock::duration &left) const;
-    // One read and the messages it completed, handed on; with the channel's lock.
-    static FrameReader::Read Pull(int fd, Channel &channel);
-    // Takes every complete frame out of the buffer; false on a bad frame.
-    static bool ExtractFrames(Channel &channel, std::vector<CefRefPtr<CefProcessMessage>> &messages);
+    // One read and the messages it completed, handed on; with the channel's
+    // lock. Frames above maxFrame are neither read nor decoded: they are
+    // left to this thread (ioTakes).
+    static FrameReader::Read Pull(int fd, Channel &channel, size_t maxFrame);
+    // Hands on every complete frame up to maxFrame, in order; with the
+    // channel's lock. Ends the channel on a bad frame or too much held.
+    static void HandOn(int fd, Channel &channel, size_t maxFrame);
+    // Takes the next complete frame out of the buffer and decodes it.
+    enum class Take { kMessage, kDropped, kNone, kTooLarge, kBad, kOverHeld };
+    static Take TakeFrame(Channel &channel, size_t maxFrame, CefRefPtr<CefProcessMessage> &message, size_t &bytes);
+
+    // Writes what waits on fd, as far as the channel takes it now.
+    void FlushOutbox(int fd);
+    // Closes as unresponsive the channels past the bound of waiting bytes,
+    // and those whose peer took none of them for the stall limit.
+    void CloseStalledChannels();
+    // Milliseconds until the next stall limit passes; -1 when nothing waits.
+    int StallTimeoutMs();
 
     int m_wakeFd = -1;
     std::mutex m_mutex;
@@ -113,6 +168,13 @@ private:
     std::atomic<bool> m_channelEnded{false}; // a pump read found a channel ended
     std::atomic<int64_t> m_pumpLoopUntil{0}; // Clock ticks; the pump reads until then
     Clock::time_point m_lastPumpRead;        // the pump's thread only
+    // Outboxes are made when a channel is watched (any thread) and go when
+    // it is closed (this thread). Nothing else is locked under m_outMutex.
+    std::mutex m_outMutex;
+    std::map<int, ChannelOutbox> m_outboxes;
+    std::vector<std::pair<int, std::string>> m_overflowed; // fd, detail: to close as unresponsive
+    std::atomic<int64_t> m_stallLimitMs{kStallLimit.count()};
+    std::atomic<bool> m_leftToIo{false}; // the pump left a large frame to this thread
     // IO thread only:
     std::vector<int> m_listeners;
     std::map<int, std::function<void()>> m_processes; // pidfd -> onEnded

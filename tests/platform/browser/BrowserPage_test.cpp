@@ -4,7 +4,9 @@
 // the loopback backend, and the renderer's end.
 #include "BackendServer.h"
 #include "BrowserEngineControl.h"
+#include "Deadline.h"
 #include "EngineWork.h"
+#include "SanitizerSlowdown.h"
 #include "TempDir.h"
 #include "YqOsProcess.h"
 #include "cef_app.h"
@@ -14,16 +16,21 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -62,6 +69,42 @@ private:
     int m_status;
     size_t m_offset = 0;
 };
+
+// The UI thread's loop as a program runs it: engine work between short
+// waits. Keeps the longest time from one pass to the next.
+class UiLoop {
+public:
+    using Clock = std::chrono::steady_clock;
+    void Pass() {
+        cef_do_message_loop_work();
+        const Clock::time_point now = Clock::now();
+        if (m_last != Clock::time_point()) {
+            m_worst = std::max(m_worst, now - m_last);
+        }
+        m_last = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    bool Until(const std::function<bool()> &cond, std::chrono::milliseconds limit) {
+        const Clock::time_point deadline = Clock::now() + limit;
+        while (!cond()) {
+            if (Clock::now() > deadline) {
+                return false;
+            }
+            Pass();
+        }
+        return true;
+    }
+    double WorstMs() const { return std::chrono::duration<double, std::milli>(m_worst).count(); }
+
+private:
+    Clock::time_point m_last;
+    Clock::duration m_worst{};
+};
+
+std::string ReadLog(const fs::path &path) {
+    std::ifstream log(path);
+    return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+}
 
 class TestClient : public CefClient,
                    public CefLifeSpanHandler,
@@ -127,7 +170,9 @@ public:
         Message entry{frame->GetIdentifier(), message->GetName().ToString(), {}};
         const CefRefPtr<CefListValue> arguments = message->GetArgumentList();
         for (size_t i = 0; i < arguments->GetSize(); ++i) {
-            entry.args.push_back(arguments->GetString(i).ToString());
+            // A flood's items are counted, not kept.
+            entry.args.push_back(entry.name == "flood-item" ? std::to_string(arguments->GetString(i).length())
+                                                            : arguments->GetString(i).ToString());
         }
         EXPECT_EQ(PID_RENDERER, source);
         messages.push_back(entry);
@@ -537,6 +582,108 @@ TEST_F(BrowserPage, ARendererThatBreaksItsChannelIsEndedOffTheUiThreadAndReporte
         EXPECT_EQ(1u, client->terminations.size()) << how;
         EXPECT_TRUE(client->browser->IsValid()) << how;
     }
+}
+
+// A renderer whose page runs for ever reads its channel no more: the UI
+// thread's sends return at once all the same, and the renderer is ended as
+// unresponsive and reported once, when the time without progress passes or
+// when what waits for it passes the bound.
+TEST_F(BrowserPage, ARendererThatStopsReadingIsEndedWhileSendsReturnAtOnce) {
+    const std::string url = Page("plain.html", "<p>plain</p>");
+    const int stallMs = yqtest::ScaledMs(500);
+    const struct {
+        const char *name;
+        int stallLimitMs;
+        int bytes;
+        int count;
+        std::string reason;
+    } cases[] = {
+        {"stalled", stallMs, 200 * 1024, 40, "took nothing for " + std::to_string(stallMs) + " ms"},
+        {"over the bound", 600000, 4 * 1024 * 1024, 24, "past the bound"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserEngineControl::SetChannelStallLimit(c.stallLimitMs);
+        CefRefPtr<TestClient> client = new TestClient();
+        ASSERT_TRUE(Open(client, url));
+        const pid_t renderer = BrowserEngineControl::RendererPid(client->browser->GetIdentifier());
+        CefRefPtr<CefProcessMessage> loop = CefProcessMessage::Create("run");
+        loop->GetArgumentList()->SetString(0, "native('looping'); while (true) {}");
+        client->browser->GetMainFrame()->SendProcessMessage(PID_RENDERER, loop);
+        ASSERT_TRUE(WorkUntil([&] { return !client->Named("native-call").empty(); }));
+
+        // A send that waits for the page would never come back: the renderer
+        // is killed after the limit, so that the test fails instead.
+        const int pidfd = int(syscall(SYS_pidfd_open, renderer, 0));
+        ASSERT_GE(pidfd, 0);
+        UiLoop ui;
+        double slowestMs = 0;
+        {
+            const yqtest::Deadline watchdog(std::chrono::milliseconds(yqtest::ScaledMs(20000)),
+                                            [pidfd] { syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0); });
+            for (int i = 0; i < c.count; ++i) {
+                CefRefPtr<CefProcessMessage> event = CefProcessMessage::Create("event");
+                event->GetArgumentList()->SetString(0, CefString(std::string(size_t(c.bytes), 'e')));
+                const auto before = std::chrono::steady_clock::now();
+                client->browser->GetMainFrame()->SendProcessMessage(PID_RENDERER, event);
+                slowestMs = std::max(
+                    slowestMs,
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count());
+                ui.Pass();
+            }
+            EXPECT_TRUE(ui.Until([&] { return !client->terminations.empty(); },
+                                 std::chrono::milliseconds(yqtest::ScaledMs(20000))));
+        }
+        close(pidfd);
+        ASSERT_FALSE(client->terminations.empty());
+        std::cout << "[ measure  ] " << c.name << ": slowest send " << slowestMs << " ms, worst UI gap " << ui.WorstMs()
+                  << " ms\n";
+        // Bounds far above what is measured (a fraction of a millisecond for
+        // a send of 200 KiB), and far below a send that waits for the page.
+        EXPECT_LT(slowestMs, yqtest::ScaledMs(500)) << "a send waited for the renderer";
+        EXPECT_LT(ui.WorstMs(), yqtest::ScaledMs(1000));
+        EXPECT_EQ(TS_PROCESS_WAS_KILLED, client->terminations[0]);
+        EXPECT_NE(0, kill(renderer, 0)) << "still there";
+        const std::string log = ReadLog(m_dir.path() / "engine.log");
+        const size_t line = log.find("Closed the channel of child " + std::to_string(renderer) + " as unresponsive (");
+        ASSERT_NE(std::string::npos, line);
+        EXPECT_NE(std::string::npos, log.find(c.reason, line));
+        ASSERT_TRUE(BrowserEngineControl::WaitIoIdle());
+        bool drained = false;
+        CefPostTask(TID_UI, [&] { drained = true; });
+        ASSERT_TRUE(WorkUntil([&] { return drained; }));
+        EXPECT_EQ(1u, client->terminations.size());
+    }
+}
+
+// What waits for a busy UI thread is bounded per renderer: past the bound
+// the renderer is ended, and what it sent beyond is never read.
+TEST_F(BrowserPage, MessagesPilingUpForABusyUiThreadEndTheirRenderer) {
+    const std::string url = Page("plain.html", "<p>plain</p>");
+    CefRefPtr<TestClient> client = new TestClient();
+    ASSERT_TRUE(Open(client, url));
+    const pid_t renderer = BrowserEngineControl::RendererPid(client->browser->GetIdentifier());
+    const int pidfd = int(syscall(SYS_pidfd_open, renderer, 0));
+    ASSERT_GE(pidfd, 0);
+    constexpr int kItemMiB = 8;
+    CefRefPtr<CefProcessMessage> flood = CefProcessMessage::Create("flood");
+    flood->GetArgumentList()->SetInt(0, 20);
+    flood->GetArgumentList()->SetInt(1, kItemMiB * 1024 * 1024);
+    client->browser->GetMainFrame()->SendProcessMessage(PID_RENDERER, flood);
+    // The UI thread is busy: nothing is worked until the renderer has gone.
+    pollfd gone{pidfd, POLLIN, 0};
+    const int ready = poll(&gone, 1, yqtest::ScaledMs(30000));
+    close(pidfd);
+    ASSERT_EQ(1, ready) << "the renderer is still there";
+    ASSERT_TRUE(WorkUntil([&] { return !client->terminations.empty(); }));
+    const size_t items = client->Named("flood-item").size();
+    EXPECT_GT(items, 0u);
+    EXPECT_LE(items, size_t(64 / kItemMiB)) << "more waited for the UI thread than the bound";
+    EXPECT_EQ(TS_PROCESS_WAS_KILLED, client->terminations[0]);
+    const std::string log = ReadLog(m_dir.path() / "engine.log");
+    const size_t line = log.find("Closed the channel of child " + std::to_string(renderer) + " as unresponsive (");
+    ASSERT_NE(std::string::npos, line);
+    EXPECT_NE(std::string::npos, log.find("wait to be taken", line));
 }
 
 TEST_F(BrowserPage, CreationIsRefusedWithoutClientOrWhenTold) {

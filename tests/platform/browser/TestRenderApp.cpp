@@ -141,6 +141,14 @@ public:
             std::thread([] { CefQuitMessageLoop(); }).detach(); // from another thread, as a watcher does
             return true;
         }
+        if (name == "flood") {
+            const CefRefPtr<CefProcessMessage> item = CefProcessMessage::Create("flood-item");
+            item->GetArgumentList()->SetString(0, CefString(std::string(size_t(arguments->GetInt(1)), 'f')));
+            for (int i = 0; i < arguments->GetInt(0); ++i) {
+                frame->SendProcessMessage(PID_BROWSER, item);
+            }
+            return true;
+        }
         if (name == "break-protocol" || name == "drop-channel") {
             Misbehave(name, arguments->GetString(0).ToString());
         }

@@ -12,6 +12,8 @@
 //   "quit": CefQuitMessageLoop() from another thread;
 //   "call" [global function name, string argument]: calls the function in
 //     the frame's context; answers "call-result" with the same two forms;
+//   "flood" [count, bytes]: sends count messages "flood-item", each with a
+//     string of that many bytes;
 //   "break-protocol" [marker path]: writes bytes that are no frame on the
 //     channel; "drop-channel" [marker path]: shuts the channel down. Either
 //     way the renderer then hangs, creating the marker file on each SIGTERM
