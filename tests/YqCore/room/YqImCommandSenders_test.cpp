@@ -86,10 +86,18 @@ protected:
         EXPECT_FALSE(row.acted(log));
         EXPECT_EQ(BackendPaths().size(), requests) << "no backend request: " << PathsSince(requests);
         EXPECT_EQ(Sent(), sent) << "no IM message";
+        // A sender's first refusal is written in full, a later one counted;
+        // rows lie more than a second apart, so each count is a line of its own.
+        const std::string sender = row.refused;
+        const std::string line = m_refusedSenders.insert(sender).second
+                                     ? std::string("[TIM] command ") + row.name + " from sender " + sender + " refused"
+                                     : "[TIM] 1 more commands from sender " + sender + " refused";
+        EXPECT_TRUE(yqtest::PumpUntil([&] { return log.Contains(line); }, 5000)) << line << "\n" << log.All();
+        EXPECT_EQ(log.Count(line), 1u) << log.All();
         EXPECT_EQ(log.Count("refused"), 1u) << log.All();
-        EXPECT_EQ(log.Count(std::string("[TIM] command ") + row.name + " from sender " + row.refused + " refused"), 1u)
-            << log.All();
     }
+
+    std::set<std::string> m_refusedSenders; // senders refused so far in the session
 
     void Allowed(const Row &row) {
         m_view.Clear();
@@ -251,6 +259,7 @@ TEST_F(YqImCommandSendersTest, EveryCommandFromARefusedAndAnAllowedSender) {
     InjectCustom(kStudent, "startLive", "{}");
     Barrier();
     EXPECT_EQ(m_server.CountFor(Gateway("_live_client/connect/connect_user_list")), lists + 1);
+    m_refusedSenders.insert(kStudent);
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         row.before();
@@ -266,7 +275,8 @@ TEST_F(YqImCommandSendersTest, EveryCommandFromARefusedAndAnAllowedSender) {
 
 // The tick-teacher row above names the sender in its keys; here the keys name
 // someone else, and a stranger the stage list does not know has the list
-// fetched once, however often it sends.
+// fetched once, however often it sends; its first refusal is written in
+// full, the others as a count.
 TEST_F(YqImCommandSendersTest, KeysMustNameTheSenderAndStrangersCostOneListFetch) {
     LogCapture log;
     Cache *cache = Cache::GetInstance();
@@ -284,7 +294,10 @@ TEST_F(YqImCommandSendersTest, KeysMustNameTheSenderAndStrangersCostOneListFetch
     }
     Barrier();
     EXPECT_EQ(m_view.CountOf("CloseRegionalScreenWidget"), 0u);
-    EXPECT_EQ(log.Count("[TIM] command switchToCamera from sender u_stranger refused"), 3u) << log.All();
+    EXPECT_EQ(log.Count("[TIM] command switchToCamera from sender u_stranger refused"), 1u) << log.All();
+    EXPECT_TRUE(
+        yqtest::PumpUntil([&] { return log.Contains("[TIM] 2 more commands from sender u_stranger refused"); }, 5000))
+        << log.All();
     EXPECT_EQ(m_server.CountFor(Gateway("_live_client/connect/connect_user_list")), lists + 1);
 }
 

@@ -79,7 +79,9 @@ int YqImLogic::InitIm() {
     m_bStopAliveShown = false;
     m_bUpdateOnlineList = false;
     m_bOnlineListStopped = false;
-    m_setListRefreshedFor.clear(); // no message thread runs here
+    // No message thread runs here.
+    m_setListRefreshedFor.clear();
+    m_refusalLog.Clear();
     im->AddRecvNewMsgCallback(&YqImLogic::ReceiveImMessage, this);
     im->SetNetworkStatusListenerCallback(&YqImLogic::NetworkStatusCallback, this);
     im->SetConvEventCallback(&YqImLogic::ConvEventCallback, this);
@@ -208,7 +210,7 @@ void YqImLogic::HandleMsgThread() {
     std::string text;
     std::unique_lock<std::mutex> lock(m_mtxMsg);
     while (m_bRunning) {
-        m_cvMsg.wait(lock, [this] { return !m_bRunning || !m_msgQueue.empty(); });
+        WaitForMessages(lock);
         if (!m_bRunning) {
             break;
         }
@@ -229,8 +231,26 @@ void YqImLogic::HandleMsgThread() {
     }
     m_msgQueue.clear();
     lock.unlock();
+    m_refusalLog.Flush(Clock::now(), true);
     m_msgThreadId = std::thread::id();
     YQ_LOG_INFO("end");
+}
+
+void YqImLogic::WaitForMessages(std::unique_lock<std::mutex> &lock) {
+    const auto ready = [this] { return !m_bRunning || !m_msgQueue.empty(); };
+    while (!ready()) {
+        const Clock::time_point due = m_refusalLog.NextDue();
+        if (due == Clock::time_point::max()) {
+            m_cvMsg.wait(lock, ready);
+            return;
+        }
+        if (m_cvMsg.wait_until(lock, due, ready)) {
+            return;
+        }
+        lock.unlock();
+        m_refusalLog.Flush(Clock::now());
+        lock.lock();
+    }
 }
 
 // Each message is parsed, handled and released here, on the one thread:

@@ -2,6 +2,7 @@
 
 #include "YqCoreExport.h"
 #include "YqImMsgDef.h"
+#include "YqImRefusalLog.h"
 #include "YqLiveRoomCache.h"
 #include "YqSingleton.h"
 
@@ -10,6 +11,7 @@
 #include <json11.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -94,6 +96,7 @@ private:
     void UpdateOnlineListTimeOut(Poco::Util::TimerTask &task);
     void ReportLoginResult(IMLoginStatus status);
     // ---- Room messages: handling and the stage lists ----
+    using Clock = std::chrono::steady_clock;
     // A received message's text (empty for the SDK's null text); local ones
     // were made by this client (the online-list timer).
     struct QueuedMsg {
@@ -103,6 +106,8 @@ private:
     // Parses and handles the batch oldest first, emptying it; what is left
     // when the session ends is dropped.
     void HandleBatch(std::deque<QueuedMsg> &batch, std::string &text);
+    // Waits for a message or the session's end, writing refusal counts as they come due.
+    void WaitForMessages(std::unique_lock<std::mutex> &lock);
     // Classifies and handles one message; false when its sender may not send it.
     bool HandleReceived(const json11::Json &message, bool local);
     void HandleImMsg(IM_RECV_MSG_TYPE type, const YqIMCustomMsgData_t &data);
@@ -139,7 +144,7 @@ private:
     // Held until the timer is destroyed, so that the task's last release is
     // ours, after the timer's thread was joined.
     Poco::AutoPtr<Poco::Util::TimerTask> m_pOnlineListTask;
-    std::mutex m_mtxTimer; // the two group-join results race to start the timer
+    std::mutex m_mtxTimer;                         // the two group-join results race to start the timer
     std::atomic<bool> m_bOnlineListStopped{false}; // a stop holds for the session
     std::atomic<bool> m_bUpdateOnlineList{false};
     std::atomic<int> m_nJoinGroupResults{0};
@@ -155,4 +160,5 @@ private:
     // session (bounded); message thread only.
     std::unordered_set<std::string> m_setListRefreshedFor;
     static constexpr size_t kMaxListRefreshes = 64;
+    YqImRefusalLog m_refusalLog; // message thread only (and the session's start)
 };

@@ -83,7 +83,7 @@ bool YqImLogic::HandleReceived(const json11::Json &message, bool local) {
         roster.fnMainTeacherId = [] { return CacheText("YqRoomConfigCache.strMainTeacherUserId"); };
         roster.fnOwnUserId = OwnUserId;
         if (!YqImLogicSenderTable::IsAllowed(type, sender, data, roster)) {
-            YQ_LOG_WARN("[TIM] command %s from sender %s refused", YqImLogicSenderTable::NameOf(type), sender.c_str());
+            m_refusalLog.Refused(YqImLogicSenderTable::NameOf(type), sender, Clock::now());
             return false;
         }
     }
