@@ -6,7 +6,9 @@
 #include "LogCapture.h"
 #include "YqImLogicSenderTable.h"
 
+#include <chrono>
 #include <functional>
+#include <iostream>
 #include <set>
 
 namespace {
@@ -252,7 +254,9 @@ TEST_F(YqImCommandSendersTest, EveryCommandFromARefusedAndAnAllowedSender) {
 
     cache->Set("YqRoomConfigCache.bIsMainTeacher", true); // so that stage requests show
     // The stage list leaves students out: the first teacher's command of a
-    // student has the list fetched once (see below), none after it.
+    // student has the list fetched (see below); with one fetch an hour for
+    // senders it misses, none after it.
+    YqConfig::GetInstance()->SetInt(YqConfig::YqCONFIG_APP, "Basic", "ImListFetchIntervalMs", 3600000);
     DrainQueues();
     Settle();
     const size_t lists = m_server.CountFor(Gateway("_live_client/connect/connect_user_list"));
@@ -275,8 +279,8 @@ TEST_F(YqImCommandSendersTest, EveryCommandFromARefusedAndAnAllowedSender) {
 
 // The tick-teacher row above names the sender in its keys; here the keys name
 // someone else, and a stranger the stage list does not know has the list
-// fetched once, however often it sends; its first refusal is written in
-// full, the others as a count.
+// fetched once for commands sent within a second; its first refusal is
+// written in full, the others as a count.
 TEST_F(YqImCommandSendersTest, KeysMustNameTheSenderAndStrangersCostOneListFetch) {
     LogCapture log;
     Cache *cache = Cache::GetInstance();
@@ -299,6 +303,69 @@ TEST_F(YqImCommandSendersTest, KeysMustNameTheSenderAndStrangersCostOneListFetch
         yqtest::PumpUntil([&] { return log.Contains("[TIM] 2 more commands from sender u_stranger refused"); }, 5000))
         << log.All();
     EXPECT_EQ(m_server.CountFor(Gateway("_live_client/connect/connect_user_list")), lists + 1);
+}
+
+// A flood of forged senders costs at most a fetch of the stage list a second
+// (a fetch answers every message that arrived before it started), a bounded
+// log, and shuts out no teacher: one who joined before the flood and sends
+// amid it, and one who joins after it, are both let through at once.
+TEST_F(YqImCommandSendersTest, AFloodOfForgedSendersCostsAFetchASecondAndShutsOutNoTeacher) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kForged = 10000;
+    const auto camera = [](const std::string &sender) {
+        InjectCustom(sender, "switchToCamera",
+                     json11::Json(json11::Json::object{{"switchUser", sender}, {"teacherName", "t"}}).dump());
+    };
+    const std::string listPath = Gateway("_live_client/connect/connect_user_list");
+    m_room->AddUser("u_amid", "amid", 1, false);
+    DrainQueues();
+    Settle();
+    const size_t lists = m_server.CountFor(listPath);
+    LogCapture log;
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < kForged; ++i) {
+        camera("u_forged_" + std::to_string(i));
+        if (i == kForged / 2) {
+            camera("u_amid");
+        }
+    }
+    Barrier();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const size_t fetches = m_server.CountFor(listPath) - lists;
+    std::cout << "[ figures  ] " << kForged << " forged senders handled in " << seconds << " s with " << fetches
+              << " fetches of the stage list\n";
+    EXPECT_GE(fetches, 1u);
+    EXPECT_LE(static_cast<double>(fetches), seconds + 1) << "at most one fetch a second";
+    EXPECT_EQ(m_view.CallsOf("CloseRegionalScreenWidget").size(), 1u) << "the teacher amid the flood";
+
+    m_room->AddUser("u_late", "late", 1, false);
+    camera("u_late");
+    Barrier();
+    EXPECT_EQ(m_view.CallsOf("CloseRegionalScreenWidget").size(), 2u) << "the teacher after the flood";
+
+    // Every refusal is written or counted once; only so many senders in full.
+    const auto accounted = [&log] {
+        size_t total = 0;
+        for (const std::string &line : log.Lines()) {
+            const size_t more = line.find(" more commands from ");
+            if (more != std::string::npos) {
+                total += std::stoul(line.substr(line.rfind(' ', more - 1) + 1));
+            } else if (line.find("[TIM] command switchToCamera from sender u_forged_") != std::string::npos) {
+                ++total;
+            }
+        }
+        return total;
+    };
+    EXPECT_TRUE(yqtest::PumpUntil([&] { return accounted() >= static_cast<size_t>(kForged); }, 5000)) << accounted();
+    const double logSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(accounted(), static_cast<size_t>(kForged));
+    const size_t fullLines = log.Count("[TIM] command switchToCamera from sender");
+    const size_t countLines = log.Count(" more commands from ");
+    std::cout << "[ figures  ] refusals written as " << fullLines << " full lines and " << countLines
+              << " count lines\n";
+    EXPECT_LE(fullLines, YqImRefusalLog::kMaxSenders);
+    // Each forged sender sends once: the rest are counted together, once a second.
+    EXPECT_LE(static_cast<double>(countLines), logSeconds + 1);
 }
 
 // An empty platform list trusts no one for the platform's notices.

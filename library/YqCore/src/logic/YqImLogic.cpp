@@ -80,7 +80,7 @@ int YqImLogic::InitIm() {
     m_bUpdateOnlineList = false;
     m_bOnlineListStopped = false;
     // No message thread runs here.
-    m_setListRefreshedFor.clear();
+    m_listLookup.Clear();
     m_refusalLog.Clear();
     im->AddRecvNewMsgCallback(&YqImLogic::ReceiveImMessage, this);
     im->SetNetworkStatusListenerCallback(&YqImLogic::NetworkStatusCallback, this);
@@ -253,6 +253,12 @@ void YqImLogic::WaitForMessages(std::unique_lock<std::mutex> &lock) {
     }
 }
 
+bool YqImLogic::WaitWhileRunning(Clock::time_point until) {
+    std::unique_lock<std::mutex> lock(m_mtxMsg);
+    m_cvMsg.wait_until(lock, until, [this] { return !m_bRunning; });
+    return m_bRunning;
+}
+
 // Each message is parsed, handled and released here, on the one thread:
 // its memory goes back to where it came from, and the receiving thread
 // never waits for a batch being freed.
@@ -268,7 +274,7 @@ void YqImLogic::HandleBatch(std::deque<QueuedMsg> &batch, std::string &text) {
         // Text that does not parse gives the JSON null, as the SDK's null text does.
         const json11::Json message = json11::Json::parse(queued.text, err);
         // A command from a sender who may not give it goes no further.
-        if (!HandleReceived(message, queued.bLocal)) {
+        if (!HandleReceived(message, queued.bLocal, queued.received)) {
             continue;
         }
         if (IYqRoom *view = m_pRoomView) {
@@ -294,7 +300,7 @@ void YqImLogic::ReceiveImMessage(const char *json, const void *userData) {
 void YqImLogic::QueueMessage(std::string text, bool local) {
     {
         std::lock_guard<std::mutex> lock(m_mtxMsg);
-        m_msgQueue.push_back(QueuedMsg{std::move(text), local});
+        m_msgQueue.push_back(QueuedMsg{std::move(text), local, Clock::now()});
     }
     m_cvMsg.notify_one();
 }

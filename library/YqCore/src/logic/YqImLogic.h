@@ -1,6 +1,7 @@
 #pragma once
 
 #include "YqCoreExport.h"
+#include "YqImListLookup.h"
 #include "YqImMsgDef.h"
 #include "YqImRefusalLog.h"
 #include "YqLiveRoomCache.h"
@@ -19,7 +20,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 class IYqRoom;
@@ -97,11 +97,12 @@ private:
     void ReportLoginResult(IMLoginStatus status);
     // ---- Room messages: handling and the stage lists ----
     using Clock = std::chrono::steady_clock;
-    // A received message's text (empty for the SDK's null text); local ones
-    // were made by this client (the online-list timer).
+    // A received message's text (empty for the SDK's null text) and when it
+    // arrived; local ones were made by this client (the online-list timer).
     struct QueuedMsg {
         std::string text;
         bool bLocal = false;
+        Clock::time_point received;
     };
     // Parses and handles the batch oldest first, emptying it; what is left
     // when the session ends is dropped.
@@ -109,9 +110,13 @@ private:
     // Waits for a message or the session's end, writing refusal counts as they come due.
     void WaitForMessages(std::unique_lock<std::mutex> &lock);
     // Classifies and handles one message; false when its sender may not send it.
-    bool HandleReceived(const json11::Json &message, bool local);
+    bool HandleReceived(const json11::Json &message, bool local, Clock::time_point received);
     void HandleImMsg(IM_RECV_MSG_TYPE type, const YqIMCustomMsgData_t &data);
-    bool IsRoomTeacher(const std::string &userId);
+    bool IsRoomTeacher(const std::string &userId, Clock::time_point received);
+    // The sender's entry of the stage list fetched again when the lookup allows.
+    std::shared_ptr<const YqConnectMicUser> LookUpInFreshList(const std::string &userId, Clock::time_point received);
+    // False when the session ended while waiting.
+    bool WaitWhileRunning(Clock::time_point until);
     void HandleTickTeacher(const YqIMCustomMsgData_t &data);
     void HandleNickname(const YqIMCustomMsgData_t &data);
     void AnnounceBackground(IYqRoom *view, const YqIMCustomMsgData_t &data);
@@ -156,9 +161,7 @@ private:
     std::function<void(IMLoginStatus)> m_fnLoginResult;
     std::atomic<int> m_nLoginRetry{kLoginRetries};
     std::string m_strSender; // the message being handled; message thread only
-    // Senders missing from the stage list for whom it was fetched again this
-    // session (bounded); message thread only.
-    std::unordered_set<std::string> m_setListRefreshedFor;
-    static constexpr size_t kMaxListRefreshes = 64;
-    YqImRefusalLog m_refusalLog; // message thread only (and the session's start)
+    // Message thread only (and the session's start, before the thread runs).
+    YqImListLookup m_listLookup;
+    YqImRefusalLog m_refusalLog;
 };

@@ -64,10 +64,10 @@ void AddObsTask(std::function<void()> task, const char *name, YqCommonDef::TaskE
 } // namespace
 
 void YqImLogic::ParseImMsg(const json11::Json &message) {
-    HandleReceived(message, false);
+    HandleReceived(message, false, Clock::now());
 }
 
-bool YqImLogic::HandleReceived(const json11::Json &message, bool local) {
+bool YqImLogic::HandleReceived(const json11::Json &message, bool local, Clock::time_point received) {
     YqIMCustomMsgData_t data;
     bool updateOnlineList = false;
     const int type = YqImMessage::ClassifyImMsg(YqImMessage::ElementsOf(message), data, &updateOnlineList);
@@ -79,7 +79,7 @@ bool YqImLogic::HandleReceived(const json11::Json &message, bool local) {
     if (!local) {
         YqImSenderRoster roster;
         roster.fnIsPlatform = IsPlatformSender;
-        roster.fnIsRoomTeacher = [this](const std::string &id) { return IsRoomTeacher(id); };
+        roster.fnIsRoomTeacher = [this, received](const std::string &id) { return IsRoomTeacher(id, received); };
         roster.fnMainTeacherId = [] { return CacheText("YqRoomConfigCache.strMainTeacherUserId"); };
         roster.fnOwnUserId = OwnUserId;
         if (!YqImLogicSenderTable::IsAllowed(type, sender, data, roster)) {
@@ -98,23 +98,49 @@ bool YqImLogic::HandleReceived(const json11::Json &message, bool local) {
 
 // The room's teachers: this client's own account and the main teacher of the
 // room information, and the teachers and assistants of the stage list. A
-// sender the list does not know yet (a teacher who just came in) has the list
-// fetched and applied once, as an "updateOnlineList" would.
-bool YqImLogic::IsRoomTeacher(const std::string &userId) {
+// sender the cached list does not name (a teacher who just came in) is looked
+// up in a list fetched after its message arrived, as an "updateOnlineList"
+// would fetch and apply it.
+bool YqImLogic::IsRoomTeacher(const std::string &userId, Clock::time_point received) {
     if (userId.empty()) {
         return false;
     }
     if (userId == OwnUserId() || userId == CacheText("YqRoomConfigCache.strMainTeacherUserId")) {
         return true;
     }
-    YqLiveRoomCache *cache = YqLiveRoomCache::GetInstance();
-    std::shared_ptr<const YqConnectMicUser> user = cache->GetConnectMicUserFromList(userId);
-    if (user == nullptr && m_setListRefreshedFor.size() < kMaxListRefreshes &&
-        m_setListRefreshedFor.insert(userId).second) {
-        UpdateOnlineList();
-        user = cache->GetConnectMicUserFromList(userId);
+    std::shared_ptr<const YqConnectMicUser> user = YqLiveRoomCache::GetInstance()->GetConnectMicUserFromList(userId);
+    if (user == nullptr) {
+        user = LookUpInFreshList(userId, received);
     }
     return user != nullptr && IsListedTeacher(*user);
+}
+
+std::shared_ptr<const YqConnectMicUser> YqImLogic::LookUpInFreshList(const std::string &userId,
+                                                                     Clock::time_point received) {
+    YqLiveRoomCache *cache = YqLiveRoomCache::GetInstance();
+    m_listLookup.SetIntervalMs(
+        YqConfig::GetInstance()->GetIntValue(YqConfig::YqCONFIG_APP, "Basic", "ImListFetchIntervalMs"));
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        Clock::time_point until;
+        switch (m_listLookup.Next(userId, received, now, until)) {
+        case YqImListLookup::Step::Answered:
+            return cache->GetConnectMicUserFromList(userId);
+        case YqImListLookup::Step::Fetch: {
+            UpdateOnlineList();
+            std::shared_ptr<const YqConnectMicUser> user = cache->GetConnectMicUserFromList(userId);
+            if (user == nullptr) {
+                m_listLookup.Missed(userId, now);
+            }
+            return user;
+        }
+        case YqImListLookup::Step::Wait:
+            if (!WaitWhileRunning(until)) {
+                return nullptr;
+            }
+            break;
+        }
+    }
 }
 
 void YqImLogic::HandleImMsg(IM_RECV_MSG_TYPE type, const YqIMCustomMsgData_t &data) {
