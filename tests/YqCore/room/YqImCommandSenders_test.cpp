@@ -305,6 +305,137 @@ TEST_F(YqImCommandSendersTest, KeysMustNameTheSenderAndStrangersCostOneListFetch
     EXPECT_EQ(m_server.CountFor(Gateway("_live_client/connect/connect_user_list")), lists + 1);
 }
 
+// ---- Messages of several elements ----
+
+json11::Json CustomElement(const char *desc, const std::string &data) {
+    return json11::Json::object{{"elem_type", 3},
+                                {"custom_elem_data", data},
+                                {"custom_elem_desc", desc},
+                                {"custom_elem_ext", "sync-operation"}};
+}
+json11::Json TextElement(const json11::Json &content) {
+    return json11::Json::object{{"elem_type", 0}, {"text_elem_content", content.dump()}};
+}
+json11::Json BoardElement(const char *data) {
+    return json11::Json::object{
+        {"elem_type", 3}, {"custom_elem_data", data}, {"custom_elem_desc", ""}, {"custom_elem_ext", "TXWhiteBoardExt"}};
+}
+json11::Json Chat(const char *text) {
+    return TextElement(json11::Json::object{{"chat", text}});
+}
+json11::Json Message(const std::string &sender, json11::Json::array elements) {
+    return json11::Json::object{{"message_elem_array", std::move(elements)}, {"message_sender", sender}};
+}
+
+// An element as a short tag: the custom descriptor, the text's action or
+// chat, or the board's data.
+std::string Tag(const json11::Json &element) {
+    if (element["custom_elem_ext"].string_value() == "TXWhiteBoardExt") {
+        return "board:" + element["custom_elem_data"].string_value();
+    }
+    if (!element["custom_elem_desc"].is_null()) {
+        return element["custom_elem_desc"].string_value();
+    }
+    std::string err;
+    const json11::Json content = json11::Json::parse(element["text_elem_content"].string_value(), err);
+    return content["chat"].is_string() ? "chat:" + content["chat"].string_value()
+                                       : content["system_action"].string_value();
+}
+
+// Each element is judged by its own class against the sender stamped on its
+// message: what the sender may not send is dropped from what the view gets,
+// with one refusal each; the room acts on the first element when it may; the
+// view gets each message once, or not at all when nothing is left.
+TEST_F(YqImCommandSendersTest, EveryElementOfAMessageIsJudgedAgainstItsSender) {
+    using json11::Json;
+    // Senders the cached list misses are answered without waiting for a fetch.
+    YqConfig::GetInstance()->SetInt(YqConfig::YqCONFIG_APP, "Basic", "ImListFetchIntervalMs", 3600000);
+    const std::string invite =
+        Json(Json::object{{"teacherId", kOther}, {"targetTeacherId", kMe}, {"teacherName", "o"}}).dump();
+    struct Case {
+        const char *name;
+        Json value;                       // as the SDK hands it over
+        std::vector<std::string> viewed;  // tags of the elements the view gets; empty: no message
+        const char *acted;                // the view call of the room's action; null: none
+        std::vector<std::string> refused; // "command sender", one full line each
+    };
+    const std::vector<Case> cases = {
+        {"student: chat, then a board",
+         Json::array{Message("u_stu1", {Chat("hi"), BoardElement("B1")})},
+         {"chat:hi"},
+         nullptr,
+         {"board u_stu1"}},
+        {"student: a board, then chat",
+         Json::array{Message("u_stu2", {BoardElement("B2"), Chat("yo")})},
+         {"chat:yo"},
+         nullptr,
+         {"board u_stu2"}},
+        {"student: nothing it may send",
+         Json::array{Message("u_stu3", {BoardElement("B3")})},
+         {},
+         nullptr,
+         {"board u_stu3"}},
+        {"teacher: chat, then a board",
+         Json::array{Message(kOther, {Chat("hello"), BoardElement("B4")})},
+         {"chat:hello", "board:B4"},
+         nullptr,
+         {}},
+        {"teacher: a board, then the main teacher's invitation",
+         Json::array{Message(kOther, {BoardElement("B5"), CustomElement("inviteJoinLive", invite)})},
+         {"board:B5"},
+         "SendBoardImMsgToWeb(B5)",
+         {"inviteJoinLive u_other"}},
+        {"platform: a stop, a board and a warning",
+         Json::array{Message(kPlatform, {TextElement(Json::object{{"system_action", "stopAlive"}}), BoardElement("B6"),
+                                         CustomElement("super send alarm im", R"({"content_zh":"z"})")})},
+         {"stopAlive", "board:B6", "super send alarm im"},
+         "ShowStopAliveByAdmin()",
+         {}},
+        {"platform's message, then a student's",
+         Json::array{Message(kPlatform, {TextElement(Json::object{{"system_action", "aliveHeat"}, {"heat", 5}})}),
+                     Message("u_stu4", {BoardElement("B7"), Chat("ok")})},
+         {"aliveHeat", "chat:ok"},
+         "UpdateHotValue(5)",
+         {"board u_stu4"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        m_view.Clear();
+        ImSdkControl::DeliverRaw(c.value.dump());
+        Barrier();
+        std::vector<std::string> messages;
+        for (const std::string &call : m_view.CallsOf("NotifyImMessage(")) {
+            if (call.find("4242") == std::string::npos) {
+                messages.push_back(call.substr(16, call.size() - 17));
+            }
+        }
+        ASSERT_EQ(messages.size(), c.viewed.empty() ? 0u : 1u) << testing::PrintToString(messages);
+        std::vector<std::string> viewed;
+        std::string err;
+        const Json value = Json::parse(messages.empty() ? "[]" : messages[0], err);
+        for (const Json &message : value.array_items()) {
+            for (const Json &element : message["message_elem_array"].array_items()) {
+                viewed.push_back(Tag(element));
+            }
+        }
+        EXPECT_EQ(viewed, c.viewed);
+        if (c.acted != nullptr) {
+            EXPECT_EQ(m_view.CountOf(c.acted), 1u) << testing::PrintToString(m_view.Calls());
+        }
+        // The room acts on the first element alone, and only when its sender may send it.
+        const bool boardActed = c.acted != nullptr && std::string(c.acted).rfind("SendBoardImMsgToWeb", 0) == 0;
+        EXPECT_EQ(m_view.CountOf("SendBoardImMsgToWeb"), boardActed ? 1u : 0u);
+        EXPECT_EQ(m_view.CountOf("ShowConnectMicInvite"), 0u);
+        EXPECT_EQ(log.Count("refused"), c.refused.size()) << log.All();
+        for (const std::string &refusal : c.refused) {
+            const std::string command = refusal.substr(0, refusal.find(' '));
+            const std::string sender = refusal.substr(refusal.find(' ') + 1);
+            EXPECT_EQ(log.Count("[TIM] command " + command + " from sender " + sender + " refused"), 1u) << log.All();
+        }
+    }
+}
+
 // A flood of forged senders costs at most a fetch of the stage list a second
 // (a fetch answers every message that arrived before it started), a bounded
 // log, and shuts out no teacher: one who joined before the flood and sends

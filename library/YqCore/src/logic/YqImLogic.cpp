@@ -273,13 +273,15 @@ void YqImLogic::HandleBatch(std::deque<QueuedMsg> &batch, std::string &text) {
         batch.pop_front();
         // Text that does not parse gives the JSON null, as the SDK's null text does.
         const json11::Json message = json11::Json::parse(queued.text, err);
-        // A command from a sender who may not give it goes no further.
-        if (!HandleReceived(message, queued.bLocal, queued.received)) {
+        // Commands from senders who may not give them go no further.
+        json11::Json trimmed;
+        const ViewPart part = HandleReceived(message, queued.bLocal, queued.received, trimmed);
+        if (part == ViewPart::Nothing) {
             continue;
         }
         if (IYqRoom *view = m_pRoomView) {
             text.clear();
-            message.dump(text);
+            (part == ViewPart::Whole ? message : trimmed).dump(text);
             view->NotifyImMessage(text);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "YqCoreExport.h"
 #include "YqImListLookup.h"
+#include "YqImMessage.h"
 #include "YqImMsgDef.h"
 #include "YqImRefusalLog.h"
 #include "YqLiveRoomCache.h"
@@ -104,13 +105,20 @@ private:
         bool bLocal = false;
         Clock::time_point received;
     };
+    // What of a received value goes on to the view.
+    enum class ViewPart { Whole, Trimmed, Nothing };
     // Parses and handles the batch oldest first, emptying it; what is left
     // when the session ends is dropped.
     void HandleBatch(std::deque<QueuedMsg> &batch, std::string &text);
     // Waits for a message or the session's end, writing refusal counts as they come due.
     void WaitForMessages(std::unique_lock<std::mutex> &lock);
-    // Classifies and handles one message; false when its sender may not send it.
-    bool HandleReceived(const json11::Json &message, bool local, Clock::time_point received);
+    // Judges every element of a received value, handles its first element
+    // and says what the view gets (trimmed: the value without the elements
+    // whose senders may not send them).
+    ViewPart HandleReceived(const json11::Json &value, bool local, Clock::time_point received, json11::Json &trimmed);
+    std::vector<YqImMessage::Place> RefusedElements(const json11::Json &value, int firstType,
+                                                    const YqIMCustomMsgData_t &firstData, Clock::time_point received);
+    bool MaySend(int type, const std::string &sender, const YqIMCustomMsgData_t &data, Clock::time_point received);
     void HandleImMsg(IM_RECV_MSG_TYPE type, const YqIMCustomMsgData_t &data);
     bool IsRoomTeacher(const std::string &userId, Clock::time_point received);
     // The sender's entry of the stage list fetched again when the lookup allows.
