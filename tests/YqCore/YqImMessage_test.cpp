@@ -524,4 +524,36 @@ TEST_F(YqImMessageTest, CleanUpTurnsEmbeddedJsonIntoPlainJson) {
     EXPECT_EQ(YqImMessage::StringReplace("", "a", "b"), "");
 }
 
+// Dropping elements from a received value keeps the rest as they came; a
+// message left with none goes, and so does a value left with no message.
+TEST_F(YqImMessageTest, WithoutDropsTheElementsAtTheGivenPlaces) {
+    using Place = YqImMessage::Place;
+    const auto message = [](const std::string &sender, const std::string &elements) {
+        return R"({"message_elem_array": )" + elements + R"(, "message_sender": ")" + sender + R"("})";
+    };
+    struct Case {
+        std::string value;
+        std::vector<Place> places;
+        std::string expected; // json11's text; "null" for nothing left
+    };
+    const std::vector<Case> cases = {
+        {message("s", "[1, 2, 3]"), {{0, 1}}, message("s", "[1, 3]")},
+        {message("s", "[1, 2]"), {{0, 0}, {0, 1}}, "null"},
+        {message("s", "[1, 2]"), {{1, 0}}, message("s", "[1, 2]")},
+        {message("s", "[1, 2]"), {}, message("s", "[1, 2]")},
+        {"[" + message("a", "[1, 2]") + ", " + message("b", "[3]") + "]",
+         {{0, 0}, {1, 0}},
+         "[" + message("a", "[2]") + "]"},
+        {"[" + message("a", "[1]") + ", " + message("b", "[3, 4]") + "]", {{0, 0}, {1, 0}, {1, 1}}, "null"},
+        {"[" + message("a", "[]") + ", 7]", {{0, 0}}, "[" + message("a", "[]") + ", 7]"},
+        {"5", {{0, 0}}, "5"},
+    };
+    for (const Case &c : cases) {
+        std::string err;
+        const Json value = Json::parse(c.value, err);
+        ASSERT_TRUE(err.empty()) << c.value;
+        EXPECT_EQ(YqImMessage::Without(value, c.places).dump(), Json::parse(c.expected, err).dump()) << c.value;
+    }
+}
+
 } // namespace

@@ -36,6 +36,8 @@ protected:
         YqConfig *config = YqConfig::GetInstance();
         config->SetString(YqConfig::YqCONFIG_APP, "Basic", "ImPlatformSenders", kPlatform);
         config->SetInt(YqConfig::YqCONFIG_APP, "Basic", "ConnectMicTickMs", 20);
+        // The stage list is fetched for senders it misses at its own pace unless a test wants another.
+        config->SetInt(YqConfig::YqCONFIG_APP, "Basic", "ImListFetchIntervalMs", 0);
         // The list timer stays out of the way unless a test wants it.
         config->SetInt(YqConfig::YqCONFIG_APP, "Basic", "OnlineListFirstMs", 3600000);
         config->SetInt(YqConfig::YqCONFIG_APP, "Basic", "OnlineListPeriodMs", 3600000);

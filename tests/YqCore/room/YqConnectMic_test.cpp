@@ -410,6 +410,30 @@ TEST_F(YqConnectMicTest, ATimerStoppedOrRestartedFromItsOwnTickIsReleased) {
     }
 }
 
+// A tick of the old countdown that is due while a restart replaces it waits
+// for the countdown's lock and then finds itself replaced: it shows nothing.
+// The new countdown's first tick is a minute away, so a "29, 1" shown before
+// the restart returns can only be the old countdown counting for the new one.
+// The restart lands at a different point of the old 1 ms tick each round.
+TEST_F(YqConnectMicTest, ATickOfAReplacedCountdownShowsNothing) {
+    using Clock = std::chrono::steady_clock;
+    YqConfig *config = YqConfig::GetInstance();
+    for (int round = 0; round < 600; ++round) {
+        config->SetInt(YqConfig::YqCONFIG_APP, "Basic", "ConnectMicTickMs", 1);
+        m_view.Clear();
+        ConnectMic()->StartRequestConnectMicTimer();
+        ASSERT_TRUE(m_view.WaitFor("UpdateConnectMicRequestCountdown(29, 1)", 1, 5000));
+        const Clock::time_point restartAt = Clock::now() + std::chrono::microseconds(50 * (round % 24));
+        while (Clock::now() < restartAt) {
+        }
+        config->SetInt(YqConfig::YqCONFIG_APP, "Basic", "ConnectMicTickMs", 60000);
+        m_view.Clear();
+        ConnectMic()->StartRequestConnectMicTimer();
+        ASSERT_EQ(m_view.CountOf("UpdateConnectMicRequestCountdown(29, 1)"), 0u) << "round " << round;
+    }
+    ConnectMic()->StopRequestConnectMicTimer();
+}
+
 // The list timer ticks while it is stopped and the session ends.
 TEST_F(YqConnectMicTest, ConcurrentListTickStopAndUninit) {
     YqImLogic *im = YqImLogic::GetInstance();

@@ -6,7 +6,9 @@
 #include "LogCapture.h"
 #include "YqImLogicSenderTable.h"
 
+#include <chrono>
 #include <functional>
+#include <iostream>
 #include <set>
 
 namespace {
@@ -86,10 +88,18 @@ protected:
         EXPECT_FALSE(row.acted(log));
         EXPECT_EQ(BackendPaths().size(), requests) << "no backend request: " << PathsSince(requests);
         EXPECT_EQ(Sent(), sent) << "no IM message";
+        // A sender's first refusal is written in full, a later one counted;
+        // rows lie more than a second apart, so each count is a line of its own.
+        const std::string sender = row.refused;
+        const std::string line = m_refusedSenders.insert(sender).second
+                                     ? std::string("[TIM] command ") + row.name + " from sender " + sender + " refused"
+                                     : "[TIM] 1 more commands from sender " + sender + " refused";
+        EXPECT_TRUE(yqtest::PumpUntil([&] { return log.Contains(line); }, 5000)) << line << "\n" << log.All();
+        EXPECT_EQ(log.Count(line), 1u) << log.All();
         EXPECT_EQ(log.Count("refused"), 1u) << log.All();
-        EXPECT_EQ(log.Count(std::string("[TIM] command ") + row.name + " from sender " + row.refused + " refused"), 1u)
-            << log.All();
     }
+
+    std::set<std::string> m_refusedSenders; // senders refused so far in the session
 
     void Allowed(const Row &row) {
         m_view.Clear();
@@ -244,13 +254,16 @@ TEST_F(YqImCommandSendersTest, EveryCommandFromARefusedAndAnAllowedSender) {
 
     cache->Set("YqRoomConfigCache.bIsMainTeacher", true); // so that stage requests show
     // The stage list leaves students out: the first teacher's command of a
-    // student has the list fetched once (see below), none after it.
+    // student has the list fetched (see below); with one fetch an hour for
+    // senders it misses, none after it.
+    YqConfig::GetInstance()->SetInt(YqConfig::YqCONFIG_APP, "Basic", "ImListFetchIntervalMs", 3600000);
     DrainQueues();
     Settle();
     const size_t lists = m_server.CountFor(Gateway("_live_client/connect/connect_user_list"));
     InjectCustom(kStudent, "startLive", "{}");
     Barrier();
     EXPECT_EQ(m_server.CountFor(Gateway("_live_client/connect/connect_user_list")), lists + 1);
+    m_refusedSenders.insert(kStudent);
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         row.before();
@@ -266,7 +279,8 @@ TEST_F(YqImCommandSendersTest, EveryCommandFromARefusedAndAnAllowedSender) {
 
 // The tick-teacher row above names the sender in its keys; here the keys name
 // someone else, and a stranger the stage list does not know has the list
-// fetched once, however often it sends.
+// fetched once for commands sent within a second; its first refusal is
+// written in full, the others as a count.
 TEST_F(YqImCommandSendersTest, KeysMustNameTheSenderAndStrangersCostOneListFetch) {
     LogCapture log;
     Cache *cache = Cache::GetInstance();
@@ -284,8 +298,205 @@ TEST_F(YqImCommandSendersTest, KeysMustNameTheSenderAndStrangersCostOneListFetch
     }
     Barrier();
     EXPECT_EQ(m_view.CountOf("CloseRegionalScreenWidget"), 0u);
-    EXPECT_EQ(log.Count("[TIM] command switchToCamera from sender u_stranger refused"), 3u) << log.All();
+    EXPECT_EQ(log.Count("[TIM] command switchToCamera from sender u_stranger refused"), 1u) << log.All();
+    EXPECT_TRUE(
+        yqtest::PumpUntil([&] { return log.Contains("[TIM] 2 more commands from sender u_stranger refused"); }, 5000))
+        << log.All();
     EXPECT_EQ(m_server.CountFor(Gateway("_live_client/connect/connect_user_list")), lists + 1);
+}
+
+// ---- Messages of several elements ----
+
+json11::Json CustomElement(const char *desc, const std::string &data) {
+    return json11::Json::object{{"elem_type", 3},
+                                {"custom_elem_data", data},
+                                {"custom_elem_desc", desc},
+                                {"custom_elem_ext", "sync-operation"}};
+}
+json11::Json TextElement(const json11::Json &content) {
+    return json11::Json::object{{"elem_type", 0}, {"text_elem_content", content.dump()}};
+}
+json11::Json BoardElement(const char *data) {
+    return json11::Json::object{
+        {"elem_type", 3}, {"custom_elem_data", data}, {"custom_elem_desc", ""}, {"custom_elem_ext", "TXWhiteBoardExt"}};
+}
+json11::Json Chat(const char *text) {
+    return TextElement(json11::Json::object{{"chat", text}});
+}
+json11::Json Message(const std::string &sender, json11::Json::array elements) {
+    return json11::Json::object{{"message_elem_array", std::move(elements)}, {"message_sender", sender}};
+}
+
+// An element as a short tag: the custom descriptor, the text's action or
+// chat, or the board's data.
+std::string Tag(const json11::Json &element) {
+    if (element["custom_elem_ext"].string_value() == "TXWhiteBoardExt") {
+        return "board:" + element["custom_elem_data"].string_value();
+    }
+    if (!element["custom_elem_desc"].is_null()) {
+        return element["custom_elem_desc"].string_value();
+    }
+    std::string err;
+    const json11::Json content = json11::Json::parse(element["text_elem_content"].string_value(), err);
+    return content["chat"].is_string() ? "chat:" + content["chat"].string_value()
+                                       : content["system_action"].string_value();
+}
+
+// Each element is judged by its own class against the sender stamped on its
+// message: what the sender may not send is dropped from what the view gets,
+// with one refusal each; the room acts on the first element when it may; the
+// view gets each message once, or not at all when nothing is left.
+TEST_F(YqImCommandSendersTest, EveryElementOfAMessageIsJudgedAgainstItsSender) {
+    using json11::Json;
+    // Senders the cached list misses are answered without waiting for a fetch.
+    YqConfig::GetInstance()->SetInt(YqConfig::YqCONFIG_APP, "Basic", "ImListFetchIntervalMs", 3600000);
+    const std::string invite =
+        Json(Json::object{{"teacherId", kOther}, {"targetTeacherId", kMe}, {"teacherName", "o"}}).dump();
+    struct Case {
+        const char *name;
+        Json value;                       // as the SDK hands it over
+        std::vector<std::string> viewed;  // tags of the elements the view gets; empty: no message
+        const char *acted;                // the view call of the room's action; null: none
+        std::vector<std::string> refused; // "command sender", one full line each
+    };
+    const std::vector<Case> cases = {
+        {"student: chat, then a board",
+         Json::array{Message("u_stu1", {Chat("hi"), BoardElement("B1")})},
+         {"chat:hi"},
+         nullptr,
+         {"board u_stu1"}},
+        {"student: a board, then chat",
+         Json::array{Message("u_stu2", {BoardElement("B2"), Chat("yo")})},
+         {"chat:yo"},
+         nullptr,
+         {"board u_stu2"}},
+        {"student: nothing it may send",
+         Json::array{Message("u_stu3", {BoardElement("B3")})},
+         {},
+         nullptr,
+         {"board u_stu3"}},
+        {"teacher: chat, then a board",
+         Json::array{Message(kOther, {Chat("hello"), BoardElement("B4")})},
+         {"chat:hello", "board:B4"},
+         nullptr,
+         {}},
+        {"teacher: a board, then the main teacher's invitation",
+         Json::array{Message(kOther, {BoardElement("B5"), CustomElement("inviteJoinLive", invite)})},
+         {"board:B5"},
+         "SendBoardImMsgToWeb(B5)",
+         {"inviteJoinLive u_other"}},
+        {"platform: a stop, a board and a warning",
+         Json::array{Message(kPlatform, {TextElement(Json::object{{"system_action", "stopAlive"}}), BoardElement("B6"),
+                                         CustomElement("super send alarm im", R"({"content_zh":"z"})")})},
+         {"stopAlive", "board:B6", "super send alarm im"},
+         "ShowStopAliveByAdmin()",
+         {}},
+        {"platform's message, then a student's",
+         Json::array{Message(kPlatform, {TextElement(Json::object{{"system_action", "aliveHeat"}, {"heat", 5}})}),
+                     Message("u_stu4", {BoardElement("B7"), Chat("ok")})},
+         {"aliveHeat", "chat:ok"},
+         "UpdateHotValue(5)",
+         {"board u_stu4"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        m_view.Clear();
+        ImSdkControl::DeliverRaw(c.value.dump());
+        Barrier();
+        std::vector<std::string> messages;
+        for (const std::string &call : m_view.CallsOf("NotifyImMessage(")) {
+            if (call.find("4242") == std::string::npos) {
+                messages.push_back(call.substr(16, call.size() - 17));
+            }
+        }
+        ASSERT_EQ(messages.size(), c.viewed.empty() ? 0u : 1u) << testing::PrintToString(messages);
+        std::vector<std::string> viewed;
+        std::string err;
+        const Json value = Json::parse(messages.empty() ? "[]" : messages[0], err);
+        for (const Json &message : value.array_items()) {
+            for (const Json &element : message["message_elem_array"].array_items()) {
+                viewed.push_back(Tag(element));
+            }
+        }
+        EXPECT_EQ(viewed, c.viewed);
+        if (c.acted != nullptr) {
+            EXPECT_EQ(m_view.CountOf(c.acted), 1u) << testing::PrintToString(m_view.Calls());
+        }
+        // The room acts on the first element alone, and only when its sender may send it.
+        const bool boardActed = c.acted != nullptr && std::string(c.acted).rfind("SendBoardImMsgToWeb", 0) == 0;
+        EXPECT_EQ(m_view.CountOf("SendBoardImMsgToWeb"), boardActed ? 1u : 0u);
+        EXPECT_EQ(m_view.CountOf("ShowConnectMicInvite"), 0u);
+        EXPECT_EQ(log.Count("refused"), c.refused.size()) << log.All();
+        for (const std::string &refusal : c.refused) {
+            const std::string command = refusal.substr(0, refusal.find(' '));
+            const std::string sender = refusal.substr(refusal.find(' ') + 1);
+            EXPECT_EQ(log.Count("[TIM] command " + command + " from sender " + sender + " refused"), 1u) << log.All();
+        }
+    }
+}
+
+// A flood of forged senders costs at most a fetch of the stage list a second
+// (a fetch answers every message that arrived before it started), a bounded
+// log, and shuts out no teacher: one who joined before the flood and sends
+// amid it, and one who joins after it, are both let through at once.
+TEST_F(YqImCommandSendersTest, AFloodOfForgedSendersCostsAFetchASecondAndShutsOutNoTeacher) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kForged = 10000;
+    const auto camera = [](const std::string &sender) {
+        InjectCustom(sender, "switchToCamera",
+                     json11::Json(json11::Json::object{{"switchUser", sender}, {"teacherName", "t"}}).dump());
+    };
+    const std::string listPath = Gateway("_live_client/connect/connect_user_list");
+    m_room->AddUser("u_amid", "amid", 1, false);
+    DrainQueues();
+    Settle();
+    const size_t lists = m_server.CountFor(listPath);
+    LogCapture log;
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < kForged; ++i) {
+        camera("u_forged_" + std::to_string(i));
+        if (i == kForged / 2) {
+            camera("u_amid");
+        }
+    }
+    Barrier();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const size_t fetches = m_server.CountFor(listPath) - lists;
+    std::cout << "[ figures  ] " << kForged << " forged senders handled in " << seconds << " s with " << fetches
+              << " fetches of the stage list\n";
+    EXPECT_GE(fetches, 1u);
+    EXPECT_LE(static_cast<double>(fetches), seconds + 1) << "at most one fetch a second";
+    EXPECT_EQ(m_view.CallsOf("CloseRegionalScreenWidget").size(), 1u) << "the teacher amid the flood";
+
+    m_room->AddUser("u_late", "late", 1, false);
+    camera("u_late");
+    Barrier();
+    EXPECT_EQ(m_view.CallsOf("CloseRegionalScreenWidget").size(), 2u) << "the teacher after the flood";
+
+    // Every refusal is written or counted once; only so many senders in full.
+    const auto accounted = [&log] {
+        size_t total = 0;
+        for (const std::string &line : log.Lines()) {
+            const size_t more = line.find(" more commands from ");
+            if (more != std::string::npos) {
+                total += std::stoul(line.substr(line.rfind(' ', more - 1) + 1));
+            } else if (line.find("[TIM] command switchToCamera from sender u_forged_") != std::string::npos) {
+                ++total;
+            }
+        }
+        return total;
+    };
+    EXPECT_TRUE(yqtest::PumpUntil([&] { return accounted() >= static_cast<size_t>(kForged); }, 5000)) << accounted();
+    const double logSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(accounted(), static_cast<size_t>(kForged));
+    const size_t fullLines = log.Count("[TIM] command switchToCamera from sender");
+    const size_t countLines = log.Count(" more commands from ");
+    std::cout << "[ figures  ] refusals written as " << fullLines << " full lines and " << countLines
+              << " count lines\n";
+    EXPECT_LE(fullLines, YqImRefusalLog::kMaxSenders);
+    // Each forged sender sends once: the rest are counted together, once a second.
+    EXPECT_LE(static_cast<double>(countLines), logSeconds + 1);
 }
 
 // An empty platform list trusts no one for the platform's notices.

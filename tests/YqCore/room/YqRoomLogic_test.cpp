@@ -143,6 +143,31 @@ TEST_F(YqRoomLogicTest, SecondInitRoomDataReArmsTheCheckWhichFiresOnce) {
     EXPECT_EQ(log.Count(kSelfCheck), 1u);
 }
 
+// The user leaves as the self-check comes due: the reset stops the timer
+// the moment the check starts on that timer's thread. Afterwards the next
+// entry is still checked, once.
+TEST_F(YqRoomLogicTest, SelfCheckFiringWhileTheRoomResets) {
+    SetCheckMs(1);
+    for (int round = 0; round < 40; ++round) {
+        LogCapture firing;
+        Room()->InitRoomData();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!firing.Contains("[EnterRoom] [Init] start check room flag")) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "round " << round;
+        }
+        Room()->ResetLogicData();
+    }
+    Settle();
+    ASSERT_TRUE(DrainQueues());
+    LogCapture log;
+    Room()->SetView(&m_view);
+    SetCheckMs(200);
+    Room()->InitRoomData();
+    ASSERT_TRUE(WaitChecks(log, 1)) << log.All();
+    yqtest::PumpFor(400);
+    EXPECT_EQ(log.Count(kSelfCheck), 1u);
+}
+
 // ---- Room information reply ----
 
 TEST_F(YqRoomLogicTest, EmptyArrayReplyStillStartsTheSecondStage) {

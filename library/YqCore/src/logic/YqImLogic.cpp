@@ -79,7 +79,9 @@ int YqImLogic::InitIm() {
     m_bStopAliveShown = false;
     m_bUpdateOnlineList = false;
     m_bOnlineListStopped = false;
-    m_setListRefreshedFor.clear(); // no message thread runs here
+    // No message thread runs here.
+    m_listLookup.Clear();
+    m_refusalLog.Clear();
     im->AddRecvNewMsgCallback(&YqImLogic::ReceiveImMessage, this);
     im->SetNetworkStatusListenerCallback(&YqImLogic::NetworkStatusCallback, this);
     im->SetConvEventCallback(&YqImLogic::ConvEventCallback, this);
@@ -208,7 +210,7 @@ void YqImLogic::HandleMsgThread() {
     std::string text;
     std::unique_lock<std::mutex> lock(m_mtxMsg);
     while (m_bRunning) {
-        m_cvMsg.wait(lock, [this] { return !m_bRunning || !m_msgQueue.empty(); });
+        WaitForMessages(lock);
         if (!m_bRunning) {
             break;
         }
@@ -229,8 +231,32 @@ void YqImLogic::HandleMsgThread() {
     }
     m_msgQueue.clear();
     lock.unlock();
+    m_refusalLog.Flush(Clock::now(), true);
     m_msgThreadId = std::thread::id();
     YQ_LOG_INFO("end");
+}
+
+void YqImLogic::WaitForMessages(std::unique_lock<std::mutex> &lock) {
+    const auto ready = [this] { return !m_bRunning || !m_msgQueue.empty(); };
+    while (!ready()) {
+        const Clock::time_point due = m_refusalLog.NextDue();
+        if (due == Clock::time_point::max()) {
+            m_cvMsg.wait(lock, ready);
+            return;
+        }
+        if (m_cvMsg.wait_until(lock, due, ready)) {
+            return;
+        }
+        lock.unlock();
+        m_refusalLog.Flush(Clock::now());
+        lock.lock();
+    }
+}
+
+bool YqImLogic::WaitWhileRunning(Clock::time_point until) {
+    std::unique_lock<std::mutex> lock(m_mtxMsg);
+    m_cvMsg.wait_until(lock, until, [this] { return !m_bRunning; });
+    return m_bRunning;
 }
 
 // Each message is parsed, handled and released here, on the one thread:
@@ -247,13 +273,15 @@ void YqImLogic::HandleBatch(std::deque<QueuedMsg> &batch, std::string &text) {
         batch.pop_front();
         // Text that does not parse gives the JSON null, as the SDK's null text does.
         const json11::Json message = json11::Json::parse(queued.text, err);
-        // A command from a sender who may not give it goes no further.
-        if (!HandleReceived(message, queued.bLocal)) {
+        // Commands from senders who may not give them go no further.
+        json11::Json trimmed;
+        const ViewPart part = HandleReceived(message, queued.bLocal, queued.received, trimmed);
+        if (part == ViewPart::Nothing) {
             continue;
         }
         if (IYqRoom *view = m_pRoomView) {
             text.clear();
-            message.dump(text);
+            (part == ViewPart::Whole ? message : trimmed).dump(text);
             view->NotifyImMessage(text);
         }
     }
@@ -274,7 +302,7 @@ void YqImLogic::ReceiveImMessage(const char *json, const void *userData) {
 void YqImLogic::QueueMessage(std::string text, bool local) {
     {
         std::lock_guard<std::mutex> lock(m_mtxMsg);
-        m_msgQueue.push_back(QueuedMsg{std::move(text), local});
+        m_msgQueue.push_back(QueuedMsg{std::move(text), local, Clock::now()});
     }
     m_cvMsg.notify_one();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "YqCoreExport.h"
+#include "YqImListLookup.h"
+#include "YqImMessage.h"
 #include "YqImMsgDef.h"
+#include "YqImRefusalLog.h"
 #include "YqLiveRoomCache.h"
 #include "YqSingleton.h"
 
@@ -10,6 +13,7 @@
 #include <json11.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -17,7 +21,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 class IYqRoom;
@@ -94,19 +97,34 @@ private:
     void UpdateOnlineListTimeOut(Poco::Util::TimerTask &task);
     void ReportLoginResult(IMLoginStatus status);
     // ---- Room messages: handling and the stage lists ----
-    // A received message's text (empty for the SDK's null text); local ones
-    // were made by this client (the online-list timer).
+    using Clock = std::chrono::steady_clock;
+    // A received message's text (empty for the SDK's null text) and when it
+    // arrived; local ones were made by this client (the online-list timer).
     struct QueuedMsg {
         std::string text;
         bool bLocal = false;
+        Clock::time_point received;
     };
+    // What of a received value goes on to the view.
+    enum class ViewPart { Whole, Trimmed, Nothing };
     // Parses and handles the batch oldest first, emptying it; what is left
     // when the session ends is dropped.
     void HandleBatch(std::deque<QueuedMsg> &batch, std::string &text);
-    // Classifies and handles one message; false when its sender may not send it.
-    bool HandleReceived(const json11::Json &message, bool local);
+    // Waits for a message or the session's end, writing refusal counts as they come due.
+    void WaitForMessages(std::unique_lock<std::mutex> &lock);
+    // Judges every element of a received value, handles its first element
+    // and says what the view gets (trimmed: the value without the elements
+    // whose senders may not send them).
+    ViewPart HandleReceived(const json11::Json &value, bool local, Clock::time_point received, json11::Json &trimmed);
+    std::vector<YqImMessage::Place> RefusedElements(const json11::Json &value, int firstType,
+                                                    const YqIMCustomMsgData_t &firstData, Clock::time_point received);
+    bool MaySend(int type, const std::string &sender, const YqIMCustomMsgData_t &data, Clock::time_point received);
     void HandleImMsg(IM_RECV_MSG_TYPE type, const YqIMCustomMsgData_t &data);
-    bool IsRoomTeacher(const std::string &userId);
+    bool IsRoomTeacher(const std::string &userId, Clock::time_point received);
+    // The sender's entry of the stage list fetched again when the lookup allows.
+    std::shared_ptr<const YqConnectMicUser> LookUpInFreshList(const std::string &userId, Clock::time_point received);
+    // False when the session ended while waiting.
+    bool WaitWhileRunning(Clock::time_point until);
     void HandleTickTeacher(const YqIMCustomMsgData_t &data);
     void HandleNickname(const YqIMCustomMsgData_t &data);
     void AnnounceBackground(IYqRoom *view, const YqIMCustomMsgData_t &data);
@@ -139,7 +157,7 @@ private:
     // Held until the timer is destroyed, so that the task's last release is
     // ours, after the timer's thread was joined.
     Poco::AutoPtr<Poco::Util::TimerTask> m_pOnlineListTask;
-    std::mutex m_mtxTimer; // the two group-join results race to start the timer
+    std::mutex m_mtxTimer;                         // the two group-join results race to start the timer
     std::atomic<bool> m_bOnlineListStopped{false}; // a stop holds for the session
     std::atomic<bool> m_bUpdateOnlineList{false};
     std::atomic<int> m_nJoinGroupResults{0};
@@ -151,8 +169,7 @@ private:
     std::function<void(IMLoginStatus)> m_fnLoginResult;
     std::atomic<int> m_nLoginRetry{kLoginRetries};
     std::string m_strSender; // the message being handled; message thread only
-    // Senders missing from the stage list for whom it was fetched again this
-    // session (bounded); message thread only.
-    std::unordered_set<std::string> m_setListRefreshedFor;
-    static constexpr size_t kMaxListRefreshes = 64;
+    // Message thread only (and the session's start, before the thread runs).
+    YqImListLookup m_listLookup;
+    YqImRefusalLog m_refusalLog;
 };

@@ -64,57 +64,123 @@ void AddObsTask(std::function<void()> task, const char *name, YqCommonDef::TaskE
 } // namespace
 
 void YqImLogic::ParseImMsg(const json11::Json &message) {
-    HandleReceived(message, false);
+    json11::Json trimmed;
+    HandleReceived(message, false, Clock::now(), trimmed);
 }
 
-bool YqImLogic::HandleReceived(const json11::Json &message, bool local) {
+// Each message of a value carries the sender the IM server stamped on it,
+// and each element is judged by its own class against that sender, all
+// before anything is handled. The room acts on the first element; the view
+// gets the value without the elements their senders may not send.
+YqImLogic::ViewPart YqImLogic::HandleReceived(const json11::Json &value, bool local, Clock::time_point received,
+                                              json11::Json &trimmed) {
     YqIMCustomMsgData_t data;
     bool updateOnlineList = false;
-    const int type = YqImMessage::ClassifyImMsg(YqImMessage::ElementsOf(message), data, &updateOnlineList);
-    if (type == IM_RECV_MSG_TYPE_UNKNOWN) {
+    const int type = YqImMessage::ClassifyImMsg(YqImMessage::ElementsOf(value), data, &updateOnlineList);
+    // What this client queued itself needs no sender.
+    const std::vector<YqImMessage::Place> refused =
+        local ? std::vector<YqImMessage::Place>() : RefusedElements(value, type, data, received);
+    const bool firstRefused = !refused.empty() && refused.front() == YqImMessage::Place{0, 0};
+    if (type != IM_RECV_MSG_TYPE_UNKNOWN && !firstRefused) {
+        if (updateOnlineList) {
+            m_bUpdateOnlineList = true;
+        }
+        m_strSender = local ? std::string() : SenderOf(value);
+        HandleImMsg(static_cast<IM_RECV_MSG_TYPE>(type), data);
+        m_strSender.clear();
+    }
+    if (refused.empty()) {
+        return ViewPart::Whole;
+    }
+    trimmed = YqImMessage::Without(value, refused);
+    return trimmed.is_null() ? ViewPart::Nothing : ViewPart::Trimmed;
+}
+
+// The places of the elements whose senders may not send them, in order.
+std::vector<YqImMessage::Place> YqImLogic::RefusedElements(const json11::Json &value, int firstType,
+                                                           const YqIMCustomMsgData_t &firstData,
+                                                           Clock::time_point received) {
+    std::vector<YqImMessage::Place> refused;
+    YqImMessage::ForEachMessage(value, [&](size_t index, const json11::Json &message) {
+        const std::string &sender = message["message_sender"].string_value();
+        const auto judge = [&](size_t place, int type, const YqIMCustomMsgData_t &data) {
+            if (type != IM_RECV_MSG_TYPE_UNKNOWN && !MaySend(type, sender, data, received)) {
+                refused.push_back(YqImMessage::Place{index, place});
+            }
+        };
+        const json11::Json::array &elements = YqImMessage::ElementArrayOf(message).array_items();
+        for (size_t place = 0; place < elements.size(); ++place) {
+            // The first element is classified already.
+            if (index == 0 && place == 0) {
+                judge(place, firstType, firstData);
+                continue;
+            }
+            YqIMCustomMsgData_t data;
+            judge(place, YqImMessage::ClassifyElement(elements[place], data), data);
+        }
+    });
+    return refused;
+}
+
+bool YqImLogic::MaySend(int type, const std::string &sender, const YqIMCustomMsgData_t &data,
+                        Clock::time_point received) {
+    YqImSenderRoster roster;
+    roster.fnIsPlatform = IsPlatformSender;
+    roster.fnIsRoomTeacher = [this, received](const std::string &id) { return IsRoomTeacher(id, received); };
+    roster.fnMainTeacherId = [] { return CacheText("YqRoomConfigCache.strMainTeacherUserId"); };
+    roster.fnOwnUserId = OwnUserId;
+    if (YqImLogicSenderTable::IsAllowed(type, sender, data, roster)) {
         return true;
     }
-    // The IM server stamps the sender; what this client queued itself needs none.
-    const std::string sender = local ? std::string() : SenderOf(message);
-    if (!local) {
-        YqImSenderRoster roster;
-        roster.fnIsPlatform = IsPlatformSender;
-        roster.fnIsRoomTeacher = [this](const std::string &id) { return IsRoomTeacher(id); };
-        roster.fnMainTeacherId = [] { return CacheText("YqRoomConfigCache.strMainTeacherUserId"); };
-        roster.fnOwnUserId = OwnUserId;
-        if (!YqImLogicSenderTable::IsAllowed(type, sender, data, roster)) {
-            YQ_LOG_WARN("[TIM] command %s from sender %s refused", YqImLogicSenderTable::NameOf(type), sender.c_str());
-            return false;
-        }
-    }
-    if (updateOnlineList) {
-        m_bUpdateOnlineList = true;
-    }
-    m_strSender = sender;
-    HandleImMsg(static_cast<IM_RECV_MSG_TYPE>(type), data);
-    m_strSender.clear();
-    return true;
+    m_refusalLog.Refused(YqImLogicSenderTable::NameOf(type), sender, Clock::now());
+    return false;
 }
 
 // The room's teachers: this client's own account and the main teacher of the
 // room information, and the teachers and assistants of the stage list. A
-// sender the list does not know yet (a teacher who just came in) has the list
-// fetched and applied once, as an "updateOnlineList" would.
-bool YqImLogic::IsRoomTeacher(const std::string &userId) {
+// sender the cached list does not name (a teacher who just came in) is looked
+// up in a list fetched after its message arrived, as an "updateOnlineList"
+// would fetch and apply it.
+bool YqImLogic::IsRoomTeacher(const std::string &userId, Clock::time_point received) {
     if (userId.empty()) {
         return false;
     }
     if (userId == OwnUserId() || userId == CacheText("YqRoomConfigCache.strMainTeacherUserId")) {
         return true;
     }
-    YqLiveRoomCache *cache = YqLiveRoomCache::GetInstance();
-    std::shared_ptr<const YqConnectMicUser> user = cache->GetConnectMicUserFromList(userId);
-    if (user == nullptr && m_setListRefreshedFor.size() < kMaxListRefreshes &&
-        m_setListRefreshedFor.insert(userId).second) {
-        UpdateOnlineList();
-        user = cache->GetConnectMicUserFromList(userId);
+    std::shared_ptr<const YqConnectMicUser> user = YqLiveRoomCache::GetInstance()->GetConnectMicUserFromList(userId);
+    if (user == nullptr) {
+        user = LookUpInFreshList(userId, received);
     }
     return user != nullptr && IsListedTeacher(*user);
+}
+
+std::shared_ptr<const YqConnectMicUser> YqImLogic::LookUpInFreshList(const std::string &userId,
+                                                                     Clock::time_point received) {
+    YqLiveRoomCache *cache = YqLiveRoomCache::GetInstance();
+    m_listLookup.SetIntervalMs(
+        YqConfig::GetInstance()->GetIntValue(YqConfig::YqCONFIG_APP, "Basic", "ImListFetchIntervalMs"));
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        Clock::time_point until;
+        switch (m_listLookup.Next(userId, received, now, until)) {
+        case YqImListLookup::Step::Answered:
+            return cache->GetConnectMicUserFromList(userId);
+        case YqImListLookup::Step::Fetch: {
+            UpdateOnlineList();
+            std::shared_ptr<const YqConnectMicUser> user = cache->GetConnectMicUserFromList(userId);
+            if (user == nullptr) {
+                m_listLookup.Missed(userId, now);
+            }
+            return user;
+        }
+        case YqImListLookup::Step::Wait:
+            if (!WaitWhileRunning(until)) {
+                return nullptr;
+            }
+            break;
+        }
+    }
 }
 
 void YqImLogic::HandleImMsg(IM_RECV_MSG_TYPE type, const YqIMCustomMsgData_t &data) {

@@ -74,6 +74,7 @@ bool YqImLogic::UpdateOnlineList() {
     YQ_LOG_INFO(">>> 刷新列表开始");
     YqLiveRoomCache *cache = YqLiveRoomCache::GetInstance();
     const YqConnectMicUserMap oldUsers = cache->GetConnectMicUserListCache();
+    m_listLookup.FetchStarted(std::chrono::steady_clock::now());
     if (!YqNetworkManager::GetInstance()->GetConnectMicUserListSync()) {
         YQ_LOG_ERROR(">>> HV 请求连麦用户列表接口失败.");
         YqBackend::GetInstance()->GetConnectMicUserList();

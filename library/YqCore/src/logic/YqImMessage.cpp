@@ -3,6 +3,7 @@
 #include "Cache.h"
 #include "YqLogDef.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -226,11 +227,54 @@ Json YqImMessage::ElementsOf(const Json &message) {
     return Json();
 }
 
+const Json &YqImMessage::ElementArrayOf(const Json &message) {
+    return message[kElemArrayKey];
+}
+
+Json YqImMessage::Without(const Json &value, const std::vector<Place> &places) {
+    const auto keeps = [&places](size_t message, size_t element) {
+        return std::find(places.begin(), places.end(), Place{message, element}) == places.end();
+    };
+    // A message with an element to drop is copied without it; the others stay as they came.
+    const auto trimmed = [&](size_t index, const Json &message) -> Json {
+        const Json::array &elements = message[kElemArrayKey].array_items();
+        Json::array kept;
+        for (size_t element = 0; element < elements.size(); ++element) {
+            if (keeps(index, element)) {
+                kept.push_back(elements[element]);
+            }
+        }
+        if (kept.size() == elements.size()) {
+            return message;
+        }
+        if (kept.empty()) {
+            return Json();
+        }
+        Json::object copy = message.object_items();
+        copy[kElemArrayKey] = std::move(kept);
+        return Json(std::move(copy));
+    };
+    if (!value.is_array()) {
+        return value.is_object() ? trimmed(0, value) : value;
+    }
+    Json::array messages;
+    ForEachMessage(value, [&](size_t index, const Json &message) {
+        Json kept = trimmed(index, message);
+        if (!kept.is_null()) {
+            messages.push_back(std::move(kept));
+        }
+    });
+    return messages.empty() ? Json() : Json(std::move(messages));
+}
+
 int YqImMessage::ClassifyImMsg(const Json &elements, YqIMCustomMsgData_t &data, bool *pbUpdateOnlineList) {
     if (!elements.is_array()) {
         return IM_RECV_MSG_TYPE_UNKNOWN;
     }
-    const Json &element = FirstRecord(elements);
+    return ClassifyElement(FirstRecord(elements), data, pbUpdateOnlineList);
+}
+
+int YqImMessage::ClassifyElement(const Json &element, YqIMCustomMsgData_t &data, bool *pbUpdateOnlineList) {
     const int roomValue = ClassifyRoomValueMsg(element, data);
     if (roomValue != IM_RECV_MSG_TYPE_UNKNOWN) {
         return roomValue;

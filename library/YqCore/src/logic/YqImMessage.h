@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // One room IM message ready for the IM wrapper.
 struct YqImOutMsg {
@@ -40,10 +41,37 @@ public:
     // The element array of a received value: of the first message of an
     // array, or of a bare message; null otherwise.
     static json11::Json ElementsOf(const json11::Json &message);
+    // Calls fn (index, message) for each message of a received value: the
+    // items of an array, or a bare message as message 0.
+    template <typename Fn> static void ForEachMessage(const json11::Json &value, Fn &&fn) {
+        if (value.is_array()) {
+            size_t index = 0;
+            for (const json11::Json &message : value.array_items()) {
+                fn(index++, message);
+            }
+        } else if (value.is_object()) {
+            fn(size_t{0}, value);
+        }
+    }
+    // The elements of one message (null when it has none).
+    static const json11::Json &ElementArrayOf(const json11::Json &message);
+    // Where an element stands in a received value: its message (0 for a bare
+    // message) and its place in that message's element array.
+    struct Place {
+        size_t nMessage;
+        size_t nElement;
+        bool operator==(const Place &other) const { return nMessage == other.nMessage && nElement == other.nElement; }
+    };
+    // The value without the elements at these places. A message left with no
+    // element is left out; null when no message is left.
+    static json11::Json Without(const json11::Json &value, const std::vector<Place> &places);
     // Classifies the first element. pbUpdateOnlineList, when given, is set
     // when a real "updateOnlineList" message arrived.
     static int ClassifyImMsg(const json11::Json &elements, YqIMCustomMsgData_t &data,
                              bool *pbUpdateOnlineList = nullptr);
+    // Classifies one element as ClassifyImMsg classifies the first.
+    static int ClassifyElement(const json11::Json &element, YqIMCustomMsgData_t &data,
+                               bool *pbUpdateOnlineList = nullptr);
     static int ClassifyRoomValueMsg(const json11::Json &element, YqIMCustomMsgData_t &data);
     static int ClassifySyncOperationMsg(const json11::Json &element, YqIMCustomMsgData_t &data,
                                         bool *pbUpdateOnlineList = nullptr);

@@ -54,8 +54,13 @@ void YqRoomLogic::ResetLogicData() {
 }
 
 void YqRoomLogic::StopTimers() {
-    // Destroying a POCO timer cancels its tasks and joins its thread.
-    m_pCheckInitRoomTimer.reset();
+    {
+        // Destroying a POCO timer cancels its tasks and joins its thread; the
+        // check's task never takes this lock, so a firing check cannot hold it up.
+        std::lock_guard<std::mutex> lock(m_checkTimerMutex);
+        m_pCheckInitRoomTimer.reset();
+        m_pCheckInitRoomTask.reset();
+    }
     CancelPushStatePoll(true);
 }
 
@@ -186,6 +191,7 @@ void YqRoomLogic::ArmCheckInitRoomTimer() {
     if (delayMs <= 0) {
         delayMs = kDefaultEnterRoomCheckMs;
     }
+    std::lock_guard<std::mutex> lock(m_checkTimerMutex);
     if (!m_pCheckInitRoomTimer) {
         m_pCheckInitRoomTimer = std::make_unique<Poco::Util::Timer>();
     } else {
@@ -194,17 +200,16 @@ void YqRoomLogic::ArmCheckInitRoomTimer() {
     }
     Poco::Timestamp due;
     due += static_cast<Poco::Timestamp::TimeDiff>(delayMs) * 1000;
-    m_pCheckInitRoomTimer->schedule(
-        new Poco::Util::TimerTaskAdapter<YqRoomLogic>(*this, &YqRoomLogic::onCheckInitRoomFlag), due);
+    m_pCheckInitRoomTask = new Poco::Util::TimerTaskAdapter<YqRoomLogic>(*this, &YqRoomLogic::onCheckInitRoomFlag);
+    m_pCheckInitRoomTimer->schedule(m_pCheckInitRoomTask, due);
 }
 
 void YqRoomLogic::onCheckInitRoomFlag(Poco::Util::TimerTask &task) {
     YQ_LOG_INFO("[EnterRoom] [Init] start check room flag");
-    // Runs on the timer's own thread: cancel without waiting for itself.
+    // Runs on the timer's own thread, which holds only this task: the task
+    // ends itself. The timer's pointer is not touched here, as a reset may be
+    // destroying the timer right now, waiting for this task.
     task.cancel();
-    if (m_pCheckInitRoomTimer) {
-        m_pCheckInitRoomTimer->cancel(false);
-    }
     YqBusinessManager *manager = YqBusinessManager::GetInstance();
     if (manager == nullptr) {
         YQ_LOG_ERROR("business manager is gone, self-check dropped");
@@ -337,8 +342,11 @@ void YqRoomLogic::ReleaseRoomData(bool localShared) {
     }
     YqLiveRoomCache::GetInstance()->ClearAllRoomCache();
     CancelPushStatePoll(false);
-    if (m_pCheckInitRoomTimer) {
-        m_pCheckInitRoomTimer->cancel(true);
+    {
+        std::lock_guard<std::mutex> lock(m_checkTimerMutex);
+        if (m_pCheckInitRoomTimer) {
+            m_pCheckInitRoomTimer->cancel(true);
+        }
     }
     RtcLeaveRoom();
     UninitTim();

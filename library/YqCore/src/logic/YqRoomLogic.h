@@ -6,6 +6,7 @@
 #include "YqMessageboxModel.h"
 #include "YqRoomDef.h"
 
+#include <Poco/AutoPtr.h>
 #include <QMetaObject>
 #include <QObject>
 
@@ -183,7 +184,6 @@ public:
     int GetMicrophoneCount();
     void NotifyCloseRegionalScreenWidget();
 
-
 signals:
     void sigUpdateToolInfo();
     void sigStartLiveFailed(int code);
@@ -230,8 +230,9 @@ private:
     void HandleRtcWarning(int code, const std::string &msg);
     void HandleYqCodeError(const std::string &msg, YqErrorCode code);
     void ShowDeviceBox(int boxId, const char *knowKey);
-    bool m_bCameraHigh = false;  // under m_encoderMutex, with the encoder
-    std::mutex m_pushTimerMutex; // the poll timer's pointer
+    bool m_bCameraHigh = false;   // under m_encoderMutex, with the encoder
+    std::mutex m_pushTimerMutex;  // the poll timer's pointer
+    std::mutex m_checkTimerMutex; // the self-check timer's pointer
 
     // Cancels the room's timers and waits for a running timer task; their
     // tasks may take the room-state lock.
@@ -250,7 +251,10 @@ private:
     std::atomic<int> m_eRoomState{ENTER_STATE_NOT_ENTERED};
     std::atomic<int> m_nPendingRoomState{0};
     pthread_rwlock_t *m_roomStateLock = nullptr;
-    std::unique_ptr<Poco::Util::Timer> m_pCheckInitRoomTimer;
+    std::unique_ptr<Poco::Util::Timer> m_pCheckInitRoomTimer; // under m_checkTimerMutex
+    // The armed check, held until its timer has let go of it (cancelled with
+    // a wait or destroyed), so that its last release is ours.
+    Poco::AutoPtr<Poco::Util::TimerTask> m_pCheckInitRoomTask;
     std::atomic<IYqRtc *> m_pRtcInstance{nullptr}; // kept at room entry
     std::atomic<IYqRoom *> m_pRoomView{nullptr};   // not owned
     std::unique_ptr<Poco::Util::Timer> m_pPushStateTimer;
