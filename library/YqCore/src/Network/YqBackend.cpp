@@ -58,6 +58,7 @@ void YqBackend::Init() {
     if (!ca.empty()) {
         YqHttp::SetDefaultCaInfo(ca);
     }
+    YqHttp::SetDefaultMaxResponseBytes(YqBackendEnv::MaxResponseBytes());
     m_nStartTime = static_cast<int64_t>(std::time(nullptr));
     YQ_LOG_INFO("初始化后端服务完成.");
 }
