@@ -3,8 +3,11 @@
 #include "TempDir.h"
 #include "YqLog.h"
 #include "YqLogDef.h"
+#include "YqLogFile.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <fstream>
 #include <regex>
@@ -103,6 +106,23 @@ TEST_F(LogFile, InitNamesTheFileAndKeepsTwentyOldClientLogs) {
     std::string cef;
     YqLog::GetInstance()->GetCurrentCefLog(cef);
     EXPECT_EQ(cef, "cef_x.log");
+}
+
+// Opened log files are the owner's only, also one that existed with wider bits.
+TEST(LogFileMode, OpenedFilesAreTheOwnersOnly) {
+    TempDir dir;
+    for (const int before : {-1, 0644, 0666}) {
+        const fs::path path = dir.path() / ("log-" + std::to_string(before) + ".log");
+        if (before >= 0) {
+            std::ofstream(path) << "old";
+            ASSERT_EQ(chmod(path.c_str(), static_cast<mode_t>(before)), 0);
+        }
+        YqLogFile file;
+        ASSERT_TRUE(file.Open(path.string())) << before;
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << before;
+    }
 }
 
 TEST_F(LogFile, LineFormatLevelsAndEmbeddedNewlines) {
