@@ -185,6 +185,25 @@ TEST_F(LogFile, OtherCallSitesAndDistantSumsAreNotRepeats) {
     EXPECT_EQ(LinesAfter("marker-sites").size(), 80u);
 }
 
+// Two lines of one call site are repeats while their byte sums differ by
+// less than the repeat range; a distance of exactly the range is not one.
+TEST_F(LogFile, RepeatRangeIsExclusive) {
+    static_assert(YqLog::kRepeatSumRange == 765, "the extras below are sized for 765");
+    struct Case {
+        const char *extra; // its byte sum is the distance between the two lines
+        size_t written;    // of the 40 lines and the closing one
+    };
+    // 'U' is 85 and 'T' 84: nine 'U' sum to 765, eight and a 'T' to 764.
+    for (const Case &c : {Case{"UUUUUUUUT", 31 + 1 + 1}, Case{"UUUUUUUUU", 40 + 1}}) {
+        YQ_LOG_INFO("marker-range %s", c.extra);
+        for (int i = 0; i < 40; ++i) {
+            YQ_LOG_INFO("x%s", i % 2 == 0 ? "" : c.extra);
+        }
+        YQ_LOG_INFO("range closed");
+        EXPECT_EQ(LinesAfter(std::string("marker-range ") + c.extra).size(), c.written) << c.extra;
+    }
+}
+
 TEST_F(LogFile, ConcurrentWritersLoseAndInterleaveNothing) {
     YQ_LOG_INFO("marker-threads");
     const int kThreads = 4;
