@@ -316,6 +316,22 @@ TEST_F(YqNetworkTest, PerRequestTimeOutIsTheOneApplied) {
     EXPECT_LT(seen[1].received - seen[0].received, std::chrono::seconds(15));
 }
 
+// A request without a time-out of its own (0) runs with [Basic] HttpTimeOut:
+// an answer 3 s late fails both attempts of a 1 s request, while the 8 s
+// transfer default would have waited for it.
+TEST_F(YqNetworkTest, ZeroTimeOutRunsWithTheConfiguredOne) {
+    m_env.SetInt("HttpTimeOut", 1);
+    BackendResponse late = BackendResponse::Json("{}");
+    late.nDelayMs = 3000;
+    m_server.Answer("/_qt_client/yq.test.late/1.0.0", late);
+    YqHttpRequestParams params = Params("yq.test.late/1.0.0");
+    params.nTimeout = 0;
+    std::string body = "untouched";
+    EXPECT_EQ(Network()->RequestSync(params, body), 1);
+    EXPECT_EQ(body, "untouched");
+    EXPECT_EQ(m_server.CountFor("/_qt_client/yq.test.late/1.0.0"), 2u);
+}
+
 // Transport failures: codes 7, 28 and 35 get exactly one more attempt one
 // second later, others none.
 struct RetryCase {
