@@ -64,6 +64,20 @@ TEST(Cache, RemoveTypeTakesOnlyTheFamily) {
     EXPECT_EQ(cache.DumpAll(), "{}");
 }
 
+// A prefix as long as a key, and equal to it, matches that key: Dump names it
+// "" and RemoveType takes it, beside the longer keys it begins.
+TEST(Cache, APrefixEqualToAWholeKeyMatchesIt) {
+    Cache cache;
+    cache.Set("F.nCount", 7);
+    cache.Set("F.nCountMax", 9);
+    EXPECT_EQ(cache.Dump("F.nCount"), R"({"": 7, "Max": 9})");
+    cache.RemoveType("F.nCount");
+    bool exist = true;
+    cache.SafeGetInt("F.nCount", exist);
+    EXPECT_FALSE(exist);
+    EXPECT_EQ(cache.DumpAll(), "{}");
+}
+
 TEST(Cache, DumpSortsNamesAndStripsThePrefix) {
     Cache cache;
     const std::string family = "YqSettingConfigCache.";

@@ -182,6 +182,24 @@ TEST_F(YqBackendTest, FailedTransfersAndTheTimeOutMarker) {
     EXPECT_TRUE(log.Contains("请求结束（状态：Failed）, id: "));
 }
 
+// The synchronous client keeps answers up to [Basic] HttpMaxResponseMB too.
+TEST_F(YqBackendTest, AnswerPastTheConfiguredCapIsAFailedRequest) {
+    const std::string envelope = R"({"code": 0, "msg": "ok", "data": ")";
+    const std::string tail = R"("})";
+    const size_t fill = 1024 * 1024 - envelope.size() - tail.size();
+    m_server.Answer("/_qt_client/at", BackendResponse::Json(envelope + std::string(fill, 'a') + tail));
+    m_server.Answer("/_qt_client/over", BackendResponse::Json(envelope + std::string(fill + 1, 'o') + tail));
+    m_env.SetInt("HttpMaxResponseMB", 1);
+    YqBackend::GetInstance()->Init();
+    json11::Json out;
+    EXPECT_TRUE(YqBackend::GetInstance()->SendBackendRequestWithResponse(Request("at"), out));
+    LogCapture log;
+    out = json11::Json::object{{"caller", 1}};
+    EXPECT_FALSE(YqBackend::GetInstance()->SendBackendRequestWithResponse(Request("over"), out));
+    EXPECT_TRUE(log.Contains("<<< Answer over 1048576 bytes refused, transfer aborted")) << log.All();
+    EXPECT_TRUE(log.Contains("请求结束（状态：Failed）")) << log.All();
+}
+
 TEST_F(YqBackendTest, LogLinesNameTheRequestButNoCredentials) {
     m_server.Answer("/_qt_client/login",
                     BackendResponse::Json(R"({"code": 0, "data": {"token": "SECRET-TOKEN-8"}, "requestId": "r-77"})"));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <util/base.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <cstdarg>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <vector>
@@ -172,6 +175,53 @@ TEST_F(LoginRecordFixture, MissingEmptyOrBrokenFileSetsNothing) {
         m_common->InitLoginCache();
         EXPECT_EQ(m_cache->Dump("YqLoginCache."), Cache().Dump("YqLoginCache.")) << (text ? text : "(no file)");
         EXPECT_EQ(log.Text(), "") << "nothing is logged";
+    }
+}
+
+// Only a regular file that the path itself names, of at most the bound, is
+// read; anything else means no login, at once. A refusal would not wait for
+// a FIFO's writer nor read a device without end.
+TEST_F(LoginRecordFixture, OnlyARegularFileWithinTheBoundIsRead) {
+    const fs::path elsewhere = m_home.path() / "elsewhere.dat";
+    const std::string record = R"({"token": "t-linked", "userid": "u1"})";
+    std::ofstream(elsewhere, std::ios::binary) << record;
+    // A record of exactly the bound, and one a byte over it.
+    const auto padded = [](size_t size) {
+        const std::string head = R"({"token": "t-big", "pad": ")";
+        const std::string tail = "\"}";
+        return head + std::string(size - head.size() - tail.size(), 'p') + tail;
+    };
+    const size_t bound = YqCommonCache::kMaxLoginRecordBytes;
+    struct Case {
+        const char *name;
+        std::function<void()> make;
+        const char *token; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"link to a record", [&] { fs::create_symlink(elsewhere, LoginFile()); }, nullptr},
+        {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", LoginFile()); }, nullptr},
+        {"fifo", [&] { ASSERT_EQ(mkfifo(LoginFile().c_str(), 0600), 0); }, nullptr},
+        {"over the bound", [&] { WriteLoginFile(padded(bound + 1)); }, nullptr},
+        {"at the bound", [&] { WriteLoginFile(padded(bound)); }, "t-big"},
+        {"plain record", [&] { WriteLoginFile(record); }, "t-linked"},
+    };
+    for (const Case &c : cases) {
+        fs::remove(LoginFile());
+        ClearFamilies();
+        c.make();
+        LogCapture log;
+        auto done = std::async(std::launch::async, [this] { m_common->InitLoginCache(); });
+        const bool returned = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (!returned && fs::is_fifo(LoginFile())) {
+            // Lets a reader blocked on the FIFO go, so the test can end.
+            close(open(LoginFile().c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        ASSERT_TRUE(returned) << c.name;
+        bool exist = false;
+        const std::string token = m_cache->SafeGetString("YqLoginCache.strToken", exist);
+        EXPECT_EQ(exist, c.token != nullptr) << c.name;
+        EXPECT_EQ(token, c.token != nullptr ? c.token : "") << c.name;
+        EXPECT_EQ(log.Text().find("] refused: ") != std::string::npos, c.token == nullptr) << c.name << log.Text();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "BackendCerts.h"
 #include "BackendServer.h"
+#include "LogCapture.h"
 #include "TempDir.h"
 
 #include <Poco/Net/ServerSocket.h>
@@ -312,6 +313,67 @@ TEST_F(YqHttpTest, DownloadsStreamIntoTheFileAndPauseAborts) {
     YqHttp image;
     ASSERT_TRUE(image.DownloadImageToFile(Url("/file").c_str(), path.c_str()));
     EXPECT_EQ(ReadFile(path).size(), big.size());
+}
+
+// An answer kept in memory ends the transfer once it passes the object's
+// cap, whether its length was announced or not; at the cap it is kept whole.
+// Files are bounded by their own cap only, and a new object takes the
+// process default.
+TEST_F(YqHttpTest, AnswersPastTheCapAbortTheTransfer) {
+    constexpr int64_t kCap = 1000;
+    struct Case {
+        const char *name;
+        size_t size;
+        bool chunked;
+        bool post;
+        bool kept;
+    };
+    for (const Case &c :
+         {Case{"at the cap", kCap, false, false, true}, Case{"one byte over", kCap + 1, false, false, false},
+          Case{"chunked, over", 64 * 1024, true, false, false}, Case{"post, over", kCap + 1, false, true, false},
+          Case{"post, chunked, at the cap", kCap, true, true, true}}) {
+        const std::string body(c.size, 'a');
+        BackendResponse answer = BackendResponse::Text(body);
+        answer.bChunked = c.chunked;
+        m_server.Answer("/big", answer);
+        YqHttp http;
+        ASSERT_TRUE(http.SetMaxResponseBytes(kCap));
+        LogCapture log;
+        const bool ok = c.post ? http.Post(Url("/big").c_str(), "{}") : http.Get(Url("/big").c_str());
+        EXPECT_EQ(ok, c.kept) << c.name;
+        // An announced length over the cap is refused before the body.
+        const int failure = c.chunked ? CURLE_WRITE_ERROR : CURLE_FILESIZE_EXCEEDED;
+        EXPECT_EQ(http.GetErrorCode(), c.kept ? CURLE_OK : failure) << c.name;
+        EXPECT_EQ(http.GetResponse(), c.kept ? body : std::string()) << c.name;
+        EXPECT_EQ(log.Contains("<<< Answer over 1000 bytes refused, transfer aborted"), !c.kept) << c.name;
+        // The same object's next, smaller answer is kept again.
+        m_server.Answer("/small", BackendResponse::Text("ok"));
+        EXPECT_TRUE(http.Get(Url("/small").c_str())) << c.name;
+        EXPECT_EQ(http.GetResponse(), "ok") << c.name;
+    }
+
+    m_server.Answer("/file", BackendResponse::Text(std::string(64 * 1024, 'f')));
+    TempDir dir;
+    const std::string path = (dir.path() / "file.bin").string();
+    YqHttp download;
+    download.SetMaxResponseBytes(kCap);
+    EXPECT_FALSE(download.Get(Url("/file").c_str()));
+    EXPECT_TRUE(download.DownloadToFile(Url("/file").c_str(), path.c_str()));
+    EXPECT_EQ(ReadFile(path).size(), 64u * 1024);
+
+    // The default applies to objects made afterwards; the built-in one is 32 MiB.
+    EXPECT_FALSE(download.SetMaxResponseBytes(-1));
+    const int64_t before = YqHttp::GetDefaultMaxResponseBytes();
+    EXPECT_EQ(before, 32LL * 1024 * 1024);
+    m_server.Answer("/over-default", BackendResponse::Text(std::string(size_t(before) + 1, 'd')));
+    YqHttp byDefault;
+    EXPECT_FALSE(byDefault.Get(Url("/over-default").c_str()));
+    YqHttp::SetDefaultMaxResponseBytes(kCap);
+    YqHttp lowered;
+    YqHttp::SetDefaultMaxResponseBytes(before);
+    EXPECT_FALSE(lowered.Get(Url("/file").c_str()));
+    YqHttp restored;
+    EXPECT_TRUE(restored.Get(Url("/file").c_str()));
 }
 
 } // namespace

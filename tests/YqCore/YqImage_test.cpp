@@ -101,6 +101,42 @@ TEST_F(YqImageTest, FailedOpenLeavesTheObjectClosed) {
     EXPECT_FALSE(image.Open(nullptr));
 }
 
+// Open accepts a cut picture (its header is there); only a decode of the
+// whole picture tells it from a good one.
+TEST_F(YqImageTest, WholePictureCheckRefusesCutAndDamagedPictures) {
+    struct Source {
+        const char *name;
+        AVCodecID codec;
+        AVPixelFormat format;
+    };
+    for (const Source &s :
+         {Source{"p.png", AV_CODEC_ID_PNG, AV_PIX_FMT_RGBA}, Source{"p.jpg", AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P},
+          Source{"p.bmp", AV_CODEC_ID_BMP, AV_PIX_FMT_BGR24}}) {
+        const std::string whole = Picture(s.name, s.codec, s.format, 64, 48);
+        std::ifstream in(whole, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string cut = Path(std::string("cut-") + s.name);
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+        EXPECT_TRUE(YqImage::IsWholePicture(whole.c_str())) << s.name;
+        EXPECT_FALSE(YqImage::IsWholePicture(cut.c_str())) << s.name;
+        YqImage opened;
+        EXPECT_TRUE(opened.Open(cut.c_str())) << s.name << ": the case Open lets through";
+    }
+    // One byte changed inside the PNG's picture data.
+    const std::string png = Picture("damaged.png", AV_CODEC_ID_PNG, AV_PIX_FMT_RGBA, 64, 48);
+    {
+        std::fstream file(png, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(static_cast<std::streamoff>(fs::file_size(png) / 2));
+        file.put('\x5a');
+    }
+    EXPECT_FALSE(YqImage::IsWholePicture(png.c_str()));
+    const std::string text = Path("script.sh");
+    std::ofstream(text) << "#!/bin/sh\necho not a picture\n";
+    EXPECT_FALSE(YqImage::IsWholePicture(text.c_str()));
+    EXPECT_FALSE(YqImage::IsWholePicture(Path("missing.png").c_str()));
+    EXPECT_FALSE(YqImage::IsWholePicture(nullptr));
+}
+
 TEST_F(YqImageTest, CropIsValidatedBeforeAnythingIsDecoded) {
     const std::string path = Picture("narrow.png", AV_CODEC_ID_PNG, AV_PIX_FMT_RGBA, 4, 6);
     YqCropImage closed;

@@ -3,8 +3,11 @@
 #include "TempDir.h"
 #include "YqLog.h"
 #include "YqLogDef.h"
+#include "YqLogFile.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <fstream>
 #include <regex>
@@ -105,6 +108,23 @@ TEST_F(LogFile, InitNamesTheFileAndKeepsTwentyOldClientLogs) {
     EXPECT_EQ(cef, "cef_x.log");
 }
 
+// Opened log files are the owner's only, also one that existed with wider bits.
+TEST(LogFileMode, OpenedFilesAreTheOwnersOnly) {
+    TempDir dir;
+    for (const int before : {-1, 0644, 0666}) {
+        const fs::path path = dir.path() / ("log-" + std::to_string(before) + ".log");
+        if (before >= 0) {
+            std::ofstream(path) << "old";
+            ASSERT_EQ(chmod(path.c_str(), static_cast<mode_t>(before)), 0);
+        }
+        YqLogFile file;
+        ASSERT_TRUE(file.Open(path.string())) << before;
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << before;
+    }
+}
+
 TEST_F(LogFile, LineFormatLevelsAndEmbeddedNewlines) {
     YQ_LOG_INFO("marker-format");
     YQ_LOG_DEBUG("debug never reaches the file");
@@ -163,6 +183,25 @@ TEST_F(LogFile, OtherCallSitesAndDistantSumsAreNotRepeats) {
         YQ_LOG_INFO("%s", i % 2 == 0 ? "short" : "shortzzzzzzz");
     }
     EXPECT_EQ(LinesAfter("marker-sites").size(), 80u);
+}
+
+// Two lines of one call site are repeats while their byte sums differ by
+// less than the repeat range; a distance of exactly the range is not one.
+TEST_F(LogFile, RepeatRangeIsExclusive) {
+    static_assert(YqLog::kRepeatSumRange == 765, "the extras below are sized for 765");
+    struct Case {
+        const char *extra; // its byte sum is the distance between the two lines
+        size_t written;    // of the 40 lines and the closing one
+    };
+    // 'U' is 85 and 'T' 84: nine 'U' sum to 765, eight and a 'T' to 764.
+    for (const Case &c : {Case{"UUUUUUUUT", 31 + 1 + 1}, Case{"UUUUUUUUU", 40 + 1}}) {
+        YQ_LOG_INFO("marker-range %s", c.extra);
+        for (int i = 0; i < 40; ++i) {
+            YQ_LOG_INFO("x%s", i % 2 == 0 ? "" : c.extra);
+        }
+        YQ_LOG_INFO("range closed");
+        EXPECT_EQ(LinesAfter(std::string("marker-range ") + c.extra).size(), c.written) << c.extra;
+    }
 }
 
 TEST_F(LogFile, ConcurrentWritersLoseAndInterleaveNothing) {

@@ -270,6 +270,31 @@ TEST_F(YqNetworkTest, ConfiguredTimeOutAndProxy) {
     Network();
 }
 
+// [Basic] HttpMaxResponseMB caps the answers the request layer keeps: one
+// past it is a failed request, on both paths, with the body left alone.
+TEST_F(YqNetworkTest, AnswersPastTheConfiguredCapAreFailedRequests) {
+    constexpr size_t kMiB = 1024 * 1024;
+    m_server.Answer("/_qt_client/yq.test.at/1.0.0", BackendResponse::Text(std::string(kMiB, 'a')));
+    m_server.Answer("/_qt_client/yq.test.over/1.0.0", BackendResponse::Text(std::string(kMiB + 1, 'o')));
+    struct Case {
+        const char *configured; // "" = absent
+        const char *path;
+        int code;
+        size_t bodySize; // of the synchronous request's body
+    };
+    for (const Case &c : {Case{"1", "yq.test.at/1.0.0", 0, kMiB}, Case{"1", "yq.test.over/1.0.0", 1, 9},
+                          Case{"", "yq.test.over/1.0.0", 0, kMiB + 1}}) {
+        m_env.Set("HttpMaxResponseMB", c.configured);
+        LogCapture log;
+        std::string body = "untouched";
+        EXPECT_EQ(Network()->RequestSync(Params(c.path), body), c.code) << c.path;
+        EXPECT_EQ(body.size(), c.bodySize) << c.path;
+        EXPECT_EQ(Async(Params(c.path)).first, c.code) << c.path;
+        EXPECT_EQ(log.Count("<<< Answer over 1048576 bytes refused, transfer aborted"), c.code == 0 ? 0u : 2u)
+            << log.All();
+    }
+}
+
 // The request's own time-out wins over the configured one: with 30 s
 // configured, a hanging answer of a 1 s request ends after its two attempts
 // and the pause between them, long before 30 s.
@@ -289,6 +314,22 @@ TEST_F(YqNetworkTest, PerRequestTimeOutIsTheOneApplied) {
     const auto seen = m_server.RequestsFor("/_qt_client/yq.test.hang/1.0.0");
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_LT(seen[1].received - seen[0].received, std::chrono::seconds(15));
+}
+
+// A request without a time-out of its own (0) runs with [Basic] HttpTimeOut:
+// an answer 3 s late fails both attempts of a 1 s request, while the 8 s
+// transfer default would have waited for it.
+TEST_F(YqNetworkTest, ZeroTimeOutRunsWithTheConfiguredOne) {
+    m_env.SetInt("HttpTimeOut", 1);
+    BackendResponse late = BackendResponse::Json("{}");
+    late.nDelayMs = 3000;
+    m_server.Answer("/_qt_client/yq.test.late/1.0.0", late);
+    YqHttpRequestParams params = Params("yq.test.late/1.0.0");
+    params.nTimeout = 0;
+    std::string body = "untouched";
+    EXPECT_EQ(Network()->RequestSync(params, body), 1);
+    EXPECT_EQ(body, "untouched");
+    EXPECT_EQ(m_server.CountFor("/_qt_client/yq.test.late/1.0.0"), 2u);
 }
 
 // Transport failures: codes 7, 28 and 35 get exactly one more attempt one

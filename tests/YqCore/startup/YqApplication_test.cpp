@@ -19,6 +19,7 @@
 
 #include <linux/sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -188,6 +190,47 @@ TEST_F(StartupFixture, InitContextMakesFoldersNamesAndTellsTheRtcFolder) {
 
     EXPECT_TRUE(app.InitLanguage());
     EXPECT_TRUE(app.LoadAppConfig());
+}
+
+// The log folder and the log file are the user's own: a new folder is made
+// 0700 and an existing one of ours is tightened to it, while the folders above
+// it and a log folder of another owner keep their bits.
+TEST_F(StartupFixture, LogFolderAndLogFileAreTheOwnersOnly) {
+    struct Case {
+        const char *name;
+        int existing; // bits of a log folder made before; -1: none
+        uid_t owner;
+        mode_t expected;
+    };
+    std::vector<Case> cases = {
+        {"new", -1, geteuid(), 0700}, {"ours, 0755", 0755, geteuid(), 0700}, {"ours, 0777", 0777, geteuid(), 0700}};
+    if (geteuid() == 0) { // only root can give a folder to another user
+        cases.push_back({"another user's, 0755", 0755, 65534, 0755});
+    }
+    const fs::path log = Folder("Mivora/log");
+    fs::create_directories(Folder("Mivora"));
+    chmod(Folder("Mivora").c_str(), 0755);
+    for (const Case &c : cases) {
+        fs::remove_all(log);
+        if (c.existing >= 0) {
+            fs::create_directory(log);
+            ASSERT_EQ(chmod(log.c_str(), static_cast<mode_t>(c.existing)), 0);
+            ASSERT_EQ(chown(log.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+        }
+        YqApplication app;
+        ASSERT_EQ(app.InitContext(), 1) << c.name;
+        struct stat info {};
+        ASSERT_EQ(stat(log.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.expected) << c.name;
+        std::string name;
+        YqLog::GetInstance()->GetCurrentLog(name);
+        ASSERT_EQ(stat((log / name).c_str(), &info), 0) << c.name;
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << c.name;
+        ASSERT_EQ(stat(Folder("Mivora").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0755u) << c.name;
+        YqLog::GetInstance()->Release();
+        base_set_log_handler(nullptr, nullptr);
+    }
 }
 
 TEST_F(StartupFixture, UnusableFoldersFailAsDocumented) {

@@ -58,6 +58,7 @@ void YqBackend::Init() {
     if (!ca.empty()) {
         YqHttp::SetDefaultCaInfo(ca);
     }
+    YqHttp::SetDefaultMaxResponseBytes(YqBackendEnv::MaxResponseBytes());
     m_nStartTime = static_cast<int64_t>(std::time(nullptr));
     YQ_LOG_INFO("初始化后端服务完成.");
 }
@@ -93,11 +94,16 @@ std::string YqBackend::BuildUrl(const YqBackendModel::RequestUrlParams &params) 
     return url;
 }
 
+bool YqBackend::RefusedBeforeInit(const std::string &strPath) const {
+    if (m_nStartTime != 0) {
+        return false;
+    }
+    YQ_LOG_ERROR("后端服务未初始化, 请求未发送: %s", strPath.c_str());
+    return true;
+}
+
 bool YqBackend::SendBackendRequestWithResponse(const YqBackendModel::RequestUrlParams &params, json11::Json &jsonOut) {
-    if (m_nStartTime == 0 && params.nBaseType != HOST_FULL_URL) {
-        // Without Init there is no base address: the path alone would be
-        // looked up as a host name.
-        YQ_LOG_ERROR("后端服务未初始化, 请求未发送: %s", params.strPath.c_str());
+    if (params.nBaseType != HOST_FULL_URL && RefusedBeforeInit(params.strPath)) {
         return false;
     }
     YqHttp http;

@@ -220,6 +220,9 @@ private:
     YqBackend();
 
     std::string BuildUrl(const YqBackendModel::RequestUrlParams &params) const;
+    // Before Init there is no base address: the path alone would be looked
+    // up as a host name. True (logged) when a request of the path must not go.
+    bool RefusedBeforeInit(const std::string &strPath) const;
 
     std::string m_strApiBase;
     std::string m_strReportBase;

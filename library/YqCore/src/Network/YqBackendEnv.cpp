@@ -53,6 +53,10 @@ int YqBackendEnv::HostLookupWaitMs() {
     return PositiveOr("HostLookupWaitMs", kDefaultHostLookupWaitMs);
 }
 
+int64_t YqBackendEnv::MaxResponseBytes() {
+    return static_cast<int64_t>(PositiveOr("HttpMaxResponseMB", kDefaultMaxResponseMB)) * 1024 * 1024;
+}
+
 std::string YqBackendEnv::NetDetectWebHost() {
     return BasicOr("NetDetectWebHost", Load().strH5);
 }

@@ -129,7 +129,11 @@ bool YqBackend::GetWeChatLoginQRCodeUrl(std::string &strUrl, std::string &strTok
 }
 
 bool YqBackend::GetWxWorkLoginQRCodeUrl(std::string &strUrl, std::string &strToken) {
-    std::string url = m_strApiBase + "yq.base.open.qy.login_qrcode/1.0.0";
+    const std::string path = "yq.base.open.qy.login_qrcode/1.0.0";
+    if (RefusedBeforeInit(path)) {
+        return false;
+    }
+    std::string url = m_strApiBase + path;
     if (!m_strTestAppId.empty()) {
         url += "?app_id=" + YqCommonQuery::Encode(m_strTestAppId);
     }

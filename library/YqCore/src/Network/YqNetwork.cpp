@@ -192,6 +192,7 @@ void YqNetwork::Init() {
     if (!ca.empty()) {
         YqHttp::SetDefaultCaInfo(ca);
     }
+    YqHttp::SetDefaultMaxResponseBytes(YqBackendEnv::MaxResponseBytes());
 
     YqConfig *config = YqConfig::GetInstance();
     std::string ua = config->GetStringValue(YqConfig::YqCONFIG_APP, "Basic", "DefaultUA");

@@ -17,9 +17,12 @@
 
 #include <util/platform.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -54,6 +57,41 @@ bool EnsureConfigFolder(const char *relative, std::string &path) {
     }
     fs::create_directories(path, ec);
     return fs::is_directory(path, ec);
+}
+
+// A folder only this user may enter: tightened to 0700 when it is ours with
+// wider bits. A folder of another owner, or a link to one, is used as it is.
+bool KeepPrivate(const std::string &path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        std::error_code ec;
+        return fs::is_directory(path, ec);
+    }
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 077) != 0) {
+        fchmod(fd, 0700);
+    }
+    close(fd);
+    return true;
+}
+
+// As EnsureConfigFolder, for a folder that holds what only this user may
+// read (the logs): a new one is made 0700, an existing one of ours is
+// tightened to it. The folders above it keep their bits.
+bool EnsurePrivateConfigFolder(const char *relative, std::string &path) {
+    char buf[512] = {0};
+    if (os_get_config_path(buf, sizeof(buf) - 1, relative) <= 0) {
+        return false;
+    }
+    path = buf;
+    std::error_code ec;
+    if (!fs::is_directory(path, ec)) {
+        fs::create_directories(fs::path(path).parent_path(), ec);
+        if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    return KeepPrivate(path);
 }
 
 void StoreSdkLogNames() {
@@ -114,7 +152,7 @@ int YqApplication::InitContext() {
 
 bool YqApplication::InitLogPrint() {
     std::string logDir;
-    if (!EnsureConfigFolder(kLogFolder, logDir)) {
+    if (!EnsurePrivateConfigFolder(kLogFolder, logDir)) {
         return false;
     }
     YqLog::GetInstance()->Init("");

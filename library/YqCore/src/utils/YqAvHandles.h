@@ -31,6 +31,9 @@ struct YqAvPacketFree {
 struct YqAvSwsFree {
     void operator()(SwsContext *context) const { sws_freeContext(context); }
 };
+struct YqAvFrameFree {
+    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
+};
 
 using YqAvInputPtr = std::unique_ptr<AVFormatContext, YqAvInputCloser>;
 using YqAvOutputPtr = std::unique_ptr<AVFormatContext, YqAvOutputFree>;
@@ -38,6 +41,7 @@ using YqAvIoPtr = std::unique_ptr<AVIOContext, YqAvIoCloser>;
 using YqAvCodecPtr = std::unique_ptr<AVCodecContext, YqAvCodecFree>;
 using YqAvPacketPtr = std::unique_ptr<AVPacket, YqAvPacketFree>;
 using YqAvSwsPtr = std::unique_ptr<SwsContext, YqAvSwsFree>;
+using YqAvFramePtr = std::unique_ptr<AVFrame, YqAvFrameFree>;
 
 // Opens a file for reading without letting its name act as an image-sequence
 // pattern ('%' in a picked file name stays a literal character).

@@ -9,10 +9,13 @@
 #include <json11.hpp>
 #include <util/platform.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -107,13 +110,65 @@ TextPtr LoginRecordText(Cache *cache) {
     return TextPtr(json_dumps(record.get(), JSON_PRESERVE_ORDER | JSON_COMPACT));
 }
 
-bool ReadWholeFile(const std::string &path, std::string &text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
+// Closes a descriptor when it goes.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
     }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    const int m_fd;
+};
+
+enum class ReadResult { Ok, Unreadable, Refused };
+
+// The record's text, read only from a regular file of at most the cap that
+// the path names itself: a link is not followed, and a FIFO or a device is
+// never read from (the non-blocking open returns at once for a FIFO without
+// a writer). why names a refusal.
+ReadResult ReadLoginRecord(const std::string &path, std::string &text, const char *&why) {
+    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.Get() < 0) {
+        why = "a link";
+        return errno == ELOOP ? ReadResult::Refused : ReadResult::Unreadable;
+    }
+    struct stat info {};
+    if (fstat(file.Get(), &info) != 0) {
+        return ReadResult::Unreadable;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        why = "not a regular file";
+        return ReadResult::Refused;
+    }
+    why = "over the size bound";
+    if (info.st_size > YqCommonCache::kMaxLoginRecordBytes) {
+        return ReadResult::Refused;
+    }
+    // The file may grow while it is read: the bound holds for what is read.
+    char chunk[16384];
+    for (;;) {
+        const ssize_t n = read(file.Get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return ReadResult::Unreadable;
+        }
+        if (n == 0) {
+            return ReadResult::Ok;
+        }
+        if (text.size() + static_cast<size_t>(n) > static_cast<size_t>(YqCommonCache::kMaxLoginRecordBytes)) {
+            return ReadResult::Refused;
+        }
+        text.append(chunk, static_cast<size_t>(n));
+    }
 }
 
 void ApplyMember(Cache *cache, const LoginMember &member, const json11::Json &value) {
@@ -170,7 +225,14 @@ void YqCommonCache::InitLoginCache() {
         return;
     }
     std::string text;
-    if (!ReadWholeFile(path, text) || text.empty()) {
+    const char *why = "";
+    const ReadResult read = ReadLoginRecord(path, text, why);
+    if (read == ReadResult::Refused) {
+        // Treated as no record: the login view is shown.
+        YQ_LOG_WARN("login record [%s] refused: %s", path.c_str(), why);
+        return;
+    }
+    if (read != ReadResult::Ok || text.empty()) {
         return;
     }
     std::string err;

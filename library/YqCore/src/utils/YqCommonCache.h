@@ -17,7 +17,10 @@ public:
     YqCommonCache &operator=(const YqCommonCache &) = delete;
 
     // Loads "login.dat" into the "YqLoginCache." keys; members of the wrong
-    // type are skipped, a missing or broken file changes nothing.
+    // type are skipped, a missing or broken file changes nothing. Only a
+    // regular file of at most kMaxLoginRecordBytes named by the path itself
+    // is read: a link, a FIFO, a device or a larger file is refused (logged)
+    // and changes nothing either.
     void InitLoginCache();
     // Writes the 21 login keys to "login.dat" (owner-only, replaced atomically).
     void SetLoginCache();
@@ -38,6 +41,8 @@ public:
 
     // Full path of "login.dat"; empty when the configuration root is unknown.
     static std::string LoginFilePath();
+
+    static constexpr long kMaxLoginRecordBytes = 1024 * 1024;
 
 private:
     YqCommonCache();

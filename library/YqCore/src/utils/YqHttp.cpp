@@ -3,6 +3,7 @@
 #include "YqLogDef.h"
 #include "YqRedact.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <utility>
@@ -18,6 +19,8 @@ std::string &DefaultCaPath() {
     static std::string path;
     return path;
 }
+
+std::atomic<int64_t> g_defaultMaxResponseBytes{YqHttp::kDefaultMaxResponseBytes};
 
 // libcurl's current progress interface, forwarded to the classic signature.
 int XferInfo(void *pObject, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
@@ -60,7 +63,7 @@ bool YqHttp::AbortScope::Requested() {
     return false;
 }
 
-YqHttp::YqHttp() {
+YqHttp::YqHttp() : m_nMaxResponseBytes(GetDefaultMaxResponseBytes()) {
     m_pCurl = curl_easy_init();
     if (m_pCurl != nullptr) {
         curl_easy_setopt(m_pCurl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -131,9 +134,18 @@ bool YqHttp::Perform(const char *szUrl, Mode mode) {
         curl_easy_setopt(m_pCurl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(m_pCurl, CURLOPT_XFERINFOFUNCTION, &AbortCheck);
     }
+    // An answer that announces a length over the cap is refused before its
+    // body; the write callback stops the others.
+    curl_easy_setopt(m_pCurl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_nMaxResponseBytes));
+    m_bResponseTooLarge = false;
     m_nLastCode = curl_easy_perform(m_pCurl);
     if (watched) {
         curl_easy_setopt(m_pCurl, CURLOPT_NOPROGRESS, 1L);
+    }
+    if (m_bResponseTooLarge || m_nLastCode == CURLE_FILESIZE_EXCEEDED) {
+        std::string().swap(m_strResponse); // the memory goes at once, not with the object
+        YQ_LOG_ERROR("<<< Answer over %lld bytes refused, transfer aborted, url: [%s]",
+                     static_cast<long long>(m_nMaxResponseBytes), YqRedact::Url(szUrl).c_str());
     }
     return m_nLastCode == CURLE_OK;
 }
@@ -185,6 +197,7 @@ bool YqHttp::Download(const char *szUrl, const char *szPath, bool bProgress, boo
     }
     m_nMode = MODE_FILE;
     m_nWritten = 0;
+    curl_easy_setopt(m_pCurl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_nMaxBytes));
     curl_easy_setopt(m_pCurl, CURLOPT_HTTPGET, 1L);
     if (bProgress) {
         curl_easy_setopt(m_pCurl, CURLOPT_NOPROGRESS, 0L);
@@ -314,6 +327,22 @@ bool YqHttp::SetMaxDownloadBytes(int64_t nBytes) {
     return SetOptionRecorded(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(nBytes));
 }
 
+bool YqHttp::SetMaxResponseBytes(int64_t nBytes) {
+    if (nBytes < 0) {
+        return false;
+    }
+    m_nMaxResponseBytes = nBytes;
+    return true;
+}
+
+void YqHttp::SetDefaultMaxResponseBytes(int64_t nBytes) {
+    g_defaultMaxResponseBytes = nBytes < 0 ? 0 : nBytes;
+}
+
+int64_t YqHttp::GetDefaultMaxResponseBytes() {
+    return g_defaultMaxResponseBytes.load();
+}
+
 bool YqHttp::SetAllowedProtocols(const std::string &strProtocols) {
     if (strProtocols.empty()) {
         return false;
@@ -422,11 +451,28 @@ size_t YqHttp::WriteCallback(char *pData, size_t nSize, size_t nCount, void *pOb
         return self->m_outFile.good() ? bytes : 0;
     case MODE_POST:
     case MODE_GET:
-        self->m_strResponse.append(pData, bytes);
-        return bytes;
+        return self->AppendResponse(pData, bytes) ? bytes : 0; // 0 makes libcurl abort with CURLE_WRITE_ERROR
     default:
         return 0;
     }
+}
+
+bool YqHttp::AppendResponse(const char *pData, size_t nBytes) {
+    const size_t needed = m_strResponse.size() + nBytes;
+    if (m_nMaxResponseBytes > 0) {
+        const auto cap = static_cast<uint64_t>(m_nMaxResponseBytes);
+        if (needed > cap) {
+            m_bResponseTooLarge = true;
+            return false;
+        }
+        // Grown by doubling as usual, but never past the cap.
+        if (needed > m_strResponse.capacity()) {
+            m_strResponse.reserve(static_cast<size_t>(
+                std::min<uint64_t>(std::max<uint64_t>(needed, uint64_t(m_strResponse.capacity()) * 2), cap)));
+        }
+    }
+    m_strResponse.append(pData, nBytes);
+    return true;
 }
 
 int YqHttp::ProgressCallback(void *pObject, double dTotal, double dNow, double, double) {

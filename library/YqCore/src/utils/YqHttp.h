@@ -69,6 +69,15 @@ public:
     // Stops a file transfer once more than nBytes arrived (announced or
     // chunked); 0 = no limit.
     bool SetMaxDownloadBytes(int64_t nBytes);
+    // Answers of Get and Post are kept in memory up to nBytes: a longer one
+    // fails the transfer (CURLE_FILESIZE_EXCEEDED when its announced length
+    // is over, before the body; else CURLE_WRITE_ERROR once past the cap)
+    // with an error line in the log and an empty response. 0 = no limit.
+    // File downloads have their own caps (SetMaxDownloadBytes).
+    bool SetMaxResponseBytes(int64_t nBytes);
+    // The answer cap of every object created afterwards.
+    static void SetDefaultMaxResponseBytes(int64_t nBytes);
+    static int64_t GetDefaultMaxResponseBytes();
     // The schemes a transfer and its redirects may use, e.g. "http,https".
     bool SetAllowedProtocols(const std::string &strProtocols);
     void SetCallback(YqHttpCallback *pCallback, void *pUserData);
@@ -97,6 +106,7 @@ public:
     // The default whole-request and connect time-outs in seconds.
     static constexpr int kDefaultTimeout = 8;
     static constexpr long kDefaultProxyPort = 7890;
+    static constexpr int64_t kDefaultMaxResponseBytes = 32LL * 1024 * 1024;
 
     static size_t WriteCallback(char *pData, size_t nSize, size_t nCount, void *pObject);
     static int ProgressCallback(void *pObject, double dTotal, double dNow, double dUpTotal, double dUpNow);
@@ -108,6 +118,8 @@ private:
     // Runs one GET or POST whose method and body are already set (the caller logs it).
     bool Perform(const char *szUrl, Mode mode);
     bool Download(const char *szUrl, const char *szPath, bool bProgress, bool &bPerformed);
+    // Adds to the response text; false (and marked) when it would pass the cap.
+    bool AppendResponse(const char *pData, size_t nBytes);
     template <typename T> bool SetOptionRecorded(CURLoption option, T value);
 
     CURL *m_pCurl = nullptr;
@@ -121,6 +133,8 @@ private:
     std::ofstream m_outFile;
     int64_t m_nMaxBytes = 0;
     int64_t m_nWritten = 0;
+    int64_t m_nMaxResponseBytes = 0;
+    bool m_bResponseTooLarge = false;
     std::atomic<bool> m_bPause{false};
     curl_slist *m_pResolve = nullptr;
 };

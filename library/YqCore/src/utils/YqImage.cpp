@@ -3,6 +3,19 @@
 #include "YqAvHandles.h"
 #include "YqLogDef.h"
 
+namespace {
+
+// 1: a whole picture came out; 0: the decoder wants more data; -1: it failed.
+int ReceivePicture(AVCodecContext *codec, AVFrame *frame) {
+    const int ret = avcodec_receive_frame(codec, frame);
+    if (ret == AVERROR(EAGAIN)) {
+        return 0;
+    }
+    return ret == 0 && frame->width > 0 && frame->height > 0 && frame->decode_error_flags == 0 ? 1 : -1;
+}
+
+} // namespace
+
 void YqImage::InputCloser::operator()(AVFormatContext *context) const {
     avformat_close_input(&context);
 }
@@ -67,4 +80,46 @@ YqImage::codec_format YqImage::CodecFormat() const {
     default:
         return CODEC_FORMAT_NONE;
     }
+}
+
+bool YqImage::IsWholePicture(const char *path) {
+    YqImage image;
+    if (!image.Open(path) || image.Width() <= 0 || image.Height() <= 0) {
+        return false;
+    }
+    return image.DecodeFirstPicture();
+}
+
+bool YqImage::DecodeFirstPicture() {
+    const AVCodecParameters *parameters = m_pFormatContext->streams[m_nStreamIndex]->codecpar;
+    const AVCodec *decoder = avcodec_find_decoder(parameters->codec_id);
+    YqAvCodecPtr codec(decoder != nullptr ? avcodec_alloc_context3(decoder) : nullptr);
+    if (!codec || avcodec_parameters_to_context(codec.get(), parameters) < 0) {
+        return false;
+    }
+    // A cut or damaged picture is an error, not a picture with grey rows.
+    codec->err_recognition |= AV_EF_EXPLODE | AV_EF_CRCCHECK;
+    YqAvPacketPtr packet(av_packet_alloc());
+    YqAvFramePtr frame(av_frame_alloc());
+    if (!packet || !frame || avcodec_open2(codec.get(), decoder, nullptr) < 0) {
+        return false;
+    }
+    // A picture file holds its picture in its first packets; the bound keeps
+    // a file that never yields one from being read to its end.
+    constexpr int kMaxPackets = 16;
+    for (int n = 0; n < kMaxPackets && av_read_frame(m_pFormatContext.get(), packet.get()) >= 0; ++n) {
+        const bool ours = packet->stream_index == m_nStreamIndex;
+        const int sent = ours ? avcodec_send_packet(codec.get(), packet.get()) : 0;
+        av_packet_unref(packet.get());
+        if (sent < 0) {
+            return false;
+        }
+        const int picture = ours ? ReceivePicture(codec.get(), frame.get()) : 0;
+        if (picture != 0) {
+            return picture > 0;
+        }
+    }
+    // A decoder that holds its picture until it is drained.
+    avcodec_send_packet(codec.get(), nullptr);
+    return ReceivePicture(codec.get(), frame.get()) > 0;
 }

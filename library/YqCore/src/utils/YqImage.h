@@ -28,12 +28,19 @@ public:
     int64_t Size() const;
     codec_format CodecFormat() const;
 
+    // Opens the file and decodes its first picture whole, with the decoder
+    // told to stop at any damage: false for a file that is no picture, and
+    // for a picture that is cut short or damaged, which Open alone accepts.
+    static bool IsWholePicture(const char *path);
+
 protected:
     struct InputCloser {
         void operator()(AVFormatContext *context) const;
     };
 
     void Close();
+    // Decodes the open file's first picture; false at any decoding error.
+    bool DecodeFirstPicture();
 
     int32_t m_nWidth = 0;
     int32_t m_nHeight = 0;

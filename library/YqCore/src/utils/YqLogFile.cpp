@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 YqLogFile::~YqLogFile() {
@@ -10,7 +11,13 @@ YqLogFile::~YqLogFile() {
 
 bool YqLogFile::Open(const std::string &path) {
     Close();
-    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // The log is the user's own, as the login record is.
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    struct stat info {};
+    if (m_fd >= 0 && fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+        (info.st_mode & 077) != 0) {
+        fchmod(m_fd, 0600); // a file of that name from before keeps no wider bits
+    }
     return m_fd >= 0;
 }
 

@@ -13,7 +13,8 @@ public:
     YqLogFile(const YqLogFile &) = delete;
     YqLogFile &operator=(const YqLogFile &) = delete;
 
-    // Opens for reading and writing, created when missing, emptied when present.
+    // Opens for reading and writing, created when missing, emptied when
+    // present; readable by the owner only (0600).
     bool Open(const std::string &path);
     void Close();
     bool IsOpen() const;

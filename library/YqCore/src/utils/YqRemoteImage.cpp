@@ -2,6 +2,7 @@
 
 #include "YqBusinessManager.h"
 #include "YqHttp.h"
+#include "YqImage.h"
 #include "YqLogDef.h"
 #include "YqRedact.h"
 #include "YqUtils.h"
@@ -15,6 +16,11 @@
 #include <atomic>
 #include <cctype>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -62,6 +68,78 @@ private:
     bool m_bExceeded = false;
 };
 
+// The downloads of Resolve in flight, by address, with the applies that wait
+// for each.
+class PendingDownloads {
+public:
+    static PendingDownloads &Get() {
+        static PendingDownloads *pending = new PendingDownloads(); // queued tasks may end at exit
+        return *pending;
+    }
+    // Adds apply to the address's pending download, when there is one.
+    bool JoinExisting(const std::string &url, const YqRemoteImage::Apply &apply) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_waiters.find(url);
+        if (it == m_waiters.end()) {
+            return false;
+        }
+        it->second.push_back(apply);
+        return true;
+    }
+    // Adds apply; true when the address had no pending download, so that the
+    // caller starts it.
+    bool Join(const std::string &url, const YqRemoteImage::Apply &apply) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto inserted = m_waiters.try_emplace(url);
+        inserted.first->second.push_back(apply);
+        return inserted.second;
+    }
+    // Ends the address's download; its waiters go to the caller.
+    std::vector<YqRemoteImage::Apply> Finish(const std::string &url) {
+        std::vector<YqRemoteImage::Apply> waiters;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_waiters.find(url);
+        if (it != m_waiters.end()) {
+            waiters.swap(it->second);
+            m_waiters.erase(it);
+        }
+        return waiters;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, std::vector<YqRemoteImage::Apply>> m_waiters;
+};
+
+// One queued download. A task that its queue drops unrun ends the address's
+// entry too, so that a later Resolve starts a new download.
+class DownloadTask {
+public:
+    explicit DownloadTask(std::string url) : m_url(std::move(url)) {}
+    ~DownloadTask() {
+        if (!m_bFinished) {
+            PendingDownloads::Get().Finish(m_url);
+        }
+    }
+    DownloadTask(const DownloadTask &) = delete;
+    DownloadTask &operator=(const DownloadTask &) = delete;
+
+    void Run() {
+        std::string copy;
+        const bool ok = YqRemoteImage::Download(m_url, copy);
+        m_bFinished = true;
+        for (const YqRemoteImage::Apply &apply : PendingDownloads::Get().Finish(m_url)) {
+            if (apply) {
+                apply(ok, copy);
+            }
+        }
+    }
+
+private:
+    const std::string m_url;
+    bool m_bFinished = false;
+};
+
 } // namespace
 
 bool YqRemoteImage::IsAcceptedUrl(const std::string &value) {
@@ -99,6 +177,11 @@ bool YqRemoteImage::FindCached(const std::string &url, std::string &path) {
     if (candidate.empty() || !fs::is_regular_file(candidate, ec) || fs::file_size(candidate, ec) == 0 || ec) {
         return false;
     }
+    if (!YqImage::IsWholePicture(candidate.c_str())) {
+        YQ_LOG_WARN("<<< [RemoteImage] cached copy is no picture, removed: %s", YqRedact::Url(url).c_str());
+        fs::remove(candidate, ec);
+        return false;
+    }
     path = candidate;
     return true;
 }
@@ -132,6 +215,12 @@ bool YqRemoteImage::Download(const std::string &url, std::string &path) {
                     cap.Exceeded() ? 1 : 0, YqRedact::Url(url).c_str());
         return false;
     }
+    if (!YqImage::IsWholePicture(part.c_str())) {
+        fs::remove(part, ec);
+        YQ_LOG_WARN("<<< [RemoteImage] download is no picture, %llu bytes: %s", static_cast<unsigned long long>(size),
+                    YqRedact::Url(url).c_str());
+        return false;
+    }
     fs::rename(part, target, ec);
     if (ec) {
         fs::remove(part, ec);
@@ -146,6 +235,9 @@ YqRemoteImage::Result YqRemoteImage::Resolve(const std::string &url, std::string
         YQ_LOG_WARN("<<< [RemoteImage] only http(s) image addresses are used, refused: %s", YqRedact::Url(url).c_str());
         return REFUSED;
     }
+    if (PendingDownloads::Get().JoinExisting(url, apply)) {
+        return PENDING;
+    }
     if (FindCached(url, path)) {
         return READY;
     }
@@ -154,14 +246,9 @@ YqRemoteImage::Result YqRemoteImage::Resolve(const std::string &url, std::string
         YQ_LOG_WARN("<<< [RemoteImage] no business queue, image not fetched");
         return REFUSED;
     }
-    business->AddOBSExecuteTask(
-        [url, apply] {
-            std::string copy;
-            const bool ok = Download(url, copy);
-            if (apply) {
-                apply(ok, copy);
-            }
-        },
-        "YqRemoteImage::Download", YqCommonDef::TASK_EXEC_ALWAYS);
+    if (PendingDownloads::Get().Join(url, apply)) {
+        auto task = std::make_shared<DownloadTask>(url);
+        business->AddOBSExecuteTask([task] { task->Run(); }, "YqRemoteImage::Download", YqCommonDef::TASK_EXEC_ALWAYS);
+    }
     return PENDING;
 }

@@ -10,7 +10,8 @@
 // whatever the value names, a device, a private file or a network stream, on
 // the graphics thread. Only http(s) addresses are accepted; they are fetched
 // with TLS checks on, a time-out and a size cap into the cache folder under
-// the SHA-256 of the address, and the source is given that path.
+// the SHA-256 of the address, and the source is given that path. A copy is
+// kept and handed out only while it decodes whole as a picture.
 class YQCORE_API YqRemoteImage {
 public:
     enum Result {
@@ -31,13 +32,16 @@ public:
     // The copy's path for an accepted address ("" for any other value or
     // without a cache folder).
     static std::string CachePath(const std::string &url);
-    // Path of an existing copy; false when there is none.
+    // Path of an existing copy; false when there is none. A copy that no
+    // longer decodes as a picture is removed (and so fetched again).
     static bool FindCached(const std::string &url, std::string &path);
     // Fetches the address into its copy on the calling thread, which must not
-    // be the Qt main thread. A status other than 200, a body over kMaxBytes or
-    // an empty body leaves no copy.
+    // be the Qt main thread. A status other than 200, a body over kMaxBytes,
+    // an empty body or one that is no whole picture leaves no copy.
     static bool Download(const std::string &url, std::string &path);
     // The copy at once when it exists; otherwise queues a download on the
-    // OBS queue (PENDING) that ends in apply. Refused values log a warning.
+    // OBS queue (PENDING) that ends in apply. A download of the address that
+    // is already pending is joined, not repeated: every apply waiting for it
+    // runs when it ends. Refused values log a warning.
     static Result Resolve(const std::string &url, std::string &path, const Apply &apply);
 };
