@@ -150,6 +150,13 @@ public:
             m_fd = -1;
         }
     }
+    // Ends the connection for the server without closing the descriptor, so
+    // another thread may call it while this one still holds the client.
+    void HangUp() {
+        if (m_fd >= 0) {
+            shutdown(m_fd, SHUT_RDWR);
+        }
+    }
 
 private:
     int m_fd = -1;
