@@ -108,7 +108,7 @@ public:
                                                                    bool &disableDefaultHandling) override;
     void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, CefRequestHandler::TerminationStatus status) override;
 
-    // QObject: the window close path.
+    // QObject: the window close path (filters the browser's own window).
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // For the browser object, main thread.
@@ -139,6 +139,8 @@ private:
     // holding a reference to this handler.
     void RunOnUI(std::function<void()> step);
     void EmbedBrowserWindow(CefRefPtr<CefBrowser> browser, QWindow *window);
+    void WatchBrowserWindow(QWindow *window);
+    void UnwatchBrowserWindow();
 
     CefRefPtr<CefBrowser> m_browser;
     YqCefHandlerDelegate *m_delegate = nullptr;
