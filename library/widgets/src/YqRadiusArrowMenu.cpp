@@ -1,6 +1,7 @@
 #include "YqRadiusArrowMenu.h"
 
 #include "YqButton.h"
+#include "YqHandOff.h"
 
 #include <QVBoxLayout>
 #include <QVariant>
@@ -8,7 +9,7 @@
 YqRadiusArrowMenu::YqRadiusArrowMenu(QWidget *parent, const QString &itemObjectName, int margin)
     : YqRadiusArrowBubble(parent), m_nMargin(margin), m_itemObjectName(itemObjectName) {
     // Queued connections of the triggered signal need the string type known.
-    qRegisterMetaType<std::string>("std::string");
+    yqhandoff::RegisterMetaType<std::string>("std::string");
 }
 
 void YqRadiusArrowMenu::AddItem(const QString &text, int height, int userData) {

@@ -2,13 +2,14 @@
 #include "YqCefConfig.h"
 #include "YqCefEvent.h"
 #include "YqCefSetting.h"
+#include "YqHandOff.h"
 
 #include <QtGlobal>
 
 static void RegisterYqCefMetaTypes() {
-    qRegisterMetaType<YqCefConfig>("YqCefConfig");
-    qRegisterMetaType<YqCefSetting>("YqCefSetting");
-    qRegisterMetaType<YqCefEvent>("YqCefEvent");
+    yqhandoff::RegisterMetaType<YqCefConfig>("YqCefConfig");
+    yqhandoff::RegisterMetaType<YqCefSetting>("YqCefSetting");
+    yqhandoff::RegisterMetaType<YqCefEvent>("YqCefEvent");
 }
 
 Q_CONSTRUCTOR_FUNCTION(RegisterYqCefMetaTypes)

@@ -5,7 +5,6 @@
 #include "YqCefHandlerDelegate.h"
 #include "cef_task.h"
 
-#include <QCoreApplication>
 #include <QPlatformSurfaceEvent>
 #include <QThread>
 #include <QVBoxLayout>
@@ -30,11 +29,7 @@ constexpr Qt::WindowFlags kContainerFlags =
 
 } // namespace
 
-BrowserHandler::BrowserHandler() : m_resourceManager(new CefResourceManager()) {
-    if (QCoreApplication::instance() != nullptr) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-}
+BrowserHandler::BrowserHandler() : m_resourceManager(new CefResourceManager()) {}
 
 // Counts still waiting go out with the handler rather than being lost.
 BrowserHandler::~BrowserHandler() {
@@ -67,6 +62,9 @@ void BrowserHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
                 QMetaObject::invokeMethod(
                     m_hostWidget.data(), [self, browser, window] { self->EmbedBrowserWindow(browser, window); },
                     Qt::QueuedConnection);
+            }
+            if (window != nullptr) {
+                WatchBrowserWindow(window);
             }
         }
         if (m_zoomLevel != 0.0 && browser != nullptr) {
@@ -117,6 +115,7 @@ void BrowserHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
                               << " brower, total = " << g_browserCount;
     RunOnUI([this, browser] {
         m_browser = nullptr;
+        UnwatchBrowserWindow();
         if (m_delegate != nullptr) {
             m_delegate->OnBeforeClose(browser);
         }
@@ -212,7 +211,23 @@ bool BrowserHandler::IsClosing() const {
 
 void BrowserHandler::DetachBrowserWindow() {
     if (!m_offScreen && m_browserWindow != nullptr) {
+        UnwatchBrowserWindow();
         m_browserWindow->setParent(nullptr);
+    }
+}
+
+// Only the browser's own window is watched, and only while the browser is
+// open: the engine may drop its last reference to this handler on any of its
+// threads, and the main thread's event delivery must not reach it then.
+void BrowserHandler::WatchBrowserWindow(QWindow *window) {
+    if (window->thread() == thread()) {
+        window->installEventFilter(this);
+    }
+}
+
+void BrowserHandler::UnwatchBrowserWindow() {
+    if (m_browserWindow != nullptr) {
+        m_browserWindow->removeEventFilter(this);
     }
 }
 

@@ -109,7 +109,7 @@ public:
                                                                    bool &disableDefaultHandling) override;
     void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, CefRequestHandler::TerminationStatus status) override;
 
-    // QObject: the window close path.
+    // QObject: the window close path (filters the browser's own window).
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // For the browser object, main thread.
@@ -148,6 +148,8 @@ private:
     static void LogRefusalCounts(const std::vector<PageCallRefusals::Count> &counts);
     void ScheduleRefusalCounts();
     void LogDueRefusalCounts();
+    void WatchBrowserWindow(QWindow *window);
+    void UnwatchBrowserWindow();
 
     CefRefPtr<CefBrowser> m_browser;
     YqCefHandlerDelegate *m_delegate = nullptr;

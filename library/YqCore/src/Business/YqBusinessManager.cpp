@@ -1,6 +1,7 @@
 #include "YqBusinessManager.h"
 
 #include "YqBusiness.h"
+#include "YqHandOff.h"
 #include "YqLogDef.h"
 #include "YqObsLogic.h"
 #include "YqRtcCallback.h"
@@ -23,22 +24,22 @@ YqBusinessManager::YqBusinessManager(QObject *parent) : QObject(parent) {
 
 void YqBusinessManager::RegisterMetaTypes() {
     // Texts travel through queued signals of the business manager.
-    qRegisterMetaType<std::string>("std::string");
+    yqhandoff::RegisterMetaType<std::string>("std::string");
     // By name, in this order, so that every signal can be queued.
-    qRegisterMetaType<_YqInitRoomType>("YqInitRoomType");
-    qRegisterMetaType<_PUSH_STREAM_ERROR_TYPE>("PUSH_STREAM_ERROR_TYPE");
-    qRegisterMetaType<_PUSH_STREAM_TYPE>("PUSH_STREAM_TYPE");
-    qRegisterMetaType<tagDeviceType>("YqDeviceType");
-    qRegisterMetaType<tagDeviceState>("YqDeviceState");
-    qRegisterMetaType<YqRtcNetworkStatistics>("YqRtcNetworkStatistics");
-    qRegisterMetaType<YqTRTCSpeedTestResult>("YqTRTCSpeedTestResult");
-    qRegisterMetaType<YqCommonDef::tagSharedFileInfo>("YqCommonDef::SharedFileInfo");
-    qRegisterMetaType<YqLocalStatistics>("YqLocalStatistics");
-    qRegisterMetaType<QVector<YqLocalStatistics>>("QVector<YqLocalStatistics>");
-    qRegisterMetaType<YqRemoteStatistics>("YqRemoteStatistics");
-    qRegisterMetaType<QVector<YqRemoteStatistics>>("QVector<YqRemoteStatistics>");
+    yqhandoff::RegisterMetaType<_YqInitRoomType>("YqInitRoomType");
+    yqhandoff::RegisterMetaType<_PUSH_STREAM_ERROR_TYPE>("PUSH_STREAM_ERROR_TYPE");
+    yqhandoff::RegisterMetaType<_PUSH_STREAM_TYPE>("PUSH_STREAM_TYPE");
+    yqhandoff::RegisterMetaType<tagDeviceType>("YqDeviceType");
+    yqhandoff::RegisterMetaType<tagDeviceState>("YqDeviceState");
+    yqhandoff::RegisterMetaType<YqRtcNetworkStatistics>("YqRtcNetworkStatistics");
+    yqhandoff::RegisterMetaType<YqTRTCSpeedTestResult>("YqTRTCSpeedTestResult");
+    yqhandoff::RegisterMetaType<YqCommonDef::tagSharedFileInfo>("YqCommonDef::SharedFileInfo");
+    yqhandoff::RegisterMetaType<YqLocalStatistics>("YqLocalStatistics");
+    yqhandoff::RegisterMetaType<QVector<YqLocalStatistics>>("QVector<YqLocalStatistics>");
+    yqhandoff::RegisterMetaType<YqRemoteStatistics>("YqRemoteStatistics");
+    yqhandoff::RegisterMetaType<QVector<YqRemoteStatistics>>("QVector<YqRemoteStatistics>");
     // The two volume signals carry uint32_t, a name Qt does not know by itself.
-    qRegisterMetaType<uint32_t>("uint32_t");
+    yqhandoff::RegisterMetaType<uint32_t>("uint32_t");
 }
 
 YqBusinessManager::~YqBusinessManager() {

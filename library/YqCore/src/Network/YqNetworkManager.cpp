@@ -1,6 +1,7 @@
 #include "YqNetworkManager.h"
 
 #include "YqCommonQuery.h"
+#include "YqHandOff.h"
 #include "YqNetwork.h"
 #include "YqNumberText.h"
 
@@ -9,12 +10,12 @@
 #include <ctime>
 
 YqNetworkManager::YqNetworkManager(QObject *parent) : QObject(parent) {
-    qRegisterMetaType<YqSetBeautyConfigType>("YqSetBeautyConfigType");
-    qRegisterMetaType<YqSwitchDeviceType>("YqSwitchDeviceType");
-    qRegisterMetaType<YqCommonDef::USER_ROLE_TPYE>("YqCommonDef::USER_ROLE_TPYE");
-    qRegisterMetaType<YqCommonDef>("YqCommonDef");
-    qRegisterMetaType<YqSwitchDeviceParam>("YqSwitchDeviceParam");
-    qRegisterMetaType<std::string>("std::string");
+    yqhandoff::RegisterMetaType<YqSetBeautyConfigType>("YqSetBeautyConfigType");
+    yqhandoff::RegisterMetaType<YqSwitchDeviceType>("YqSwitchDeviceType");
+    yqhandoff::RegisterMetaType<YqCommonDef::USER_ROLE_TPYE>("YqCommonDef::USER_ROLE_TPYE");
+    yqhandoff::RegisterMetaType<YqCommonDef>("YqCommonDef");
+    yqhandoff::RegisterMetaType<YqSwitchDeviceParam>("YqSwitchDeviceParam");
+    yqhandoff::RegisterMetaType<std::string>("std::string");
 }
 
 YqNetworkManager::~YqNetworkManager() = default;

@@ -1,6 +1,7 @@
 #include "YqPreviewLogic.h"
 
 #include "Cache.h"
+#include "YqHandOff.h"
 #include "YqLiveRoomCache.h"
 #include "YqLogDef.h"
 #include "YqMessageboxModel.h"
@@ -18,11 +19,11 @@ IYqScenePreview *IYqScenePreview::Get() {
 
 YqPreviewLogic::YqPreviewLogic() {
     // Queued meta calls from other threads carry these.
-    qRegisterMetaType<YqCommonDef::SharedFileInfo>("YqCommonDef::SharedFileInfo");
-    qRegisterMetaType<YqCommonDef::PenOption>("YqCommonDef::PenOption");
-    qRegisterMetaType<MixStreamSceneType>("MixStreamSceneType");
-    qRegisterMetaType<std::string>("std::string");
-    qRegisterMetaType<std::vector<std::string>>("std::vector<std::string>");
+    yqhandoff::RegisterMetaType<YqCommonDef::SharedFileInfo>("YqCommonDef::SharedFileInfo");
+    yqhandoff::RegisterMetaType<YqCommonDef::PenOption>("YqCommonDef::PenOption");
+    yqhandoff::RegisterMetaType<MixStreamSceneType>("MixStreamSceneType");
+    yqhandoff::RegisterMetaType<std::string>("std::string");
+    yqhandoff::RegisterMetaType<std::vector<std::string>>("std::vector<std::string>");
 }
 
 YqPreviewLogic::~YqPreviewLogic() = default;

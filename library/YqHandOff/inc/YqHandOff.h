@@ -1,0 +1,100 @@
+#pragma once
+
+// Hand-offs between threads that Qt orders with locks ThreadSanitizer cannot
+// see. Qt is not built for the sanitizer: the locks behind its event queues
+// (queued signals, invokeMethod, deleteLater) are futexes inside an
+// uninstrumented library, so what one thread writes before such a hand-off
+// and another reads after it looks unsynchronised to the sanitizer. In a
+// ThreadSanitizer build this library marks those edges; in any other build
+// the macros are empty and RegisterMetaType is qRegisterMetaType.
+//
+// The edges, all on one "posted events" point of the process:
+// - a thread's event loop acquires it before it delivers a queued meta call
+//   or a deferred delete (the library installs that when it is loaded);
+// - a copy of a type registered through RegisterMetaType (the copies Qt makes
+//   of a queued signal's arguments on the emitting thread) releases it once
+//   made, and the copy's destruction acquires the copy's own address;
+// - YQ_HANDOFF_POST() releases it, before a post whose arguments Qt copies
+//   itself (its own types), so that what the poster wrote before it is seen.
+// YQ_HANDOFF_RELEASE / YQ_HANDOFF_ACQUIRE pair up other hand-offs on one
+// address. One point for the whole process orders a receiving thread after
+// every earlier post, a little more than Qt's per-thread queues promise.
+
+#include <QByteArray>
+#include <QMetaObject>
+#include <QMetaType>
+
+#if defined(__SANITIZE_THREAD__)
+#define YQ_HANDOFF_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define YQ_HANDOFF_TSAN 1
+#endif
+#endif
+
+#if defined(YQ_HANDOFF_TSAN)
+
+#include <sanitizer/tsan_interface.h>
+
+namespace yqhandoff {
+
+// The posted-events point; one for the process.
+__attribute__((visibility("default"))) void *PostedEvents();
+
+namespace detail {
+
+inline void *Address(const volatile void *p) {
+    return const_cast<void *>(p);
+}
+
+template <typename T> void *Construct(void *where, const void *copy) {
+    void *const made = QtMetaTypePrivate::QMetaTypeFunctionHelper<T>::Construct(where, copy);
+    __tsan_release(made);
+    __tsan_release(PostedEvents());
+    return made;
+}
+
+template <typename T> void Destruct(void *t) {
+    __tsan_acquire(t);
+    QtMetaTypePrivate::QMetaTypeFunctionHelper<T>::Destruct(t);
+}
+
+} // namespace detail
+} // namespace yqhandoff
+
+#define YQ_HANDOFF_RELEASE(addr) __tsan_release(::yqhandoff::detail::Address(addr))
+#define YQ_HANDOFF_ACQUIRE(addr) __tsan_acquire(::yqhandoff::detail::Address(addr))
+#define YQ_HANDOFF_POST() __tsan_release(::yqhandoff::PostedEvents())
+
+#else
+
+#define YQ_HANDOFF_RELEASE(addr) ((void)0)
+#define YQ_HANDOFF_ACQUIRE(addr) ((void)0)
+#define YQ_HANDOFF_POST() ((void)0)
+
+#endif
+
+namespace yqhandoff {
+
+// qRegisterMetaType<T>(name). In a ThreadSanitizer build a type of ours that
+// is not known yet is first registered with copies that mark the hand-off
+// (under name, which for a declared type is the name it is declared with);
+// Qt's own types keep Qt's copies.
+template <typename T> int RegisterMetaType(const char *typeName) {
+#if defined(YQ_HANDOFF_TSAN)
+    if constexpr (!QMetaTypeId2<T>::IsBuiltIn) {
+        const QByteArray name = QMetaObject::normalizedType(typeName);
+        if (QMetaType::type(name) == QMetaType::UnknownType) {
+            QMetaType::TypeFlags flags(QtPrivate::QMetaTypeTypeFlags<T>::Flags);
+            if (QMetaTypeId2<T>::Defined) {
+                flags |= QMetaType::WasDeclaredAsMetaType;
+            }
+            QMetaType::registerNormalizedType(name, detail::Destruct<T>, detail::Construct<T>, int(sizeof(T)), flags,
+                                              QtPrivate::MetaObjectForType<T>::value());
+        }
+    }
+#endif
+    return qRegisterMetaType<T>(typeName);
+}
+
+} // namespace yqhandoff

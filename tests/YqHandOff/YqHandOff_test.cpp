@@ -1,0 +1,114 @@
+// ThreadSanitizer sees the threads Qt starts and the code Qt's event loop
+// calls: a plain race with a QThread is reported with the project's own
+// suppressions, and hand-offs marked through YqHandOff are not. Built in
+// ThreadSanitizer builds only; each case runs the child program on its own.
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr int kReportExit = 66;
+constexpr auto kChildBound = std::chrono::minutes(3);
+
+struct ChildRun {
+    bool ended = false;
+    int code = -1;
+    std::string stderrText;
+};
+
+// The environment without the caller's sanitizer options, with the
+// project's own in their place.
+std::vector<std::string> ChildEnvironment() {
+    std::vector<std::string> env;
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "TSAN_OPTIONS=", 13) != 0) {
+            env.emplace_back(*entry);
+        }
+    }
+    env.push_back(std::string("TSAN_OPTIONS=halt_on_error=1 exitcode=66 suppressions=") + YQ_TSAN_SUPPRESSIONS);
+    return env;
+}
+
+std::vector<char *> Pointers(std::vector<std::string> &texts) {
+    std::vector<char *> pointers;
+    for (auto &text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+ChildRun RunChild(const std::string &mode) {
+    ChildRun run;
+    const TempDir dir;
+    const std::string errPath = (dir.path() / "stderr.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> args{YQ_HANDOFF_CHILD, mode};
+    std::vector<std::string> env = ChildEnvironment();
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawn(&pid, YQ_HANDOFF_CHILD, &actions, nullptr, Pointers(args).data(), Pointers(env).data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "could not start " << YQ_HANDOFF_CHILD;
+        return run;
+    }
+    const auto end = std::chrono::steady_clock::now() + kChildBound;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    run.ended = true;
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::ifstream err(errPath);
+    std::ostringstream text;
+    text << err.rdbuf();
+    run.stderrText = text.str();
+    return run;
+}
+
+TEST(YqHandOff, ARaceWithAQtThreadIsReported) {
+    const ChildRun run = RunChild("counter");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.code, kReportExit) << run.stderrText;
+    EXPECT_NE(run.stderrText.find("WARNING: ThreadSanitizer: data race"), std::string::npos) << run.stderrText;
+    EXPECT_NE(run.stderrText.find("QThread"), std::string::npos) << run.stderrText;
+}
+
+// A string queued to the main thread (its copy made by Qt on the emitting
+// thread), and a field written before a marked post of Qt's own type.
+class MarkedHandOff : public testing::TestWithParam<const char *> {};
+
+TEST_P(MarkedHandOff, ReachesTheMainThreadWithoutAReport) {
+    const ChildRun run = RunChild(GetParam());
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.code, 0) << run.stderrText;
+    EXPECT_EQ(run.stderrText.find("ThreadSanitizer"), std::string::npos) << run.stderrText;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MarkedHandOff, testing::Values("text", "posted"));
+
+} // namespace
