@@ -55,7 +55,7 @@ struct CosStoreRequest {
 struct CosFault {
     int nStatus = 0; // answer this status with an S3 error
     int nDelayMs = 0;
-    bool bClose = false; // reset the connection without an answer
+    bool bClose = false;   // reset the connection without an answer
     std::string strEtag{}; // a stored part is answered with this ETag, not its bytes' own
 };
 
