@@ -28,6 +28,13 @@ namespace yqtest {
 constexpr uint32_t kCanvasWidth = 1280;
 constexpr uint32_t kCanvasHeight = 720;
 
+// The engine's frame rate. The engine hands the canvas reader every tick,
+// repeating its last frame for each tick the reader fell behind, so a reader
+// slower than the rate falls further behind for good. Under ThreadSanitizer
+// every copy of a canvas frame is checked byte range by byte range, which
+// makes the reader slower than 60 frames a second.
+constexpr uint32_t kCanvasFps = kSanitizerSlowdown >= 8 ? 10 : 60;
+
 // One BGRA pixel as the canvas holds it.
 struct Bgra {
     uint8_t b = 0;
@@ -61,7 +68,13 @@ inline std::vector<uint8_t> Picture(uint32_t width, uint32_t height, Bgra left, 
 // The last composed canvas frame, copied on the engine's video thread.
 class CanvasReader {
 public:
-    void Start() { obs_add_raw_video_callback(nullptr, &CanvasReader::OnFrame, this); }
+    // Asks for the canvas as it is, so that the engine hands over its own
+    // frame instead of converting it into a copy first.
+    void Start() {
+        const video_scale_info asIs = {VIDEO_FORMAT_BGRA, kCanvasWidth, kCanvasHeight, VIDEO_RANGE_FULL,
+                                       VIDEO_CS_SRGB};
+        obs_add_raw_video_callback(&asIs, &CanvasReader::OnFrame, this);
+    }
     void Stop() { obs_remove_raw_video_callback(&CanvasReader::OnFrame, this); }
 
     Bgra Pixel(uint32_t x, uint32_t y) const {
@@ -127,7 +140,7 @@ public:
         ASSERT_TRUE(m_helper.ResetAudio(audio));
         obs_video_info video = {};
         video.graphics_module = "libobs-opengl.dll";
-        video.fps_num = 60;
+        video.fps_num = kCanvasFps;
         video.fps_den = 1;
         video.base_width = video.output_width = kCanvasWidth;
         video.base_height = video.output_height = kCanvasHeight;
