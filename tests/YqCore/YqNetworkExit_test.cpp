@@ -4,18 +4,17 @@
 // still running on a pool thread as main returns calls into objects that exit
 // destroys. The program's shut-down of the request layer (directly, or
 // through the application's StopMonitor) ends both and lets it end cleanly.
+#include "ChildWait.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -45,18 +44,9 @@ ChildResult RunChild(const std::string &mode, const std::string &inFlight) {
         ADD_FAILURE() << "could not start " << argv[0];
         return result;
     }
-    const auto end = std::chrono::steady_clock::now() + kExitBound;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= end) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return result;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    result.ended = true;
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const std::optional<int> code = yqtest::WaitForChild(pid, kExitBound);
+    result.ended = code.has_value();
+    result.code = code.value_or(-1);
     return result;
 }
 

@@ -2,21 +2,20 @@
 // calls: a plain race with a QThread is reported with the project's own
 // suppressions, and hand-offs marked through YqHandOff are not. Built in
 // ThreadSanitizer builds only; each case runs the child program on its own.
+#include "ChildWait.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern char **environ;
@@ -71,18 +70,12 @@ ChildRun RunChild(const std::string &mode) {
         ADD_FAILURE() << "could not start " << YQ_HANDOFF_CHILD;
         return run;
     }
-    const auto end = std::chrono::steady_clock::now() + kChildBound;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= end) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return run;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::optional<int> code = yqtest::WaitForChild(pid, kChildBound);
+    if (!code) {
+        return run;
     }
     run.ended = true;
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.code = *code;
     std::ifstream err(errPath);
     std::ostringstream text;
     text << err.rdbuf();
