@@ -6,16 +6,6 @@
 #include "MediaTestFiles.h"
 #include "YqConfig.h"
 
-// The engine's media playback (obs-ffmpeg's decoder, on the media source's
-// own thread) leaves one packet behind when a source ends, which the video
-// and audio shares here do. FFmpeg is built without frame pointers, so the
-// report's stack ends in its allocator and cannot name the module; of all
-// test programs only this one plays media through the engine, so only this
-// one leaves FFmpeg's allocator out of its leak reports.
-extern "C" __attribute__((used)) const char *__lsan_default_suppressions() {
-    return "leak:av_malloc\n";
-}
-
 namespace {
 
 using sharetest::ShareTest;
