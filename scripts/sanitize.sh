@@ -37,7 +37,13 @@ export QT_QPA_PLATFORM=offscreen QT_FONT_DPI=96
 # are not ours (graphics drivers, codec libraries, engine modules unloaded
 # before the check runs).
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
-export ASAN_OPTIONS="detect_leaks=1 halt_on_error=1 ${ASAN_OPTIONS:-}"
+# intercept_tls_get_addr=0: GCC 12's runtime takes a dynamic TLS block that
+# happens to start 16 bytes past a page boundary for a pre-2.19 glibc block
+# and reads a range from the two words before it; the leak check then scans
+# that made-up range and its tracer dies (signal 11) after the test passed.
+# glibc 2.36 allocates those blocks with malloc, so the leak check reaches
+# them from each thread's own TLS without the interception.
+export ASAN_OPTIONS="detect_leaks=1 halt_on_error=1 intercept_tls_get_addr=0 ${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp print_suppressions=0 ${LSAN_OPTIONS:-}"
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 
