@@ -169,6 +169,17 @@ std::string LoopLater(const std::string &cookie) {
            "=1; path=/'; while (true) {} }, 300);</script>";
 }
 
+// A page that, on the program's "go" event, makes the given number of page
+// calls, each carrying a string of the given size.
+std::string CallsOnGo(int calls, int mib) {
+    const std::string size = std::to_string(mib) + " * 1024 * 1024";
+    const std::string count = std::to_string(calls);
+    return std::string(kReady) +
+           "<script>var R = window.RaRuzuDER; R.addEventListener('WebCallback', function () {"
+           "var s = 'x'.repeat(" +
+           size + "); for (var i = 0; i < " + count + "; i++) { R.invokeMethod('GetSystemInfo', s); } });</script>";
+}
+
 } // namespace
 
 // A trusted page, or a foreign frame in it, runs for ever, so its renderer
@@ -241,10 +252,7 @@ TEST_F(YqCefRendererBounds, SendsToAPageThatRunsForEverReturnAtOnce) {
 // which is left the conversion for the program; each arrives, or the
 // renderer is ended once too much waits for the UI thread.
 TEST_F(YqCefRendererBounds, LargePageCallsLeaveTheUiLoopItsPace) {
-    Write("large.html", std::string(kReady) +
-                            "<script>var R = window.RaRuzuDER; R.addEventListener('WebCallback', function () {"
-                            "var s = 'x'.repeat(30 * 1024 * 1024);"
-                            "for (var i = 0; i < 5; i++) { R.invokeMethod('GetSystemInfo', s); } });</script>");
+    Write("large.html", CallsOnGo(5, 30));
     YqCef &cef = Open("large.html");
     ASSERT_TRUE(cef_test::SpinUntil([&] { return Delegate().Saw("OnInvokeMethod GetSystemInfo ready"); }, 20000));
     UiLoop ui;
@@ -266,10 +274,7 @@ TEST_F(YqCefRendererBounds, LargePageCallsLeaveTheUiLoopItsPace) {
 // loop: the renderer is ended once what waits passes the bound, and what it
 // sent beyond is never read.
 TEST_F(YqCefRendererBounds, CallsPilingUpForABusyUiThreadEndTheirRenderer) {
-    Write("flood.html", std::string(kReady) +
-                            "<script>var R = window.RaRuzuDER; R.addEventListener('WebCallback', function () {"
-                            "var s = 'x'.repeat(60 * 1024 * 1024);"
-                            "for (var i = 0; i < 20; i++) { R.invokeMethod('GetSystemInfo', s); } });</script>");
+    Write("flood.html", CallsOnGo(20, 60));
     YqCef &cef = Open("flood.html");
     ASSERT_TRUE(cef_test::SpinUntil([&] { return Delegate().Saw("OnInvokeMethod GetSystemInfo ready"); }, 20000));
     const pid_t renderer = Renderer();
