@@ -1,3 +1,4 @@
+#include "Deadline.h"
 #include "IpcTestEnv.h"
 #include "YqCom.h"
 #include "YqGuardSocket.h"
@@ -10,11 +11,9 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 using namespace yqipctest;
@@ -34,36 +33,6 @@ std::string Record(uint16_t command, const std::string &payload, bool withZero =
     bytes[3] = static_cast<char>(command >> 8);
     return bytes;
 }
-
-// Hangs the client up when the server's reads have not finished by the
-// bound, so a read that waits for a record that never comes fails the test
-// instead of holding it.
-class HangUpAfter {
-public:
-    HangUpAfter(RawClient &client, std::chrono::seconds bound)
-        : m_thread([this, &client, bound] {
-              std::unique_lock<std::mutex> lock(m_mutex);
-              if (!m_cv.wait_for(lock, bound, [this] { return m_done; })) {
-                  client.HangUp();
-              }
-          }) {}
-    ~HangUpAfter() {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = true;
-        }
-        m_cv.notify_one();
-        m_thread.join();
-    }
-    HangUpAfter(const HangUpAfter &) = delete;
-    HangUpAfter &operator=(const HangUpAfter &) = delete;
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_done = false;
-    std::thread m_thread; // last: starts once the members it uses exist
-};
 
 class GuardSocketTest : public testing::Test {
 protected:
@@ -146,7 +115,9 @@ TEST_F(GuardSocketTest, HeaderOnlyRecordsAndEmptyPackets) {
         if (session.hangUp) {
             client.Close();
         }
-        const HangUpAfter bound(client, std::chrono::seconds(20));
+        // A read that waits for a record that never comes fails the test
+        // instead of holding it: the client hangs up at the bound.
+        const yqtest::Deadline bound(std::chrono::seconds(20), [&client] { client.HangUp(); });
         bool quit = false;
         for (const auto &[result, command] : session.reads) {
             ASSERT_EQ(result, m_server.Read());
