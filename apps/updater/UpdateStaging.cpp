@@ -61,19 +61,31 @@ mode_t ModeFor(const PackageEntry &entry, const fs::path &installed) {
     return 0644;
 }
 
-// Owns the descriptor of a file being written; Close reports whether the
-// data reached the file.
-class OutputFile {
+fs::path MakeStagingFolder(const fs::path &target) {
+    std::string pattern = (target / (std::string(kStagingPrefix) + "XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        fprintf(stderr, "UnPackZipToPath failed, staging folder in(%s)\n", target.c_str());
+        return {};
+    }
+    return pattern;
+}
+
+bool IsStagingFolder(const fs::path &path) {
+    return path.filename().string().rfind(kStagingPrefix, 0) == 0 && TypeOf(path) == fs::file_type::directory;
+}
+
+// Owns an open file's descriptor; Close reports whether written data reached
+// the file.
+class FileHandle {
 public:
-    OutputFile(const fs::path &path, mode_t mode)
-        : m_fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode)) {}
-    ~OutputFile() {
+    explicit FileHandle(int fd) : m_fd(fd) {}
+    ~FileHandle() {
         if (m_fd >= 0) {
             close(m_fd);
         }
     }
-    OutputFile(const OutputFile &) = delete;
-    OutputFile &operator=(const OutputFile &) = delete;
+    FileHandle(const FileHandle &) = delete;
+    FileHandle &operator=(const FileHandle &) = delete;
 
     int Fd() const { return m_fd; }
     bool Sync() const { return m_fd >= 0 && fsync(m_fd) == 0; }
@@ -87,17 +99,57 @@ private:
     int m_fd;
 };
 
-fs::path MakeStagingFolder(const fs::path &target) {
-    std::string pattern = (target / (std::string(kStagingPrefix) + "XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        fprintf(stderr, "UnPackZipToPath failed, staging folder in(%s)\n", target.c_str());
-        return {};
+bool CopyData(int from, int to) {
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = read(from, buffer, sizeof buffer);
+        if (got == 0) {
+            return true;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t wrote = write(to, buffer + put, static_cast<size_t>(got - put));
+            if (wrote < 0 && errno != EINTR) {
+                return false;
+            }
+            put += wrote > 0 ? wrote : 0;
+        }
     }
-    return pattern;
 }
 
-bool IsStagingFolder(const fs::path &path) {
-    return path.filename().string().rfind(kStagingPrefix, 0) == 0 && TypeOf(path) == fs::file_type::directory;
+// A synced copy of installed at aside, with its permission bits; it takes
+// its name only once whole, so a crash never leaves a cut-off original.
+bool CopyAside(const fs::path &installed, const fs::path &aside) {
+    FileHandle from(open(installed.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (from.Fd() < 0 || fstat(from.Fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    const fs::path part = aside.string() + ".part";
+    unlink(part.c_str());
+    FileHandle to(open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const bool copied =
+        to.Fd() >= 0 && CopyData(from.Fd(), to.Fd()) && fchmod(to.Fd(), st.st_mode & 0777) == 0 && to.Sync();
+    if (!to.Close() || !copied || rename(part.c_str(), aside.c_str()) != 0) {
+        unlink(part.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The original keeps a second name in the staging folder: a hard link, or
+// a copy where the kernel refuses to link a file of another owner
+// (protected hard links), which renaming over it still may replace.
+bool KeepAside(const fs::path &installed, const fs::path &aside) {
+    if (link(installed.c_str(), aside.c_str()) == 0) {
+        return true;
+    }
+    return errno == EPERM && CopyAside(installed, aside);
 }
 
 // Syncs each folder below base that holds one of the paths, once.
@@ -166,7 +218,8 @@ bool UpdateStaging::StageEntry(unzFile zip, const PackageEntry &entry, const std
     if (entry.isFolder) {
         return true;
     }
-    OutputFile file(m_root / "files" / relative, ModeFor(entry, m_target / relative));
+    FileHandle file(open((m_root / "files" / relative).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                         ModeFor(entry, m_target / relative)));
     if (file.Fd() < 0) {
         return false;
     }
@@ -325,7 +378,7 @@ bool UpdateStaging::KeepOriginals() {
         if (!files[i].replaces || !IsStaged(i) || TypeOf(Original(i)) != fs::file_type::not_found) {
             continue;
         }
-        if (link((m_target / files[i].relative).c_str(), Original(i).c_str()) != 0) {
+        if (!KeepAside(m_target / files[i].relative, Original(i))) {
             fprintf(stderr, "UnPackZipToPath, entry(%s) failed\n", files[i].relative.c_str());
             return false;
         }

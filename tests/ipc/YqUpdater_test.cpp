@@ -657,3 +657,64 @@ TEST(UnPackZipToPath, AnInstallFolderThatIsAMountPointIsUpdated) {
     }
     EXPECT_EQ(0, code) << ReadFile(log);
 }
+
+namespace {
+
+// Leaves the calling process without the capabilities that let root link
+// or write files of other owners, so that it meets protected hard links as
+// any user does.
+bool DropOwnerOverrides() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0) {
+        return false;
+    }
+    for (const int cap : {CAP_FOWNER, CAP_DAC_OVERRIDE}) {
+        data[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
+    }
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+} // namespace
+
+// An installed file of another owner, which the kernel refuses to link
+// (protected hard links), is kept aside by a copy: the package goes in,
+// and one whose later entry cannot move gives the file back whole.
+TEST(UnPackZipToPath, AFileOfAnotherOwnerIsKeptByACopy) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can make a file of another owner";
+    }
+    TempDir dir;
+    TempDir logs;
+    const fs::path app = dir.path() / "app";
+    const fs::path log = logs.path() / "child.err";
+    WriteFile(app / "a.txt", "old a");
+    ASSERT_EQ(0, chown((app / "a.txt").c_str(), 65534, 65534));
+    fs::create_directories(app / "mounted");
+    MakeZip(dir.path() / "failing.zip", {{"a.txt", "new a"}, {"mounted/x.txt", "x"}});
+    MakeZip(dir.path() / "update.zip", {{"a.txt", "new a", false, 0755}});
+    constexpr int kLinksAllowed = 78;
+    const int code = InPrivateMounts(app / "mounted", log, [&] {
+        if (!DropOwnerOverrides()) {
+            return false;
+        }
+        if (link((app / "a.txt").c_str(), (dir.path() / "probe").c_str()) == 0 || errno != EPERM) {
+            _exit(kLinksAllowed);
+        }
+        const bool failed = !UnPackZipToPath((dir.path() / "failing.zip").string(), app.string(), "");
+        struct stat st {};
+        const bool back = ReadFile(app / "a.txt") == "old a" && stat((app / "a.txt").c_str(), &st) == 0 &&
+                          (st.st_mode & 0777) == 0644;
+        const bool in = UnPackZipToPath((dir.path() / "update.zip").string(), app.string(), "");
+        fprintf(stderr, "failed %d, back %d, in %d\n", failed, back, in);
+        return failed && back && in && ReadFile(app / "a.txt") == "new a" &&
+               std::distance(fs::directory_iterator(app), {}) == 2;
+    });
+    if (code == 77) {
+        GTEST_SKIP() << "no private mount namespace here";
+    }
+    if (code == kLinksAllowed) {
+        GTEST_SKIP() << "protected hard links are off here (fs.protected_hardlinks)";
+    }
+    EXPECT_EQ(0, code) << ReadFile(log);
+}
