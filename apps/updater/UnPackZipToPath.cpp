@@ -150,12 +150,16 @@ bool UnPackZipToPath(const std::string &zipPath, const std::string &targetFolder
         fprintf(stderr, "UnPackZipToPath failed, invalid file or dir\n");
         return false;
     }
+    const fs::path target = fs::canonical(targetFolder, ec);
+    if (!ec && !UpdateStaging::FinishLeftovers(target)) {
+        fprintf(stderr, "UnPackZipToPath failed, an interrupted update is not finished\n");
+        return false;
+    }
     UnzipHandle zip(zipPath);
     if (zip.get() == nullptr) {
         fprintf(stderr, "UnPackZipToPath failed, open zip(%s) failed\n", zipPath.c_str());
         return false;
     }
-    const fs::path target = fs::canonical(targetFolder, ec);
     std::vector<PackageEntry> entries;
     bool result = !ec && CollectEntries(zip.get(), target, entries) && FitsTheTarget(target, entries);
     if (result) {
@@ -164,4 +168,14 @@ bool UnPackZipToPath(const std::string &zipPath, const std::string &targetFolder
     }
     fprintf(stderr, "UnPackZipToPath, success(%d)\n", result ? 1 : 0);
     return result;
+}
+
+bool FinishInterruptedUpdate(const std::string &targetFolder) {
+    std::error_code ec;
+    const fs::path target = fs::canonical(targetFolder, ec);
+    return ec || UpdateStaging::FinishLeftovers(target);
+}
+
+void SetUpdateStepHook(void (*hook)(int)) {
+    UpdateStaging::SetStepHook(hook);
 }

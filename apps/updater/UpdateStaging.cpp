@@ -1,17 +1,27 @@
 #include "UpdateStaging.h"
 
+#include "FolderSync.h"
 #include "ZipEntryReader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// No package entry can name a folder with this prefix: entry names take a
+// backslash for a separator.
+constexpr char kStagingPrefix[] = ".update\\";
+
+void (*g_stepHook)(int) = nullptr;
 
 fs::file_type TypeOf(const fs::path &path) {
     std::error_code ec;
@@ -51,21 +61,34 @@ mode_t ModeFor(const PackageEntry &entry, const fs::path &installed) {
     return 0644;
 }
 
-// Owns the descriptor of a file being written; Close reports whether the
-// data reached the file.
-class OutputFile {
+fs::path MakeStagingFolder(const fs::path &target) {
+    std::string pattern = (target / (std::string(kStagingPrefix) + "XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        fprintf(stderr, "UnPackZipToPath failed, staging folder in(%s)\n", target.c_str());
+        return {};
+    }
+    return pattern;
+}
+
+bool IsStagingFolder(const fs::path &path) {
+    return path.filename().string().rfind(kStagingPrefix, 0) == 0 && TypeOf(path) == fs::file_type::directory;
+}
+
+// Owns an open file's descriptor; Close reports whether written data reached
+// the file.
+class FileHandle {
 public:
-    OutputFile(const fs::path &path, mode_t mode)
-        : m_fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode)) {}
-    ~OutputFile() {
+    explicit FileHandle(int fd) : m_fd(fd) {}
+    ~FileHandle() {
         if (m_fd >= 0) {
             close(m_fd);
         }
     }
-    OutputFile(const OutputFile &) = delete;
-    OutputFile &operator=(const OutputFile &) = delete;
+    FileHandle(const FileHandle &) = delete;
+    FileHandle &operator=(const FileHandle &) = delete;
 
     int Fd() const { return m_fd; }
+    bool Sync() const { return m_fd >= 0 && fsync(m_fd) == 0; }
     bool Close() {
         const int fd = m_fd;
         m_fd = -1;
@@ -76,35 +99,97 @@ private:
     int m_fd;
 };
 
+bool CopyData(int from, int to) {
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = read(from, buffer, sizeof buffer);
+        if (got == 0) {
+            return true;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t wrote = write(to, buffer + put, static_cast<size_t>(got - put));
+            if (wrote < 0 && errno != EINTR) {
+                return false;
+            }
+            put += wrote > 0 ? wrote : 0;
+        }
+    }
+}
+
+// A synced copy of installed at aside, with its permission bits; it takes
+// its name only once whole, so a crash never leaves a cut-off original.
+bool CopyAside(const fs::path &installed, const fs::path &aside) {
+    FileHandle from(open(installed.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (from.Fd() < 0 || fstat(from.Fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    const fs::path part = aside.string() + ".part";
+    unlink(part.c_str());
+    FileHandle to(open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const bool copied =
+        to.Fd() >= 0 && CopyData(from.Fd(), to.Fd()) && fchmod(to.Fd(), st.st_mode & 0777) == 0 && to.Sync();
+    if (!to.Close() || !copied || rename(part.c_str(), aside.c_str()) != 0) {
+        unlink(part.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The original keeps a second name in the staging folder: a hard link, or
+// a copy where the kernel refuses to link a file of another owner
+// (protected hard links), which renaming over it still may replace.
+bool KeepAside(const fs::path &installed, const fs::path &aside) {
+    if (link(installed.c_str(), aside.c_str()) == 0) {
+        return true;
+    }
+    return errno == EPERM && CopyAside(installed, aside);
+}
+
+// Syncs each folder below base that holds one of the paths, once.
+bool SyncParents(const fs::path &base, const std::vector<UpdateJournal::File> &files) {
+    std::set<fs::path> done;
+    bool synced = true;
+    for (const auto &file : files) {
+        const fs::path folder = (base / file.relative).parent_path();
+        if (done.insert(folder).second) {
+            synced = SyncFolder(folder) && synced;
+        }
+    }
+    return synced;
+}
+
 } // namespace
 
-// One change made to the target, so that it can be taken back.
-struct UpdateStaging::Step {
-    enum Kind { MadeFolder, SetAside, Placed } kind;
-    fs::path path;
-    fs::path asidePath; // SetAside: where the replaced file waits
-};
-
-UpdateStaging::UpdateStaging(const fs::path &target) : m_target(target) {
-    const std::string name = target.filename().empty() ? "root" : target.filename().string();
-    std::string pattern = (target.parent_path() / ("." + name + ".update-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        fprintf(stderr, "UnPackZipToPath failed, staging folder beside(%s)\n", target.c_str());
-        return;
-    }
-    m_root = pattern;
+UpdateStaging::UpdateStaging(const fs::path &target)
+    : m_target(target), m_root(MakeStagingFolder(target)), m_journal(m_root) {
     std::error_code ec;
-    if (!fs::create_directory(m_root / "files", ec) || !fs::create_directory(m_root / "replaced", ec)) {
+    if (IsReady() && (!fs::create_directory(m_root / "files", ec) || !fs::create_directory(m_root / "replaced", ec))) {
         fs::remove_all(m_root, ec);
         m_root.clear();
     }
 }
 
+UpdateStaging::UpdateStaging(const fs::path &target, const fs::path &leftover)
+    : m_target(target), m_root(leftover), m_journal(leftover) {
+    m_journal.Load();
+}
+
 UpdateStaging::~UpdateStaging() {
-    if (!m_root.empty()) {
+    if (!m_root.empty() && !m_keep) {
         std::error_code ec;
         fs::remove_all(m_root, ec);
     }
+}
+
+void UpdateStaging::SetStepHook(void (*hook)(int)) {
+    g_stepHook = hook;
 }
 
 bool UpdateStaging::Stage(unzFile zip, const std::vector<PackageEntry> &entries, const std::string &password) {
@@ -133,11 +218,14 @@ bool UpdateStaging::StageEntry(unzFile zip, const PackageEntry &entry, const std
     if (entry.isFolder) {
         return true;
     }
-    OutputFile file(m_root / "files" / relative, ModeFor(entry, m_target / relative));
+    FileHandle file(open((m_root / "files" / relative).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                         ModeFor(entry, m_target / relative)));
     if (file.Fd() < 0) {
         return false;
     }
-    const bool copied = CopyCurrentEntry(zip, entry, password, file.Fd());
+    // On disk before anything moves: a power cut must not leave an empty
+    // file in place of a replaced one.
+    const bool copied = CopyCurrentEntry(zip, entry, password, file.Fd()) && file.Sync();
     const bool closed = file.Close();
     if (m_noted.insert(relative).second) {
         m_files.push_back(relative);
@@ -176,65 +264,225 @@ bool UpdateStaging::TargetAccepts() const {
     return true;
 }
 
+// The folders of the staged files, and the staging folder itself in the
+// target, reach the disk before the first move too.
+bool UpdateStaging::SyncStaged() const {
+    bool synced = SyncFolder(m_root / "files");
+    for (const auto &folder : m_folders) {
+        synced = SyncFolder(m_root / "files" / folder) && synced;
+    }
+    return SyncFolder(m_root / "replaced") && SyncFolder(m_root) && SyncFolder(m_target) && synced;
+}
+
+UpdateJournal::Plan UpdateStaging::MakePlan() const {
+    UpdateJournal::Plan plan;
+    for (const auto &folder : m_folders) {
+        if (TypeOf(m_target / folder) == fs::file_type::not_found) {
+            plan.folders.push_back(folder);
+        }
+    }
+    for (const auto &file : m_files) {
+        plan.files.push_back({file, TypeOf(m_target / file) == fs::file_type::regular});
+    }
+    return plan;
+}
+
 bool UpdateStaging::Commit() {
     if (!IsReady() || !TargetAccepts()) {
         return false;
     }
-    std::vector<Step> done;
-    if (Apply(done)) {
+    if (!SyncStaged()) {
+        fprintf(stderr, "UnPackZipToPath failed, staged files not synced\n");
+        return false;
+    }
+    Stepped(0);
+    if (!m_journal.Begin(MakePlan())) {
+        fprintf(stderr, "UnPackZipToPath failed, journal not written(%s)\n", m_root.c_str());
+        return false;
+    }
+    Stepped();
+    if (MoveAll()) {
         return true;
     }
-    Undo(done);
+    TakeBackOrKeep();
     return false;
 }
 
-bool UpdateStaging::Apply(std::vector<Step> &done) {
+bool UpdateStaging::FinishLeftovers(const fs::path &target) {
+    std::vector<fs::path> leftovers;
     std::error_code ec;
-    for (const auto &folder : m_folders) {
-        const fs::path path = m_target / folder;
-        if (TypeOf(path) == fs::file_type::not_found) {
-            if (!fs::create_directory(path, ec)) {
-                return false;
-            }
-            done.push_back({Step::MadeFolder, path, {}});
+    for (fs::directory_iterator item(target, ec), end; !ec && item != end; item.increment(ec)) {
+        if (IsStagingFolder(item->path())) {
+            leftovers.push_back(item->path());
         }
     }
-    for (size_t i = 0; i < m_files.size(); ++i) {
-        const fs::path path = m_target / m_files[i];
-        if (TypeOf(path) == fs::file_type::regular) {
-            const fs::path aside = m_root / "replaced" / std::to_string(i);
-            if (rename(path.c_str(), aside.c_str()) != 0) {
-                fprintf(stderr, "UnPackZipToPath, entry(%s) failed\n", m_files[i].c_str());
-                return false;
-            }
-            done.push_back({Step::SetAside, path, aside});
-        }
-        if (rename((m_root / "files" / m_files[i]).c_str(), path.c_str()) != 0) {
-            fprintf(stderr, "UnPackZipToPath, entry(%s) failed\n", m_files[i].c_str());
+    std::sort(leftovers.begin(), leftovers.end());
+    bool whole = true;
+    for (const auto &leftover : leftovers) {
+        UpdateStaging staging(target, leftover);
+        whole = staging.Finish() && whole;
+    }
+    return whole;
+}
+
+bool UpdateStaging::Finish() {
+    if (m_journal.Damaged()) {
+        // What moved cannot be told: the originals stay for a person to judge.
+        m_keep = true;
+        fprintf(stderr, "UnPackZipToPath, kept(%s): its journal is damaged\n", m_root.c_str());
+        return false;
+    }
+    if (!m_journal.Ready()) {
+        // Cut off before the first move: nothing of it is in the target.
+        fprintf(stderr, "UnPackZipToPath, dropped an unfinished update(%s)\n", m_root.c_str());
+        return true;
+    }
+    if (CanMoveOn() && MoveAll()) {
+        fprintf(stderr, "UnPackZipToPath, finished an interrupted update(%s)\n", m_root.c_str());
+        return true;
+    }
+    if (!TakeBackOrKeep()) {
+        return false;
+    }
+    fprintf(stderr, "UnPackZipToPath, took back an interrupted update(%s)\n", m_root.c_str());
+    return true;
+}
+
+// An interrupted update goes on only when none of it is lost: each file is
+// still staged, or was placed and is there; and taking it back had not begun.
+bool UpdateStaging::CanMoveOn() const {
+    if (m_journal.TakingBack()) {
+        return false;
+    }
+    const auto &files = m_journal.GetPlan().files;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const bool placed = m_journal.Placing(i) && TypeOf(m_target / files[i].relative) == fs::file_type::regular;
+        if (!IsStaged(i) && !placed) {
             return false;
         }
-        done.push_back({Step::Placed, path, {}});
     }
     return true;
 }
 
-void UpdateStaging::Undo(const std::vector<Step> &done) {
-    for (auto step = done.rbegin(); step != done.rend(); ++step) {
+// Picks up where the journal's plan stands, so that it also finishes what
+// an interrupted run began.
+bool UpdateStaging::MoveAll() {
+    return KeepOriginals() && MakeTargetFolders() && PlaceFiles();
+}
+
+// Every installed file to be replaced gets a second name in the staging
+// folder first; its own path never goes without a file.
+bool UpdateStaging::KeepOriginals() {
+    const auto &files = m_journal.GetPlan().files;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!files[i].replaces || !IsStaged(i) || TypeOf(Original(i)) != fs::file_type::not_found) {
+            continue;
+        }
+        if (!KeepAside(m_target / files[i].relative, Original(i))) {
+            fprintf(stderr, "UnPackZipToPath, entry(%s) failed\n", files[i].relative.c_str());
+            return false;
+        }
+        Stepped();
+    }
+    return SyncFolder(m_root / "replaced");
+}
+
+bool UpdateStaging::MakeTargetFolders() {
+    const auto &folders = m_journal.GetPlan().folders;
+    for (const auto &folder : folders) {
+        const fs::path path = m_target / folder;
+        const fs::file_type type = TypeOf(path);
         std::error_code ec;
-        bool ok = true;
-        switch (step->kind) {
-        case Step::Placed:
-            ok = fs::remove(step->path, ec);
-            break;
-        case Step::SetAside:
-            ok = rename(step->asidePath.c_str(), step->path.c_str()) == 0;
-            break;
-        case Step::MadeFolder:
-            ok = fs::remove(step->path, ec);
-            break;
+        if (type == fs::file_type::not_found && fs::create_directory(path, ec)) {
+            Stepped();
+        } else if (type != fs::file_type::directory) {
+            fprintf(stderr, "UnPackZipToPath, entry(%s) failed\n", folder.c_str());
+            return false;
         }
-        if (!ok) {
-            fprintf(stderr, "UnPackZipToPath, could not take back(%s)\n", step->path.c_str());
+    }
+    for (const auto &folder : folders) {
+        if (!SyncFolder((m_target / folder).parent_path())) {
+            return false;
         }
+    }
+    return true;
+}
+
+bool UpdateStaging::PlaceFiles() {
+    const auto &files = m_journal.GetPlan().files;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!IsStaged(i)) {
+            continue; // placed before a crash
+        }
+        if (!m_journal.NotePlacing(i)) {
+            fprintf(stderr, "UnPackZipToPath failed, journal not written(%s)\n", m_root.c_str());
+            return false;
+        }
+        Stepped();
+        if (rename(Staged(i).c_str(), (m_target / files[i].relative).c_str()) != 0) {
+            fprintf(stderr, "UnPackZipToPath, entry(%s) failed\n", files[i].relative.c_str());
+            return false;
+        }
+        Stepped();
+    }
+    // The moves reach the disk before the originals' second names go.
+    return SyncParents(m_target, files);
+}
+
+// Puts every original back over its path and removes the new files and the
+// folders made (when empty). Each step may be done again after a crash.
+bool UpdateStaging::TakeBack() {
+    if (!m_journal.NoteTakingBack()) {
+        fprintf(stderr, "UnPackZipToPath failed, journal not written(%s)\n", m_root.c_str());
+    }
+    const auto &plan = m_journal.GetPlan();
+    bool whole = true;
+    for (size_t i = plan.files.size(); i-- > 0;) {
+        const fs::path path = m_target / plan.files[i].relative;
+        bool back = true;
+        if (plan.files[i].replaces) {
+            back = TypeOf(Original(i)) == fs::file_type::not_found || rename(Original(i).c_str(), path.c_str()) == 0;
+        } else if (m_journal.Placing(i) && !IsStaged(i)) {
+            back = unlink(path.c_str()) == 0 || errno == ENOENT;
+        }
+        if (!back) {
+            fprintf(stderr, "UnPackZipToPath, could not take back(%s)\n", plan.files[i].relative.c_str());
+            whole = false;
+        }
+    }
+    for (auto folder = plan.folders.rbegin(); folder != plan.folders.rend(); ++folder) {
+        rmdir((m_target / *folder).c_str()); // only an empty one goes
+    }
+    std::vector<UpdateJournal::File> putBack;
+    std::copy_if(plan.files.begin(), plan.files.end(), std::back_inserter(putBack),
+                 [](const UpdateJournal::File &file) { return file.replaces; });
+    return SyncParents(m_target, putBack) && whole;
+}
+
+// The staging folder stays while it holds originals that are not back.
+bool UpdateStaging::TakeBackOrKeep() {
+    m_keep = !TakeBack();
+    if (m_keep) {
+        fprintf(stderr, "UnPackZipToPath, kept(%s) with the originals for a later start\n", m_root.c_str());
+    }
+    return !m_keep;
+}
+
+bool UpdateStaging::IsStaged(size_t file) const {
+    return TypeOf(Staged(file)) == fs::file_type::regular;
+}
+
+fs::path UpdateStaging::Staged(size_t file) const {
+    return m_root / "files" / m_journal.GetPlan().files[file].relative;
+}
+
+fs::path UpdateStaging::Original(size_t file) const {
+    return m_root / "replaced" / std::to_string(file);
+}
+
+void UpdateStaging::Stepped(int count) {
+    m_steps += count;
+    if (g_stepHook != nullptr) {
+        g_stepHook(m_steps);
     }
 }

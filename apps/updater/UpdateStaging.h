@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PackageEntry.h"
+#include "UpdateJournal.h"
 
 #include <unzip.h>
 
@@ -9,11 +10,16 @@
 #include <string>
 #include <vector>
 
-// A package unpacked beside its target first and moved into place only
-// when every entry came out whole, so that a failed update leaves the
-// installed files as they were. The staging folder ("<parent>/.<name>.update-
-// XXXXXX", on the target's file system so that files move by rename) is
-// removed with the object, whatever happened.
+// A package unpacked into a staging folder inside its target first and
+// moved into place only when every entry came out whole, so that a failed
+// update leaves the installed files as they were. The staging folder
+// ("<target>/.update\XXXXXX") is on the target's own file system, so files
+// move by rename, and its name holds a "\", which no package entry can
+// name. Each installed file stays at its path throughout: the original is
+// kept by a hard link in the staging folder and the new file renamed over
+// it. A record of the moves (UpdateJournal) lets a later start finish an
+// update that a crash interrupted. The staging folder is removed with the
+// object, unless it still holds originals that could not be put back.
 class UpdateStaging {
 public:
     explicit UpdateStaging(const std::filesystem::path &target);
@@ -30,18 +36,44 @@ public:
     // cannot go (what was moved already goes back).
     bool Commit();
 
+    // Brings the target back to one whole version from every staging folder
+    // a crash left in it, and removes them. An update whose moves had begun
+    // is finished when nothing of it is missing and it was not being taken
+    // back; otherwise it is taken back. False when originals could not be
+    // put back: their staging folder stays for a later start.
+    static bool FinishLeftovers(const std::filesystem::path &target);
+
+    // Test seam: hook is called with the number of changes an update has
+    // made to the target (0 right before the first).
+    static void SetStepHook(void (*hook)(int steps));
+
 private:
-    struct Step;
+    UpdateStaging(const std::filesystem::path &target, const std::filesystem::path &leftover);
 
     bool StageEntry(unzFile zip, const PackageEntry &entry, const std::string &password);
     void NoteFolders(const std::filesystem::path &relative);
     bool TargetAccepts() const;
-    bool Apply(std::vector<Step> &done);
-    static void Undo(const std::vector<Step> &done);
+    bool SyncStaged() const;
+    UpdateJournal::Plan MakePlan() const;
+    bool Finish();
+    bool CanMoveOn() const;
+    bool MoveAll();
+    bool KeepOriginals();
+    bool MakeTargetFolders();
+    bool PlaceFiles();
+    bool TakeBack();
+    bool TakeBackOrKeep();
+    bool IsStaged(size_t file) const;
+    std::filesystem::path Staged(size_t file) const;
+    std::filesystem::path Original(size_t file) const;
+    void Stepped(int count = 1);
 
     std::filesystem::path m_target;
     std::filesystem::path m_root;                 // the staging folder, "" when it could not be made
     std::vector<std::filesystem::path> m_folders; // relative, parents first
     std::vector<std::filesystem::path> m_files;   // relative, each once
     std::set<std::filesystem::path> m_noted;      // what the two lists hold
+    UpdateJournal m_journal;
+    bool m_keep = false; // originals wait here to be put back
+    int m_steps = 0;
 };

@@ -5,9 +5,12 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 using namespace yqipctest;
@@ -157,8 +160,15 @@ protected:
     void TearDown() override { unsetenv("YQ_TEST_CHILD_OUT"); }
 
     void InstallClient() { fs::copy_file(BinDir() + "/YqTestChild", BinFolder() / "Mivora"); }
-    int RunUpdater() {
+    // With crashAfterStep the updater ends as if killed after that many
+    // changes to the install (exit code kCrashed).
+    int RunUpdater(int crashAfterStep = -1) {
+        fs::remove(StartMark());
+        if (crashAfterStep >= 0) {
+            setenv("YQ_UPDATER_TEST_EXIT_AFTER_STEP", std::to_string(crashAfterStep).c_str(), 1);
+        }
         const pid_t pid = SpawnCaptured((BinFolder() / "YqUpdater").string(), Output().string());
+        unsetenv("YQ_UPDATER_TEST_EXIT_AFTER_STEP");
         return pid > 0 ? WaitExit(pid) : -2000;
     }
     bool ClientStarted() {
@@ -171,8 +181,54 @@ protected:
     fs::path Output() const { return m_env.Root() / "updater.out"; }
     std::string StartMark() const { return (m_env.Root() / "client-started").string(); }
 
+    // The install the crash tests update: beside top.txt, a.txt (0644) and
+    // b.txt (0755); any other file or folder goes.
+    void ResetInstall() {
+        for (const auto &item : fs::directory_iterator(AppFolder())) {
+            if (item.path() != BinFolder()) {
+                fs::remove_all(item.path());
+            }
+        }
+        WriteFile(AppFolder() / "top.txt", "old top");
+        WriteFile(AppFolder() / "a.txt", "old a");
+        WriteFile(AppFolder() / "b.txt", "old b");
+        chmod((AppFolder() / "a.txt").c_str(), 0644);
+        chmod((AppFolder() / "b.txt").c_str(), 0755);
+    }
+    // What the updater left in the install's parent besides the install.
+    std::vector<std::string> StrayInParent() const {
+        std::vector<std::string> stray;
+        for (const auto &item : fs::directory_iterator(m_env.Root())) {
+            const std::string name = item.path().filename().string();
+            if (name != "app" && name != "config" && name != "home" && name != "run" && name != "updater.out" &&
+                name != "client-started") {
+                stray.push_back(name);
+            }
+        }
+        return stray;
+    }
+
     HelperEnv m_env;
 };
+
+constexpr int kCrashed = 86;
+
+// Over ResetInstall's files: a new a.txt that runs, a b.txt made without a
+// Unix mode (keeps 0755) and a file in a new folder.
+std::vector<ZipEntry> CrashPackage() {
+    return {{"a.txt", "new a", false, 0100755}, {"b.txt", "new b", false, 0, false}, {"d/c.txt", "new c"}};
+}
+
+// Snapshot of folder with the mode of each file.
+std::string View(const fs::path &folder) {
+    std::string view;
+    for (const auto &[name, content] : Snapshot(folder)) {
+        struct stat st {};
+        lstat((folder / name).c_str(), &st);
+        view += name + " " + std::to_string(st.st_mode & 07777) + ": " + content + "\n";
+    }
+    return view;
+}
 
 } // namespace
 
@@ -299,6 +355,182 @@ TEST_F(UpdaterFixture, MissingClientEndsAfterBoundedAttempts) {
     EXPECT_EQ(5, CountOf(ReadFile(Output()), "start client"));
 }
 
+// The updater ended as if killed after each change it makes to the
+// install, k = 0, 1, ... until it runs through. Right after the crash every
+// installed file holds its old or its new content; the next start brings
+// the install back to one whole version, old or new, without a staging
+// folder, with or without the package waiting; a start with the package
+// installs it whole. Nothing is ever made beside the install.
+TEST_F(UpdaterFixture, ACrashAtAnyStepLeavesOneWholeVersion) {
+    InstallClient();
+    TempDir keep;
+    const fs::path package = keep.path() / "update.zip";
+    MakeZip(package, CrashPackage());
+    ResetInstall();
+    const std::string oldView = View(AppFolder());
+    fs::copy_file(package, Package());
+    ASSERT_EQ(0, RunUpdater()) << ReadFile(Output());
+    const std::string newView = View(AppFolder());
+    ASSERT_NE(std::string::npos, newView.find("a.txt 493: new a\nb.txt 493: new b\n")) << newView;
+    ASSERT_NE(std::string::npos, newView.find("d/c.txt 420: new c\n")) << newView;
+
+    int crashes = 0;
+    int midway = 0;
+    for (int k = 0; k < 64; ++k) {
+        SCOPED_TRACE("crash after " + std::to_string(k) + " changes");
+        ResetInstall();
+        fs::copy_file(package, Package(), fs::copy_options::overwrite_existing);
+        const int code = RunUpdater(k);
+        if (code == 0) {
+            break; // no change left to crash after
+        }
+        ASSERT_EQ(kCrashed, code) << ReadFile(Output());
+        ++crashes;
+        const std::string a = ReadFile(AppFolder() / "a.txt");
+        const std::string b = ReadFile(AppFolder() / "b.txt");
+        EXPECT_TRUE(a == "old a" || a == "new a") << a;
+        EXPECT_TRUE(b == "old b" || b == "new b") << b;
+        EXPECT_EQ("old top", ReadFile(AppFolder() / "top.txt"));
+        EXPECT_EQ(std::vector<std::string>{}, StrayInParent());
+        midway += a == "new a" && b == "old b" ? 1 : 0;
+
+        fs::remove(Package());
+        EXPECT_EQ(0, RunUpdater());
+        EXPECT_TRUE(ClientStarted());
+        const std::string after = View(AppFolder());
+        EXPECT_TRUE(after == oldView || after == newView) << after << ReadFile(Output());
+        fs::copy_file(package, Package());
+        EXPECT_EQ(0, RunUpdater());
+        EXPECT_EQ(newView, View(AppFolder())) << ReadFile(Output());
+
+        // Straight from the crash to a start with the package.
+        ResetInstall();
+        ASSERT_EQ(kCrashed, RunUpdater(k));
+        EXPECT_EQ(0, RunUpdater());
+        EXPECT_EQ(newView, View(AppFolder())) << ReadFile(Output());
+        EXPECT_EQ(std::vector<std::string>{}, StrayInParent());
+    }
+    EXPECT_GT(crashes, 3);
+    EXPECT_LT(crashes, 64);
+    EXPECT_GT(midway, 0);
+}
+
+// An original that cannot go back over its path (a folder with a file in
+// it took the place of the new file) stays in the staging folder and is
+// logged; no package goes in meanwhile. Once the path is free, a later
+// start puts the original back.
+TEST_F(UpdaterFixture, AnOriginalThatCannotGoBackIsKept) {
+    InstallClient();
+    TempDir keep;
+    const fs::path package = keep.path() / "update.zip";
+    MakeZip(package, CrashPackage());
+    ResetInstall();
+    const std::string oldView = View(AppFolder());
+    int k = 0;
+    for (; k < 64; ++k) {
+        ResetInstall();
+        fs::copy_file(package, Package(), fs::copy_options::overwrite_existing);
+        ASSERT_EQ(kCrashed, RunUpdater(k));
+        if (ReadFile(AppFolder() / "a.txt") == "new a") {
+            break;
+        }
+    }
+    ASSERT_EQ("old b", ReadFile(AppFolder() / "b.txt"));
+    fs::remove(AppFolder() / "a.txt");
+    WriteFile(AppFolder() / "a.txt/in-the-way", "x");
+
+    EXPECT_EQ(0, RunUpdater());
+    EXPECT_TRUE(ClientStarted());
+    const std::string out = ReadFile(Output());
+    EXPECT_NE(std::string::npos, out.find("UnPackZipToPath, could not take back(a.txt)")) << out;
+    EXPECT_EQ(5, CountOf(out, "UnPackZipToPath failed, an interrupted update is not finished")) << out;
+    std::vector<fs::path> kept;
+    for (const auto &item : fs::recursive_directory_iterator(AppFolder())) {
+        if (item.is_regular_file() && ReadFile(item.path()) == "old a") {
+            kept.push_back(fs::relative(item.path(), AppFolder()));
+        }
+    }
+    ASSERT_EQ(1u, kept.size());
+    EXPECT_EQ(0u, kept[0].string().rfind(".update", 0)) << kept[0];
+    EXPECT_EQ("old b", ReadFile(AppFolder() / "b.txt"));
+    EXPECT_FALSE(fs::exists(AppFolder() / "d"));
+
+    fs::remove_all(AppFolder() / "a.txt");
+    fs::remove(Package());
+    EXPECT_EQ(0, RunUpdater());
+    EXPECT_EQ(oldView, View(AppFolder())) << ReadFile(Output());
+}
+
+// A leftover whose journal names a path outside the install (not one this
+// updater writes) is left as it is and logged; nothing outside changes.
+TEST_F(UpdaterFixture, ALeftoverWithADamagedJournalIsKept) {
+    InstallClient();
+    const fs::path leftover = AppFolder() / ".update\\damage";
+    WriteFile(leftover / "journal", "file 1 ../victim.txt\nready\n");
+    WriteFile(leftover / "replaced/0", "not yours");
+    WriteFile(m_env.Root() / "victim.txt", "mine");
+    EXPECT_EQ(0, RunUpdater());
+    EXPECT_EQ("mine", ReadFile(m_env.Root() / "victim.txt"));
+    EXPECT_EQ("not yours", ReadFile(leftover / "replaced/0"));
+    EXPECT_NE(std::string::npos, ReadFile(Output()).find("its journal is damaged")) << ReadFile(Output());
+}
+
+namespace {
+
+// Starts path with stdout and stderr in outFile, unable to write where file
+// modes forbid it: as root, without CAP_DAC_OVERRIDE (dropped from the
+// bounding and inheritable sets, so the program does not get it back).
+// The child exits with 77 when that cannot be done here.
+pid_t SpawnBoundByModes(const std::string &path, const std::string &outFile) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0) {
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            __user_cap_data_struct data[2]{};
+            if (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 || syscall(SYS_capget, &header, data) != 0) {
+                _exit(77);
+            }
+            data[0].inheritable = data[1].inheritable = 0;
+            if (syscall(SYS_capset, &header, data) != 0) {
+                _exit(77);
+            }
+        }
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        dup2(out, 1);
+        dup2(out, 2);
+        execl(path.c_str(), path.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    return child;
+}
+
+} // namespace
+
+// An install folder the user may write under a parent folder they may not
+// (as under /opt) is updated: nothing is made beside it.
+TEST_F(UpdaterFixture, AnInstallUnderAFolderItCannotWriteIsUpdated) {
+    const fs::path parent = m_env.Root() / "opt";
+    const fs::path bin = parent / "app/bin";
+    fs::create_directories(bin);
+    fs::copy_file(BinDir() + "/YqUpdater", bin / "YqUpdater");
+    fs::copy_file(BinDir() + "/YqTestChild", bin / "Mivora");
+    WriteFile(parent / "app/top.txt", "old top");
+    MakeZip(Package(), {{"top.txt", "new top"}, {"d/new.txt", "new"}});
+    chmod(parent.c_str(), 0555);
+    const pid_t pid = SpawnBoundByModes((bin / "YqUpdater").string(), Output().string());
+    const int code = pid > 0 ? WaitExit(pid) : -2000;
+    chmod(parent.c_str(), 0755);
+    if (code == 77) {
+        GTEST_SKIP() << "running as root and CAP_DAC_OVERRIDE cannot be dropped here: no folder is unwritable";
+    }
+    EXPECT_EQ(0, code) << ReadFile(Output());
+    EXPECT_EQ(1, CountOf(ReadFile(Output()), "UnPackZipToPath, success(1)")) << ReadFile(Output());
+    EXPECT_EQ("new top", ReadFile(parent / "app/top.txt"));
+    EXPECT_EQ("new", ReadFile(parent / "app/d/new.txt"));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(parent), {}));
+    EXPECT_TRUE(ClientStarted());
+}
+
 TEST(UnPackZipToPath, EntryNameTable) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"a.txt", true}, {"a/b/c.txt", true}, {"", false},     {"/abs", false},   {"\\abs", false},
@@ -382,7 +614,8 @@ TEST(UnPackZipToPath, PackageOverTheFreeSpaceIsRefusedUnwritten) {
 }
 
 // A file that cannot be moved into place (here: onto another file system
-// mounted inside the target) takes back the files moved before it.
+// mounted inside the target) takes back the files moved and the folders
+// made before it.
 TEST(UnPackZipToPath, AFailedMoveTakesBackTheMovedFiles) {
     TempDir dir;
     TempDir logs;
@@ -390,7 +623,8 @@ TEST(UnPackZipToPath, AFailedMoveTakesBackTheMovedFiles) {
     const fs::path log = logs.path() / "child.err";
     WriteFile(app / "top.txt", "old top");
     fs::create_directories(app / "mounted");
-    MakeZip(dir.path() / "update.zip", {{"first.txt", "first"}, {"top.txt", "new top"}, {"mounted/x.txt", "x"}});
+    MakeZip(dir.path() / "update.zip",
+            {{"first.txt", "first"}, {"top.txt", "new top"}, {"made/deep.txt", "deep"}, {"mounted/x.txt", "x"}});
     const int code = InPrivateMounts(app / "mounted", log, [&] {
         const auto before = Snapshot(dir.path());
         const bool in = UnPackZipToPath((dir.path() / "update.zip").string(), app.string(), "");
@@ -401,4 +635,86 @@ TEST(UnPackZipToPath, AFailedMoveTakesBackTheMovedFiles) {
     }
     EXPECT_EQ(0, code) << ReadFile(log);
     EXPECT_NE(std::string::npos, ReadFile(log).find("UnPackZipToPath, entry(mounted/x.txt) failed")) << ReadFile(log);
+}
+
+// The staging folder is on the target's own file system: an install folder
+// that is a mount point of its own is updated, and nothing is made beside it.
+TEST(UnPackZipToPath, AnInstallFolderThatIsAMountPointIsUpdated) {
+    TempDir dir;
+    TempDir logs;
+    const fs::path app = dir.path() / "app";
+    const fs::path log = logs.path() / "child.err";
+    fs::create_directories(app);
+    MakeZip(logs.path() / "update.zip", {{"top.txt", "new top"}, {"d/new.txt", "new"}});
+    const int code = InPrivateMounts(app, log, [&] {
+        WriteFile(app / "top.txt", "old top");
+        const bool in = UnPackZipToPath((logs.path() / "update.zip").string(), app.string(), "");
+        return in && ReadFile(app / "top.txt") == "new top" && ReadFile(app / "d/new.txt") == "new" &&
+               std::distance(fs::directory_iterator(dir.path()), {}) == 1;
+    });
+    if (code == 77) {
+        GTEST_SKIP() << "no private mount namespace here";
+    }
+    EXPECT_EQ(0, code) << ReadFile(log);
+}
+
+namespace {
+
+// Leaves the calling process without the capabilities that let root link
+// or write files of other owners, so that it meets protected hard links as
+// any user does.
+bool DropOwnerOverrides() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0) {
+        return false;
+    }
+    for (const int cap : {CAP_FOWNER, CAP_DAC_OVERRIDE}) {
+        data[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
+    }
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+} // namespace
+
+// An installed file of another owner, which the kernel refuses to link
+// (protected hard links), is kept aside by a copy: the package goes in,
+// and one whose later entry cannot move gives the file back whole.
+TEST(UnPackZipToPath, AFileOfAnotherOwnerIsKeptByACopy) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can make a file of another owner";
+    }
+    TempDir dir;
+    TempDir logs;
+    const fs::path app = dir.path() / "app";
+    const fs::path log = logs.path() / "child.err";
+    WriteFile(app / "a.txt", "old a");
+    ASSERT_EQ(0, chown((app / "a.txt").c_str(), 65534, 65534));
+    fs::create_directories(app / "mounted");
+    MakeZip(dir.path() / "failing.zip", {{"a.txt", "new a"}, {"mounted/x.txt", "x"}});
+    MakeZip(dir.path() / "update.zip", {{"a.txt", "new a", false, 0755}});
+    constexpr int kLinksAllowed = 78;
+    const int code = InPrivateMounts(app / "mounted", log, [&] {
+        if (!DropOwnerOverrides()) {
+            return false;
+        }
+        if (link((app / "a.txt").c_str(), (dir.path() / "probe").c_str()) == 0 || errno != EPERM) {
+            _exit(kLinksAllowed);
+        }
+        const bool failed = !UnPackZipToPath((dir.path() / "failing.zip").string(), app.string(), "");
+        struct stat st {};
+        const bool back = ReadFile(app / "a.txt") == "old a" && stat((app / "a.txt").c_str(), &st) == 0 &&
+                          (st.st_mode & 0777) == 0644;
+        const bool in = UnPackZipToPath((dir.path() / "update.zip").string(), app.string(), "");
+        fprintf(stderr, "failed %d, back %d, in %d\n", failed, back, in);
+        return failed && back && in && ReadFile(app / "a.txt") == "new a" &&
+               std::distance(fs::directory_iterator(app), {}) == 2;
+    });
+    if (code == 77) {
+        GTEST_SKIP() << "no private mount namespace here";
+    }
+    if (code == kLinksAllowed) {
+        GTEST_SKIP() << "protected hard links are off here (fs.protected_hardlinks)";
+    }
+    EXPECT_EQ(0, code) << ReadFile(log);
 }
