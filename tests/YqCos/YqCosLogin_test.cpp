@@ -3,9 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
+
+std::string CacheFolder() {
+    std::string cache;
+    YqUtils::GetSystemCacheFolderAddress(cache);
+    return cache;
+}
 
 // The library loads before anyone logs in: this program starts with no user
 // id, as the client does.
@@ -14,11 +22,6 @@ protected:
     void SetUp() override {
         CosTestFixture::SetUp();
         Cache::GetInstance()->Set("YqLoginCache.nLumoUserId", 0);
-    }
-    static std::string CacheFolder() {
-        std::string cache;
-        YqUtils::GetSystemCacheFolderAddress(cache);
-        return cache;
     }
 };
 
@@ -59,6 +62,73 @@ TEST_F(CosBeforeLogin, NothingGoesBeforeLoginAndKeptResultsFollowTheUser) {
     EXPECT_EQ(files[1].remote_url.rfind(UrlPrefix(), 0), 0u);
     EXPECT_FALSE(YqCos::GetInstance()->GetUninformFile(Source(), files));
     EXPECT_FALSE(std::filesystem::exists(CacheFolder() + "/0"));
+}
+
+// One user starts an upload and another logs in before the store has
+// answered: the upload stays its starter's, to list, to cancel and to keep.
+class CosUserSwitch : public yqtest::CosTestFixture {
+protected:
+    static constexpr int kOtherUserId = 4343;
+
+    static void LogIn(int user) { Cache::GetInstance()->Set("YqLoginCache.nLumoUserId", user); }
+    static std::string FileOf(int user) {
+        return CacheFolder() + "/" + std::to_string(user) + "/" + "CosUninformFile.json";
+    }
+    static std::vector<std::string> Flags(const std::vector<YqCosUninformFileInfo> &files) {
+        std::vector<std::string> flags;
+        for (const auto &file : files) {
+            flags.push_back(file.file_flag);
+        }
+        return flags;
+    }
+};
+
+TEST_F(CosUserSwitch, AnUploadEndingAfterAnotherLoginStaysWithItsStarter) {
+    // Both users have a result kept from an earlier session.
+    for (const auto &[user, flag] : {std::make_pair(kUserId, "a-old"), std::make_pair(kOtherUserId, "b-old")}) {
+        std::filesystem::create_directories(CacheFolder() + "/" + std::to_string(user));
+        std::ofstream(FileOf(user)) << R"({"data": [{"source": 7, "file_info_list": [{"file_flag": ")" << flag
+                                    << R"(", "file_size": "1"}]}]})";
+    }
+    YqCos *cos = YqCos::GetInstance();
+    cos->SetResultCallback(Source(), nullptr); // results of this source are kept for later
+    const std::string path = WriteFile("a.png", Bytes(5000));
+
+    m_store.HoldPart(1);
+    std::thread uploader([&] { cos->Upload(Config().c_str(), true, Source(), "a-upload", path.c_str()); });
+    const bool held = m_store.WaitHeld(std::chrono::seconds(60));
+    EXPECT_TRUE(held);
+    if (held) {
+        EXPECT_EQ(Running().size(), 1u);
+        LogIn(kOtherUserId);
+        std::list<YqCosUploadFileInfo> running;
+        EXPECT_FALSE(cos->GetUploadingTask(Source(), running)) << running.size();
+        EXPECT_FALSE(cos->DeleteObject(Source(), "a-upload"));
+    }
+    m_store.OpenGate();
+    uploader.join();
+    ASSERT_EQ(m_store.Keys().size(), 1u) << "the upload was not cancelled";
+    EXPECT_EQ(m_store.Keys().front().rfind(kKeyPrefix, 0), 0u);
+
+    // The logged-in user's records stay theirs alone, in memory and on disk.
+    std::vector<YqCosUninformFileInfo> files;
+    ASSERT_TRUE(cos->GetUninformFile(Source(), files));
+    EXPECT_EQ(Flags(files), std::vector<std::string>{"b-old"});
+    EXPECT_EQ(ReadFile(FileOf(kOtherUserId)), R"({"data": []})");
+    EXPECT_NE(ReadFile(FileOf(kUserId)).find(R"("file_flag": "a-upload")"), std::string::npos)
+        << ReadFile(FileOf(kUserId));
+
+    // The starter finds it at their next login, and their running task ended.
+    LogIn(kUserId);
+    ASSERT_TRUE(cos->GetUninformFile(Source(), files));
+    ASSERT_EQ(Flags(files), (std::vector<std::string>{"a-old", "a-upload"}));
+    EXPECT_EQ(files[1].file_name, "a.png");
+    EXPECT_EQ(files[1].file_size, 5000u);
+    EXPECT_EQ(files[1].remote_url.rfind(UrlPrefix(), 0), 0u) << files[1].remote_url;
+    EXPECT_EQ(ReadFile(FileOf(kUserId)), R"({"data": []})");
+    std::list<YqCosUploadFileInfo> running;
+    ASSERT_TRUE(cos->GetUploadingTask(Source(), running));
+    EXPECT_TRUE(running.empty());
 }
 
 } // namespace

@@ -156,6 +156,38 @@ TEST_F(CosBookkeeping, ResultsReachTheCallbackAndEndTheRunningTask) {
     EXPECT_FALSE(std::filesystem::exists(File()));
 }
 
+// Running uploads belong to the user they started under: another user
+// logged in meanwhile neither lists nor ends them.
+TEST_F(CosBookkeeping, RunningUploadsAreListedAndEndedPerUser) {
+    YqCosManager manager;
+    manager.SetResultCallback(Source(1), [](const YqCosUploadFileInfo &, const YqCosErrorInfo &) {});
+    const YqCosUploadFileInfo x = Info(1, "x", "/x", 1, "");
+    manager.AddUploadingTask(Source(1), x);
+    EXPECT_FALSE(manager.IsAnotherUsersUpload(x));
+
+    Cache::GetInstance()->Set("YqLoginCache.nLumoUserId", 32);
+    std::list<YqCosUploadFileInfo> running;
+    EXPECT_FALSE(manager.GetUploadingTasks(Source(1), running));
+    EXPECT_TRUE(manager.IsAnotherUsersUpload(x));
+    EXPECT_FALSE(manager.IsAnotherUsersUpload(Info(1, "y", "/y", 1, "")));
+    manager.RemoveUploadingTask(x);
+    manager.OnResult(x, Success());
+    // The same file of this user's own: theirs to end, the first user's stays.
+    manager.AddUploadingTask(Source(1), x, 32);
+    EXPECT_FALSE(manager.IsAnotherUsersUpload(x));
+    manager.OnResult(32, x, Success());
+    ASSERT_TRUE(manager.GetUploadingTasks(Source(1), running));
+    EXPECT_TRUE(running.empty());
+
+    Cache::GetInstance()->Set("YqLoginCache.nLumoUserId", 31);
+    ASSERT_TRUE(manager.GetUploadingTasks(Source(1), running));
+    ASSERT_EQ(running.size(), 1u);
+    EXPECT_EQ(running.front().file_flag, "x");
+    manager.OnResult(31, x, Success());
+    ASSERT_TRUE(manager.GetUploadingTasks(Source(1), running));
+    EXPECT_TRUE(running.empty());
+}
+
 TEST_F(CosBookkeeping, ReloadKeepsWhatTheFileHolds) {
     struct Case {
         const char *name;

@@ -17,8 +17,8 @@ YqCos *YqCos::sm_pInstance = YqSingleton<YqCos>::GetInstance();
 
 namespace {
 
-std::string UserIdText() {
-    return std::to_string(Cache::GetInstance()->GetInt("YqLoginCache.nLumoUserId"));
+int UserId() {
+    return Cache::GetInstance()->GetInt("YqLoginCache.nLumoUserId");
 }
 
 } // namespace
@@ -95,7 +95,7 @@ bool YqCos::CheckCosConfig(json11::Json &json) {
     return true;
 }
 
-void YqCos::InitTransfer() {
+void YqCos::InitTransfer(int userId) {
     YqCosConfig config;
     std::string groupImgPath;
     {
@@ -103,7 +103,7 @@ void YqCos::InitTransfer() {
         config = m_config;
         groupImgPath = m_strGroupImgPath;
     }
-    Transfer(true)->Init(config, UserIdText().c_str(), groupImgPath.c_str());
+    Transfer(true)->Init(config, std::to_string(userId).c_str(), groupImgPath.c_str());
 }
 
 void YqCos::Upload(const char *config, bool multipart, YqCosUploadSource source, const char *fileFlag,
@@ -111,9 +111,12 @@ void YqCos::Upload(const char *config, bool multipart, YqCosUploadSource source,
     if (fileFlag == nullptr || filePath == nullptr || !m_pManager) {
         return;
     }
+    // Read once: the upload's keys, its running task and its result belong
+    // to the user it starts under, whoever logs in meanwhile.
+    const int userId = UserId();
     YqCosImpl *transfer = Transfer(true);
     YqCosCallbackSet callbacks;
-    m_pManager->GetCallbacks(callbacks);
+    m_pManager->GetCallbacks(callbacks, userId);
 
     const int64_t size = os_get_file_size(filePath);
     std::string err;
@@ -133,15 +136,15 @@ void YqCos::Upload(const char *config, bool multipart, YqCosUploadSource source,
         return;
     }
     // Keys and the results file belong to a user: before login nothing goes.
-    if (Cache::GetInstance()->GetInt("YqLoginCache.nLumoUserId") == 0) {
+    if (userId == 0) {
         YQ_LOG_WARN("upload before login: nothing sent");
         YqCosErrorInfo error;
         error.err_msg = "no user id";
         callbacks.resultHandler(info, error);
         return;
     }
-    InitTransfer();
-    m_pManager->AddUploadingTask(source, info);
+    InitTransfer(userId);
+    m_pManager->AddUploadingTask(source, info, userId);
     if (multipart) {
         transfer->MultiUpload(info, callbacks);
     } else {
@@ -177,7 +180,7 @@ bool YqCos::UpdateCosConfig(bool force) {
         m_strGroupImgPath = groupImgPath;
         m_nLastRefresh = now;
     }
-    InitTransfer();
+    InitTransfer(UserId());
     return true;
 }
 
@@ -189,6 +192,9 @@ bool YqCos::DeleteObject(YqCosUploadSource source, const char *fileFlag) {
     YqCosUploadFileInfo info;
     info.source = source;
     info.file_flag = fileFlag;
+    if (m_pManager->IsAnotherUsersUpload(info)) {
+        return false; // not the logged-in user's to cancel
+    }
     const bool known = transfer->Cancel(info);
     if (known) {
         m_pManager->RemoveUploadingTask(info);

@@ -22,7 +22,8 @@ class YqCosManager;
 // the callbacks of the upload's source; DeleteObject may come from another
 // thread and cancels a running multipart upload. Upload calls must not
 // overlap. Every Upload that gets past its argument check ends in exactly
-// one result.
+// one result. An upload stays the user's it started under: the running
+// uploads listed and cancelled are the logged-in user's.
 class YQCOS_API YqCos : public YqSingleton<YqCos> {
     friend class YqSingleton<YqCos>;
 
@@ -60,7 +61,7 @@ protected:
 private:
     YqCosImpl *Transfer(bool create);
     int64_t Now() const;
-    void InitTransfer();
+    void InitTransfer(int userId);
 
     std::unique_ptr<YqCosImpl> m_pImpl;
     std::unique_ptr<YqCosManager> m_pManager;

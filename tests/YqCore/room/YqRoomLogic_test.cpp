@@ -11,7 +11,9 @@
 #include "YqLiveRoomCache.h"
 #include "YqUtils.h"
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -27,6 +29,18 @@ protected:
     // Waits for count self-checks in the log.
     bool WaitChecks(const LogCapture &log, size_t count) {
         return yqtest::PumpUntil([&] { return log.Count(kSelfCheck) >= count; }, 15000);
+    }
+    // Once the room has settled, the next entry is checked, once.
+    void ExpectNextEntryCheckedOnce() {
+        Settle();
+        ASSERT_TRUE(DrainQueues());
+        LogCapture log;
+        Room()->SetView(&m_view);
+        SetCheckMs(200);
+        Room()->InitRoomData();
+        ASSERT_TRUE(WaitChecks(log, 1)) << log.All();
+        yqtest::PumpFor(400);
+        EXPECT_EQ(log.Count(kSelfCheck), 1u);
     }
 };
 
@@ -157,15 +171,32 @@ TEST_F(YqRoomLogicTest, SelfCheckFiringWhileTheRoomResets) {
         }
         Room()->ResetLogicData();
     }
-    Settle();
-    ASSERT_TRUE(DrainQueues());
-    LogCapture log;
-    Room()->SetView(&m_view);
-    SetCheckMs(200);
-    Room()->InitRoomData();
-    ASSERT_TRUE(WaitChecks(log, 1)) << log.All();
-    yqtest::PumpFor(400);
-    EXPECT_EQ(log.Count(kSelfCheck), 1u);
+    ExpectNextEntryCheckedOnce();
+}
+
+// The room is reset on another thread while it is entered and released
+// here: entering arms the self-check's timer, releasing cancels it and the
+// reset destroys it, each under the timer's lock (ThreadSanitizer builds
+// report an unguarded one). Afterwards the next entry is still checked, once.
+TEST_F(YqRoomLogicTest, ResetOnAnotherThreadWhileTheRoomIsEnteredAndReleased) {
+    SetCheckMs(60000); // armed and re-armed, never due during the rounds
+    std::atomic<bool> entering{true};
+    std::atomic<int> resets{0};
+    std::thread resetter([&] {
+        while (entering.load()) {
+            Room()->ResetLogicData();
+            ++resets;
+            std::this_thread::yield();
+        }
+    });
+    for (int round = 0; round < 30; ++round) {
+        Room()->InitRoomData();
+        Room()->ReleaseRoomData(false);
+    }
+    entering = false;
+    resetter.join();
+    EXPECT_GT(resets.load(), 0);
+    ExpectNextEntryCheckedOnce();
 }
 
 // ---- Room information reply ----

@@ -7,6 +7,7 @@
 
 #include <json11.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -37,7 +38,6 @@ YqCosManager::YqCosManager() {
     Prepare(m_mapUninform);
     Prepare(m_mapResultCallbacks);
     Prepare(m_mapProgressCallbacks);
-    m_resultHandler = [this](const YqCosUploadFileInfo &info, const YqCosErrorInfo &result) { OnResult(info, result); };
     m_progressHandler = [this](uint64_t transferred, uint64_t total, void *userData) {
         OnProgress(transferred, total, userData);
     };
@@ -60,12 +60,16 @@ void YqCosManager::EnsureLoadedLocked() {
         SaveLocked();
         m_mapUninform.clear();
     }
-    std::string folder;
-    YqUtils::GetSystemCacheFolderAddress(folder);
-    m_strFilePath = folder + "/" + std::to_string(userId) + "/" + kFileName;
+    m_strFilePath = FilePathOf(userId);
     m_nUserId = userId;
     m_bLoaded = true;
     LoadLocked();
+}
+
+std::string YqCosManager::FilePathOf(int userId) {
+    std::string folder;
+    YqUtils::GetSystemCacheFolderAddress(folder);
+    return folder + "/" + std::to_string(userId) + "/" + kFileName;
 }
 
 std::string YqCosManager::FilePath() {
@@ -74,35 +78,73 @@ std::string YqCosManager::FilePath() {
     return m_strFilePath;
 }
 
-void YqCosManager::GetCallbacks(YqCosCallbackSet &set) {
+void YqCosManager::GetCallbacks(YqCosCallbackSet &set, int userId) {
     std::lock_guard<std::mutex> lock(m_mutex);
     EnsureLoadedLocked();
-    set.resultHandler = m_resultHandler;
+    // The result goes to the user the upload started under, whoever is
+    // logged in when it ends.
+    set.resultHandler = [this, userId](const YqCosUploadFileInfo &info, const YqCosErrorInfo &result) {
+        OnResult(userId, info, result);
+    };
     set.progressHandler = m_progressHandler;
     set.doneHandler = m_doneHandler;
 }
 
+std::list<YqCosUploadFileInfo> *YqCosManager::FindRunningLocked(int userId, YqCosUploadSource source) {
+    const auto user = m_mapUploading.find(userId);
+    if (user == m_mapUploading.end()) {
+        return nullptr;
+    }
+    const auto it = user->second.find(source);
+    return it == user->second.end() ? nullptr : &it->second;
+}
+
 void YqCosManager::AddUploadingTask(YqCosUploadSource source, const YqCosUploadFileInfo &info) {
+    AddUploadingTask(source, info, UserId());
+}
+
+void YqCosManager::AddUploadingTask(YqCosUploadSource source, const YqCosUploadFileInfo &info, int userId) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_mapUploading[source].push_back(info);
+    auto user = m_mapUploading.find(userId);
+    if (user == m_mapUploading.end()) {
+        user = m_mapUploading.emplace(userId, RunningMap()).first;
+        Prepare(user->second);
+    }
+    user->second[source].push_back(info);
 }
 
 void YqCosManager::RemoveUploadingTask(const YqCosUploadFileInfo &info) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto it = m_mapUploading.find(info.source);
-    if (it != m_mapUploading.end()) {
-        it->second.remove(info);
+    if (auto *running = FindRunningLocked(UserId(), info.source)) {
+        running->remove(info);
     }
 }
 
 bool YqCosManager::GetUploadingTasks(YqCosUploadSource source, std::list<YqCosUploadFileInfo> &out) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto it = m_mapUploading.find(source);
-    if (it == m_mapUploading.end()) {
+    const auto *running = FindRunningLocked(UserId(), source);
+    if (running == nullptr) {
         return false;
     }
-    out = it->second;
+    out = *running;
     return true;
+}
+
+bool YqCosManager::IsAnotherUsersUpload(const YqCosUploadFileInfo &info) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const int current = UserId();
+    bool others = false;
+    for (const auto &user : m_mapUploading) {
+        const auto it = user.second.find(info.source);
+        if (it == user.second.end() || std::find(it->second.begin(), it->second.end(), info) == it->second.end()) {
+            continue;
+        }
+        if (user.first == current) {
+            return false;
+        }
+        others = true;
+    }
+    return others;
 }
 
 void YqCosManager::SetProgressCallback(YqCosUploadSource source, YqCosProgressCallback callback) {
@@ -162,7 +204,17 @@ void YqCosManager::SaveLocalUninformFile() {
 
 void YqCosManager::LoadLocked() {
     YQ_LOG_INFO("%s", m_strFilePath.c_str());
-    std::ifstream file(m_strFilePath, std::ios::binary);
+    ReadRecords(m_strFilePath, m_mapUninform);
+}
+
+void YqCosManager::SaveLocked() {
+    if (!m_strFilePath.empty()) {
+        WriteRecords(m_strFilePath, m_mapUninform);
+    }
+}
+
+void YqCosManager::ReadRecords(const std::string &path, UninformMap &records) {
+    std::ifstream file(path, std::ios::binary);
     if (!file) {
         return;
     }
@@ -191,16 +243,13 @@ void YqCosManager::LoadLocked() {
             }
             files.push_back(info);
         }
-        m_mapUninform[YqCosUploadSource(source)] = files;
+        records[YqCosUploadSource(source)] = files;
     }
 }
 
-void YqCosManager::SaveLocked() {
-    if (m_strFilePath.empty()) {
-        return;
-    }
+void YqCosManager::WriteRecords(const std::string &path, const UninformMap &records) {
     json11::Json::array groups;
-    for (const auto &entry : m_mapUninform) {
+    for (const auto &entry : records) {
         json11::Json::array files;
         for (const auto &info : entry.second) {
             files.push_back(json11::Json::object{{"file_flag", info.file_flag},
@@ -212,7 +261,7 @@ void YqCosManager::SaveLocked() {
     }
     // The user's folder is made private when it is missing; the file is
     // replaced in one step so a crash never leaves half of it.
-    const std::string folder = m_strFilePath.substr(0, m_strFilePath.rfind('/'));
+    const std::string folder = path.substr(0, path.rfind('/'));
     std::error_code ec;
     if (!std::filesystem::exists(folder, ec)) {
         std::filesystem::create_directories(folder, ec);
@@ -220,7 +269,7 @@ void YqCosManager::SaveLocked() {
             YQ_LOG_WARN("cannot create the folder of %s", kFileName);
         }
     }
-    if (!YqAtomicFile::Write(m_strFilePath, json11::Json(json11::Json::object{{"data", groups}}).dump())) {
+    if (!YqAtomicFile::Write(path, json11::Json(json11::Json::object{{"data", groups}}).dump())) {
         YQ_LOG_WARN("cannot write %s", kFileName);
     }
 }
@@ -244,14 +293,34 @@ void YqCosManager::OnProgress(uint64_t transferred, uint64_t, void *userData) {
     }
 }
 
+void YqCosManager::KeepLocked(int userId, const YqCosUploadFileInfo &info) {
+    if (userId == 0 || (m_bLoaded && userId == m_nUserId)) {
+        AddUninformFileLocked(info.source, info);
+        SaveLocked();
+        return;
+    }
+    // Another user has logged in since the upload started: the starter's
+    // file gets the record, read at that user's next login, and the loaded
+    // records stay the logged-in user's.
+    UninformMap records;
+    Prepare(records);
+    const std::string path = FilePathOf(userId);
+    ReadRecords(path, records);
+    records[info.source].push_back(ToUninformFile(info));
+    WriteRecords(path, records);
+}
+
 void YqCosManager::OnResult(const YqCosUploadFileInfo &info, const YqCosErrorInfo &result) {
+    OnResult(UserId(), info, result);
+}
+
+void YqCosManager::OnResult(int userId, const YqCosUploadFileInfo &info, const YqCosErrorInfo &result) {
     YqCosResultCallback callback;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         EnsureLoadedLocked();
-        const auto running = m_mapUploading.find(info.source);
-        if (running != m_mapUploading.end()) {
-            running->second.remove(info);
+        if (auto *running = FindRunningLocked(userId, info.source)) {
+            running->remove(info);
         }
         const auto it = m_mapResultCallbacks.find(info.source);
         if (it == m_mapResultCallbacks.end()) {
@@ -260,8 +329,7 @@ void YqCosManager::OnResult(const YqCosUploadFileInfo &info, const YqCosErrorInf
         callback = it->second;
         if (!callback) {
             if (result.is_succ) {
-                AddUninformFileLocked(info.source, info);
-                SaveLocked();
+                KeepLocked(userId, info);
             }
             return;
         }
