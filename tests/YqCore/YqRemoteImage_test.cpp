@@ -15,10 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -96,6 +98,25 @@ protected:
     // Downloads off the calling thread, as the OBS queue does.
     static bool DownloadOffThread(const std::string &url, std::string &path) {
         return std::async(std::launch::async, [&] { return YqRemoteImage::Download(url, path); }).get();
+    }
+
+    // The queue runs its tasks in order: once this one ran, no download
+    // queued before it is left.
+    static bool DrainObsQueue() {
+        const auto drained = std::make_shared<std::promise<void>>();
+        YqBusinessManager::GetInstance()->AddOBSExecuteTask([drained] { drained->set_value(); }, "",
+                                                            YqCommonDef::TASK_EXEC_ALWAYS);
+        return drained->get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    }
+
+    // An answer held until the gate opens (bounded).
+    void HeldRoute(const std::string &path, const std::shared_future<void> &gate) {
+        m_server.Route(path, [gate](const yqbackend::BackendRequest &) {
+            gate.wait_for(std::chrono::seconds(30));
+            BackendResponse answer = BackendResponse::Text(yqbackend::SolidPng(4, 2, 0, 0, 255), 200);
+            answer.strContentType = "image/png";
+            return answer;
+        });
     }
 
     ScopedConfigHome m_home;
@@ -235,13 +256,7 @@ TEST_F(YqRemoteImageTest, ACopyThatNoLongerDecodesIsRemovedAndFetchedAgain) {
 TEST_F(YqRemoteImageTest, ResolvesOfAPendingAddressShareOneDownload) {
     // The answer waits for the gate, which opens after every Resolve below.
     std::promise<void> open;
-    const std::shared_future<void> gate = open.get_future().share();
-    m_server.Route("/bg/slow.png", [gate](const yqbackend::BackendRequest &) {
-        gate.wait_for(std::chrono::seconds(30));
-        BackendResponse answer = BackendResponse::Text(yqbackend::SolidPng(4, 2, 0, 0, 255), 200);
-        answer.strContentType = "image/png";
-        return answer;
-    });
+    HeldRoute("/bg/slow.png", open.get_future().share());
     const std::string url = Url("/bg/slow.png");
     Applies applies;
     std::string path;
@@ -250,17 +265,51 @@ TEST_F(YqRemoteImageTest, ResolvesOfAPendingAddressShareOneDownload) {
     }
     open.set_value();
     ASSERT_TRUE(applies.WaitFor(3));
-    // The queue runs its tasks in order: once this one ran, no download
-    // queued by the Resolves above is left.
-    std::promise<void> drained;
-    YqBusinessManager::GetInstance()->AddOBSExecuteTask([&drained] { drained.set_value(); }, "",
-                                                        YqCommonDef::TASK_EXEC_ALWAYS);
-    ASSERT_EQ(std::future_status::ready, drained.get_future().wait_for(std::chrono::seconds(60)));
+    ASSERT_TRUE(DrainObsQueue());
     for (const auto &result : applies.Results()) {
         EXPECT_TRUE(result.first);
         EXPECT_EQ(YqRemoteImage::CachePath(url), result.second);
     }
     EXPECT_EQ(1u, m_server.CountFor("/bg/slow.png"));
+}
+
+// Two callers asking at the same moment for an address nobody fetched yet:
+// both pass the check for a pending download before either joins, so only
+// the join itself may decide which of them starts the one download.
+TEST_F(YqRemoteImageTest, SimultaneousResolvesOfANewAddressShareOneDownload) {
+    constexpr int kAddresses = 40;
+    for (int i = 0; i < kAddresses; ++i) {
+        const std::string route = "/bg/together/" + std::to_string(i) + ".png";
+        std::promise<void> open;
+        HeldRoute(route, open.get_future().share());
+        const std::string url = Url(route);
+        Applies applies;
+        std::atomic<int> arrived{0};
+        const auto resolve = [&] {
+            // Both threads leave this spin together.
+            ++arrived;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (arrived.load() < 2 && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::yield();
+            }
+            std::string path;
+            return YqRemoteImage::Resolve(url, path, applies.Add());
+        };
+        auto first = std::async(std::launch::async, resolve);
+        auto second = std::async(std::launch::async, resolve);
+        EXPECT_EQ(YqRemoteImage::PENDING, first.get()) << i;
+        EXPECT_EQ(YqRemoteImage::PENDING, second.get()) << i;
+        open.set_value();
+        ASSERT_TRUE(applies.WaitFor(2)) << i;
+        ASSERT_TRUE(DrainObsQueue()) << i;
+        const auto results = applies.Results();
+        EXPECT_EQ(2u, results.size()) << i << ": each apply runs once";
+        for (const auto &result : results) {
+            EXPECT_TRUE(result.first) << i;
+            EXPECT_EQ(YqRemoteImage::CachePath(url), result.second) << i;
+        }
+        ASSERT_EQ(1u, m_server.CountFor(route)) << i << ": one download for both";
+    }
 }
 
 TEST_F(YqRemoteImageTest, NeverDownloadsOnTheQtMainThread) {
