@@ -5,6 +5,7 @@
 
 #include "BackendServer.h"
 #include "MediaTestFiles.h"
+#include "OpenWatch.h"
 #include "TempDir.h"
 #include "YqAssetRoutes.h"
 #include "YqBusinessManager.h"
@@ -41,10 +42,15 @@ void WriteText(const std::string &path, const std::string &text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-std::string JpegBytes() {
+// A picture in the container that the name selects.
+std::string PictureBytes(const char *name, AVCodecID codec, AVPixelFormat format) {
     TempDir dir;
-    const std::string path = (dir.path() / "photo.jpg").string();
-    return yqtest::WritePicture(path, AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P, 32, 24) ? ReadFile(path) : "";
+    const std::string path = (dir.path() / name).string();
+    return yqtest::WritePicture(path, codec, format, 32, 24) ? ReadFile(path) : "";
+}
+
+std::string JpegBytes() {
+    return PictureBytes("photo.jpg", AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P);
 }
 
 // The business queues run Resolve's downloads. They are made once per
@@ -309,6 +315,49 @@ TEST_F(YqRemoteImageTest, SimultaneousResolvesOfANewAddressShareOneDownload) {
             EXPECT_EQ(YqRemoteImage::CachePath(url), result.second) << i;
         }
         ASSERT_EQ(1u, m_server.CountFor(route)) << i << ": one download for both";
+    }
+}
+
+// Only PNG, JPEG and BMP bodies become copies. A video, or a list or playlist
+// naming another cached copy or a file beside it, is refused as a download
+// and as a copy found in the cache, and what it names is never opened.
+TEST_F(YqRemoteImageTest, OnlyPngJpegAndBmpBodiesBecomeCopies) {
+    std::string other;
+    ASSERT_TRUE(DownloadOffThread(Url("/bg/red.png"), other));
+    const std::filesystem::path folder = std::filesystem::path(other).parent_path();
+    const std::string otherName = std::filesystem::path(other).filename().string();
+    WriteText((folder / "segment.ts").string(), yqbackend::SolidPng(4, 2, 0, 255, 0));
+    struct Case {
+        const char *path;
+        std::string body;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"/img/png", yqbackend::SolidPng(4, 2, 0, 255, 0), true},
+        {"/img/jpeg", JpegBytes(), true},
+        {"/img/bmp", PictureBytes("bitmap.bmp", AV_CODEC_ID_BMP, AV_PIX_FMT_BGR24), true},
+        {"/clip.y4m", yqtest::Y4mVideo(16, 10, 3), false},
+        {"/img/concat", yqtest::ConcatList(otherName), false},
+        {"/img/list.m3u8", yqtest::HlsPlaylist("segment.ts"), false},
+    };
+    for (const Case &c : cases) {
+        ASSERT_FALSE(c.body.empty()) << c.path;
+        BackendResponse answer = BackendResponse::Text(c.body, 200);
+        answer.strContentType = "application/octet-stream";
+        m_server.Answer(c.path, answer);
+        const std::string url = Url(c.path);
+        OpenWatch watch(folder.string());
+        ASSERT_TRUE(watch.Watching());
+        std::string path;
+        EXPECT_EQ(c.kept, DownloadOffThread(url, path)) << c.path;
+        std::string found;
+        if (!c.kept) {
+            WriteText(YqRemoteImage::CachePath(url), c.body); // the re-check of a copy in the cache
+        }
+        EXPECT_EQ(c.kept, YqRemoteImage::FindCached(url, found)) << c.path;
+        EXPECT_EQ(c.kept, std::filesystem::exists(YqRemoteImage::CachePath(url))) << c.path;
+        EXPECT_FALSE(watch.WasOpened(otherName)) << c.path;
+        EXPECT_FALSE(watch.WasOpened("segment.ts")) << c.path;
     }
 }
 
