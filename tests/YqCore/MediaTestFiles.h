@@ -162,6 +162,7 @@ inline bool WritePicture(const std::string &path, AVCodecID codecId, AVPixelForm
 
 struct MediaPlan {
     AVCodecID videoCodec = AV_CODEC_ID_NONE; // NONE: no video stream
+    AVPixelFormat pixelFormat = AV_PIX_FMT_YUV420P;
     int width = 64;
     int height = 48;
     int fps = 25;
@@ -185,7 +186,7 @@ inline bool WriteMedia(const std::string &path, const MediaPlan &plan) {
             const auto *s = static_cast<const MediaPlan *>(data);
             codec->width = s->width;
             codec->height = s->height;
-            codec->pix_fmt = AV_PIX_FMT_YUV420P;
+            codec->pix_fmt = s->pixelFormat;
             codec->time_base = AVRational{1, s->fps};
             codec->framerate = AVRational{s->fps, 1};
             codec->bit_rate = 200000;
@@ -212,7 +213,7 @@ inline bool WriteMedia(const std::string &path, const MediaPlan &plan) {
         return false;
     }
     for (int i = 0; video.codec != nullptr && i < plan.videoFrames; ++i) {
-        AVFrame *frame = detail::PatternFrame(AV_PIX_FMT_YUV420P, plan.width, plan.height);
+        AVFrame *frame = detail::PatternFrame(plan.pixelFormat, plan.width, plan.height);
         frame->pts = i;
         const bool ok = detail::Drain(muxer.context, video, frame);
         av_frame_free(&frame);
@@ -246,6 +247,29 @@ inline bool WriteMedia(const std::string &path, const MediaPlan &plan) {
         }
     }
     return av_write_trailer(muxer.context) >= 0;
+}
+
+// Media that FFmpeg opens by its content, written as text. A YUV4MPEG video
+// of grey frames (width and height even):
+inline std::string Y4mVideo(int width, int height, int frames) {
+    std::string text =
+        "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) + " F25:1 Ip A1:1 C420jpeg\n";
+    for (int i = 0; i < frames; ++i) {
+        text += "FRAME\n";
+        text.append(static_cast<size_t>(width) * height * 3 / 2, static_cast<char>(0x80));
+    }
+    return text;
+}
+
+// A concat list of one file, named relative to the list.
+inline std::string ConcatList(const std::string &file) {
+    return "ffconcat version 1.0\nfile " + file + "\n";
+}
+
+// An HLS playlist of one segment, named relative to the playlist.
+inline std::string HlsPlaylist(const std::string &segment) {
+    return "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:1.0,\n" + segment +
+           "\n#EXT-X-ENDLIST\n";
 }
 
 // Decodes the first picture of a file into RGBA; false when that fails.

@@ -2,12 +2,14 @@
 
 #include "LogCapture.h"
 #include "MediaTestFiles.h"
+#include "OpenWatch.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -31,6 +33,25 @@ protected:
         return path;
     }
     std::string Path(const std::string &name) const { return (m_dir.path() / name).string(); }
+    // An animated PNG of three frames.
+    std::string Animation(const std::string &name) {
+        yqtest::MediaPlan plan;
+        plan.videoCodec = AV_CODEC_ID_APNG;
+        plan.pixelFormat = AV_PIX_FMT_RGBA;
+        plan.width = 16;
+        plan.height = 10;
+        plan.videoFrames = 3;
+        EXPECT_TRUE(yqtest::WriteMedia(Path(name), plan)) << name;
+        return Path(name);
+    }
+    std::string Bytes(const std::string &path) const {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    std::string Write(const std::string &name, const std::string &bytes) const {
+        std::ofstream(Path(name), std::ios::binary | std::ios::trunc) << bytes;
+        return Path(name);
+    }
 
     // Every pixel of the saved picture equals the pattern at its place in the
     // source, offset by the crop.
@@ -135,6 +156,42 @@ TEST_F(YqImageTest, WholePictureCheckRefusesCutAndDamagedPictures) {
     EXPECT_FALSE(YqImage::IsWholePicture(text.c_str()));
     EXPECT_FALSE(YqImage::IsWholePicture(Path("missing.png").c_str()));
     EXPECT_FALSE(YqImage::IsWholePicture(nullptr));
+}
+
+// The check that downloads and cached copies go through takes only PNG, JPEG
+// and BMP by their content (downloads have no name extension). Anything else
+// FFmpeg would open - a video, an animation, a list or playlist naming other
+// files - is refused before anything but the file itself is opened.
+TEST_F(YqImageTest, PictureCheckTakesOnlyPngJpegAndBmp) {
+    const std::string png = Bytes(Picture("src.png", AV_CODEC_ID_PNG, AV_PIX_FMT_RGBA, 16, 10));
+    // Beside the lists, as another cached copy and a segment would be.
+    Write("remote_image_other", png);
+    Write("segment.ts", png);
+    struct Case {
+        std::string name;
+        std::string bytes;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"download-png", png, true},
+        {"download-jpeg", Bytes(Picture("src.jpg", AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P, 16, 10)), true},
+        {"download-bmp", Bytes(Picture("src.bmp", AV_CODEC_ID_BMP, AV_PIX_FMT_BGR24, 16, 10)), true},
+        {"clip.y4m", yqtest::Y4mVideo(16, 10, 3), false},
+        {"anim.apng", Bytes(Animation("src.apng")), false},
+        {"list.ffconcat", yqtest::ConcatList("remote_image_other"), false},
+        {"list.m3u8", yqtest::HlsPlaylist("segment.ts"), false},
+    };
+    for (const Case &c : cases) {
+        ASSERT_FALSE(c.bytes.empty()) << c.name;
+        const std::string path = Write(c.name, c.bytes);
+        OpenWatch watch(m_dir.str());
+        ASSERT_TRUE(watch.Watching());
+        EXPECT_EQ(YqImage::IsWholePicture(path.c_str()), c.kept) << c.name;
+        YqImage image;
+        EXPECT_EQ(image.OpenPicture(path.c_str()), c.kept) << c.name;
+        EXPECT_EQ(image.CodecFormat() != YqImage::CODEC_FORMAT_NONE, c.kept) << c.name;
+        EXPECT_EQ(watch.Opened(), std::set<std::string>{c.name}) << c.name;
+    }
 }
 
 TEST_F(YqImageTest, CropIsValidatedBeforeAnythingIsDecoded) {

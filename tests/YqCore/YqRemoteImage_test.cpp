@@ -5,6 +5,7 @@
 
 #include "BackendServer.h"
 #include "MediaTestFiles.h"
+#include "OpenWatch.h"
 #include "TempDir.h"
 #include "YqAssetRoutes.h"
 #include "YqBusinessManager.h"
@@ -15,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -39,10 +42,15 @@ void WriteText(const std::string &path, const std::string &text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-std::string JpegBytes() {
+// A picture in the container that the name selects.
+std::string PictureBytes(const char *name, AVCodecID codec, AVPixelFormat format) {
     TempDir dir;
-    const std::string path = (dir.path() / "photo.jpg").string();
-    return yqtest::WritePicture(path, AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P, 32, 24) ? ReadFile(path) : "";
+    const std::string path = (dir.path() / name).string();
+    return yqtest::WritePicture(path, codec, format, 32, 24) ? ReadFile(path) : "";
+}
+
+std::string JpegBytes() {
+    return PictureBytes("photo.jpg", AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P);
 }
 
 // The business queues run Resolve's downloads. They are made once per
@@ -96,6 +104,25 @@ protected:
     // Downloads off the calling thread, as the OBS queue does.
     static bool DownloadOffThread(const std::string &url, std::string &path) {
         return std::async(std::launch::async, [&] { return YqRemoteImage::Download(url, path); }).get();
+    }
+
+    // The queue runs its tasks in order: once this one ran, no download
+    // queued before it is left.
+    static bool DrainObsQueue() {
+        const auto drained = std::make_shared<std::promise<void>>();
+        YqBusinessManager::GetInstance()->AddOBSExecuteTask([drained] { drained->set_value(); }, "",
+                                                            YqCommonDef::TASK_EXEC_ALWAYS);
+        return drained->get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    }
+
+    // An answer held until the gate opens (bounded).
+    void HeldRoute(const std::string &path, const std::shared_future<void> &gate) {
+        m_server.Route(path, [gate](const yqbackend::BackendRequest &) {
+            gate.wait_for(std::chrono::seconds(30));
+            BackendResponse answer = BackendResponse::Text(yqbackend::SolidPng(4, 2, 0, 0, 255), 200);
+            answer.strContentType = "image/png";
+            return answer;
+        });
     }
 
     ScopedConfigHome m_home;
@@ -235,13 +262,7 @@ TEST_F(YqRemoteImageTest, ACopyThatNoLongerDecodesIsRemovedAndFetchedAgain) {
 TEST_F(YqRemoteImageTest, ResolvesOfAPendingAddressShareOneDownload) {
     // The answer waits for the gate, which opens after every Resolve below.
     std::promise<void> open;
-    const std::shared_future<void> gate = open.get_future().share();
-    m_server.Route("/bg/slow.png", [gate](const yqbackend::BackendRequest &) {
-        gate.wait_for(std::chrono::seconds(30));
-        BackendResponse answer = BackendResponse::Text(yqbackend::SolidPng(4, 2, 0, 0, 255), 200);
-        answer.strContentType = "image/png";
-        return answer;
-    });
+    HeldRoute("/bg/slow.png", open.get_future().share());
     const std::string url = Url("/bg/slow.png");
     Applies applies;
     std::string path;
@@ -250,17 +271,94 @@ TEST_F(YqRemoteImageTest, ResolvesOfAPendingAddressShareOneDownload) {
     }
     open.set_value();
     ASSERT_TRUE(applies.WaitFor(3));
-    // The queue runs its tasks in order: once this one ran, no download
-    // queued by the Resolves above is left.
-    std::promise<void> drained;
-    YqBusinessManager::GetInstance()->AddOBSExecuteTask([&drained] { drained.set_value(); }, "",
-                                                        YqCommonDef::TASK_EXEC_ALWAYS);
-    ASSERT_EQ(std::future_status::ready, drained.get_future().wait_for(std::chrono::seconds(60)));
+    ASSERT_TRUE(DrainObsQueue());
     for (const auto &result : applies.Results()) {
         EXPECT_TRUE(result.first);
         EXPECT_EQ(YqRemoteImage::CachePath(url), result.second);
     }
     EXPECT_EQ(1u, m_server.CountFor("/bg/slow.png"));
+}
+
+// Two callers asking at the same moment for an address nobody fetched yet:
+// both pass the check for a pending download before either joins, so only
+// the join itself may decide which of them starts the one download.
+TEST_F(YqRemoteImageTest, SimultaneousResolvesOfANewAddressShareOneDownload) {
+    constexpr int kAddresses = 40;
+    for (int i = 0; i < kAddresses; ++i) {
+        const std::string route = "/bg/together/" + std::to_string(i) + ".png";
+        std::promise<void> open;
+        HeldRoute(route, open.get_future().share());
+        const std::string url = Url(route);
+        Applies applies;
+        std::atomic<int> arrived{0};
+        const auto resolve = [&] {
+            // Both threads leave this spin together.
+            ++arrived;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (arrived.load() < 2 && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::yield();
+            }
+            std::string path;
+            return YqRemoteImage::Resolve(url, path, applies.Add());
+        };
+        auto first = std::async(std::launch::async, resolve);
+        auto second = std::async(std::launch::async, resolve);
+        EXPECT_EQ(YqRemoteImage::PENDING, first.get()) << i;
+        EXPECT_EQ(YqRemoteImage::PENDING, second.get()) << i;
+        open.set_value();
+        ASSERT_TRUE(applies.WaitFor(2)) << i;
+        ASSERT_TRUE(DrainObsQueue()) << i;
+        const auto results = applies.Results();
+        EXPECT_EQ(2u, results.size()) << i << ": each apply runs once";
+        for (const auto &result : results) {
+            EXPECT_TRUE(result.first) << i;
+            EXPECT_EQ(YqRemoteImage::CachePath(url), result.second) << i;
+        }
+        ASSERT_EQ(1u, m_server.CountFor(route)) << i << ": one download for both";
+    }
+}
+
+// Only PNG, JPEG and BMP bodies become copies. A video, or a list or playlist
+// naming another cached copy or a file beside it, is refused as a download
+// and as a copy found in the cache, and what it names is never opened.
+TEST_F(YqRemoteImageTest, OnlyPngJpegAndBmpBodiesBecomeCopies) {
+    std::string other;
+    ASSERT_TRUE(DownloadOffThread(Url("/bg/red.png"), other));
+    const std::filesystem::path folder = std::filesystem::path(other).parent_path();
+    const std::string otherName = std::filesystem::path(other).filename().string();
+    WriteText((folder / "segment.ts").string(), yqbackend::SolidPng(4, 2, 0, 255, 0));
+    struct Case {
+        const char *path;
+        std::string body;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"/img/png", yqbackend::SolidPng(4, 2, 0, 255, 0), true},
+        {"/img/jpeg", JpegBytes(), true},
+        {"/img/bmp", PictureBytes("bitmap.bmp", AV_CODEC_ID_BMP, AV_PIX_FMT_BGR24), true},
+        {"/clip.y4m", yqtest::Y4mVideo(16, 10, 3), false},
+        {"/img/concat", yqtest::ConcatList(otherName), false},
+        {"/img/list.m3u8", yqtest::HlsPlaylist("segment.ts"), false},
+    };
+    for (const Case &c : cases) {
+        ASSERT_FALSE(c.body.empty()) << c.path;
+        BackendResponse answer = BackendResponse::Text(c.body, 200);
+        answer.strContentType = "application/octet-stream";
+        m_server.Answer(c.path, answer);
+        const std::string url = Url(c.path);
+        OpenWatch watch(folder.string());
+        ASSERT_TRUE(watch.Watching());
+        std::string path;
+        EXPECT_EQ(c.kept, DownloadOffThread(url, path)) << c.path;
+        std::string found;
+        if (!c.kept) {
+            WriteText(YqRemoteImage::CachePath(url), c.body); // the re-check of a copy in the cache
+        }
+        EXPECT_EQ(c.kept, YqRemoteImage::FindCached(url, found)) << c.path;
+        EXPECT_EQ(c.kept, std::filesystem::exists(YqRemoteImage::CachePath(url))) << c.path;
+        EXPECT_FALSE(watch.WasOpened(otherName)) << c.path;
+        EXPECT_FALSE(watch.WasOpened("segment.ts")) << c.path;
+    }
 }
 
 TEST_F(YqRemoteImageTest, NeverDownloadsOnTheQtMainThread) {

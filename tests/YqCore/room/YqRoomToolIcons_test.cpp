@@ -5,6 +5,7 @@
 #include "RoomTestFixture.h"
 
 #include "LogCapture.h"
+#include "MediaTestFiles.h"
 #include "YqImage.h"
 #include "YqLiveRoomCache.h"
 #include "YqToolboxRoutes.h"
@@ -148,12 +149,16 @@ TEST_F(YqRoomToolIcons, BadDownloadsLeaveNoFileAndKeepAnEarlierOne) {
         const char *name;
         std::string address;
     };
+    // A video that FFmpeg would open as well, served as an icon.
+    yqbackend::BackendResponse video = yqbackend::BackendResponse::Text(yqtest::Y4mVideo(16, 16, 3));
+    video.strContentType = "image/png";
+    m_server.Answer("/toolbox/fault/video", video);
     const std::vector<Case> cases = {
         {"404", Icon("/toolbox/fault/404")},           {"html", Icon("/toolbox/fault/html")},
         {"big", Icon("/toolbox/fault/big")},           {"big-chunked", Icon("/toolbox/fault/big-chunked")},
         {"to-file", Icon("/toolbox/fault/to-file")},   {"file", "file:///etc/hostname"},
         {"ftp", "ftp://cdn.yq.localhost/x.png"},       {"data", "data:image/png;base64,AAAA"},
-        {"no host", "https:///toolbox/icon/TOOL.png"},
+        {"no host", "https:///toolbox/icon/TOOL.png"}, {"video", Icon("/toolbox/fault/video")},
     };
     for (const Case &c : cases) {
         const fs::path target = m_cache / (std::string("bad-") + c.name);

@@ -160,7 +160,7 @@ bool KeepDownloadedIcon(const YqHttp &http, bool transferred, const std::string 
         return false;
     }
     YqImage image;
-    if (!image.Open(part.c_str())) {
+    if (!image.OpenPicture(part.c_str())) {
         YQ_LOG_WARN("<<< [直播间业务] icon download refused: not a picture");
         return false;
     }

@@ -33,12 +33,28 @@ void YqImage::Close() {
 }
 
 bool YqImage::Open(const char *path) {
+    return OpenFile(path, false);
+}
+
+bool YqImage::OpenPicture(const char *path) {
+    if (!OpenFile(path, true)) {
+        return false;
+    }
+    if (CodecFormat() == CODEC_FORMAT_NONE) {
+        YQ_LOG_WARN("File '%s' is no PNG, JPEG or BMP picture", path);
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool YqImage::OpenFile(const char *path, bool pictureOnly) {
     Close();
     if (path == nullptr) {
         return false;
     }
     YqAvInputPtr context;
-    int ret = YqAvOpenInput(path, context);
+    int ret = pictureOnly ? YqAvOpenPicture(path, context) : YqAvOpenInput(path, context);
     if (ret < 0) {
         YQ_LOG_WARN("Failed to open file '%s': %d", path, ret);
         return false;
@@ -84,7 +100,7 @@ YqImage::codec_format YqImage::CodecFormat() const {
 
 bool YqImage::IsWholePicture(const char *path) {
     YqImage image;
-    if (!image.Open(path) || image.Width() <= 0 || image.Height() <= 0) {
+    if (!image.OpenPicture(path) || image.Width() <= 0 || image.Height() <= 0) {
         return false;
     }
     return image.DecodeFirstPicture();
@@ -101,7 +117,14 @@ bool YqImage::DecodeFirstPicture() {
     codec->err_recognition |= AV_EF_EXPLODE | AV_EF_CRCCHECK;
     YqAvPacketPtr packet(av_packet_alloc());
     YqAvFramePtr frame(av_frame_alloc());
-    if (!packet || !frame || avcodec_open2(codec.get(), decoder, nullptr) < 0) {
+    if (!packet || !frame) {
+        return false;
+    }
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "codec_whitelist", kYqPictureDecoders, 0);
+    const int opened = avcodec_open2(codec.get(), decoder, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
         return false;
     }
     // A picture file holds its picture in its first packets; the bound keeps

@@ -21,6 +21,10 @@ public:
     // Closes an open file first; false (file closed) when the path cannot be
     // opened or holds no picture.
     bool Open(const char *path);
+    // As Open, but only a local PNG, JPEG or BMP file is opened: any other
+    // format is refused before its header is read. For files that did not
+    // come from the user (downloads and their cached copies).
+    bool OpenPicture(const char *path);
     int Width() const { return m_nWidth; }
     int Height() const { return m_nHeight; }
     // How far the demuxer read into the file while opening it (the whole
@@ -28,9 +32,10 @@ public:
     int64_t Size() const;
     codec_format CodecFormat() const;
 
-    // Opens the file and decodes its first picture whole, with the decoder
-    // told to stop at any damage: false for a file that is no picture, and
-    // for a picture that is cut short or damaged, which Open alone accepts.
+    // Opens the file as OpenPicture does and decodes its first picture whole,
+    // with the decoder told to stop at any damage: false for a file that is
+    // no PNG, JPEG or BMP picture, and for a picture that is cut short or
+    // damaged, which Open alone accepts.
     static bool IsWholePicture(const char *path);
 
 protected:
@@ -39,7 +44,9 @@ protected:
     };
 
     void Close();
-    // Decodes the open file's first picture; false at any decoding error.
+    bool OpenFile(const char *path, bool pictureOnly);
+    // Decodes the open file's first picture with the PNG, JPEG or BMP
+    // decoder; false at any decoding error.
     bool DecodeFirstPicture();
 
     int32_t m_nWidth = 0;

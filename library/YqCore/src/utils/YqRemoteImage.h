@@ -11,7 +11,8 @@
 // the graphics thread. Only http(s) addresses are accepted; they are fetched
 // with TLS checks on, a time-out and a size cap into the cache folder under
 // the SHA-256 of the address, and the source is given that path. A copy is
-// kept and handed out only while it decodes whole as a picture.
+// kept and handed out only while it decodes whole as a PNG, JPEG or BMP
+// picture, opened as nothing else.
 class YQCORE_API YqRemoteImage {
 public:
     enum Result {
