@@ -98,9 +98,10 @@ bool IoThread::Send(int fd, std::string &frame) {
             return false;
         }
         ChannelOutbox &outbox = found->second;
-        if (outbox.Waiting() && outbox.Bytes() + frame.size() > kMaxWaitingBytes) {
-            m_overflowed.emplace_back(fd, std::to_string(outbox.Bytes() + frame.size()) +
-                                              " bytes would wait on its channel, past the bound of " +
+        if (outbox.Waiting() && outbox.BytesBehind() + frame.size() > kMaxWaitingBytes) {
+            m_overflowed.emplace_back(fd, std::to_string(outbox.BytesBehind() + frame.size()) +
+                                              " bytes would wait on its channel behind the frame being written, "
+                                              "past the bound of " +
                                               std::to_string(kMaxWaitingBytes));
             outbox.Drop();
             wake = true;

@@ -39,7 +39,9 @@ public:
     // detail: why an unresponsive peer was given up, for the log.
     using CloseHandler = std::function<void(int fd, CloseReason reason, const std::string &detail)>;
 
-    // Bytes that may wait to be written to one channel.
+    // Bytes that may wait to be written to one channel behind the frame
+    // being written, so that a peer that reads is never given up for two
+    // frames of the largest size in a row.
     static constexpr size_t kMaxWaitingBytes = 64u * 1024 * 1024;
     // Payload bytes of one channel's messages that may be handed on and
     // still held (not yet taken by whoever receives them).
@@ -74,9 +76,10 @@ public:
     // Queues a whole frame for a watched channel and returns at once (any
     // thread); this thread writes it as the peer reads. The frame's bytes
     // are taken when they must wait. False when the channel is not watched
-    // or has failed, and when the frame would take the bytes waiting past
-    // kMaxWaitingBytes: the channel is then closed as unresponsive, as it is
-    // when bytes wait and the peer takes none for the stall limit.
+    // or has failed, and when the frame would take the bytes waiting behind
+    // the one being written past kMaxWaitingBytes: the channel is then closed
+    // as unresponsive, as it is when bytes wait and the peer takes none for
+    // the stall limit.
     bool Send(int fd, std::string &frame);
     // The stall limit (kStallLimit unless a test shortens it).
     void SetStallLimit(std::chrono::milliseconds limit);
