@@ -177,6 +177,7 @@ protected:
 // at once all the same, and only a peer that takes nothing is given up.
 TEST_F(IoThreadChannels, SendsReturnAtOnceAndOnlyAPeerThatTakesNothingIsGivenUp) {
     const int stallMs = yqtest::ScaledMs(300);
+    const int slowLimitMs = yqtest::ScaledMs(1000);
     const size_t largest = 40 * 1024 * 1024;
     const struct {
         const char *name;
@@ -198,6 +199,10 @@ TEST_F(IoThreadChannels, SendsReturnAtOnceAndOnlyAPeerThatTakesNothingIsGivenUp)
         // 80 MiB: the first frame waits but for what the channel took at
         // once, the second behind it, within the bound.
         {"two large frames to a reader", 600000, largest, 2, kBuffer, 256 * 1024, 0, true, -1, ""},
+        // 4 KiB every 50 ms through the smallest buffers, for three limits at
+        // least: each read makes room, and the writes it lets through count
+        // as progress well within the limit.
+        {"a slow reader", slowLimitMs, 20 * 1024, 12, 1, 4 * 1024, 50, true, -1, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
