@@ -388,7 +388,11 @@ void IoThread::HandOn(int fd, Channel &channel, size_t maxFrame) {
     for (bool more = true; more;) {
         CefRefPtr<CefProcessMessage> message;
         size_t bytes = 0;
-        switch (TakeFrame(channel, maxFrame, message, bytes)) {
+        const Take take = TakeFrame(channel, maxFrame, message, bytes);
+        if (take == Take::kMessage && !IsCurrent()) {
+            NotePumpMessage(bytes);
+        }
+        switch (take) {
         case Take::kMessage:
             channel.onMessage(fd, message, std::make_shared<HeldBytes>(channel.held, bytes));
             break;
@@ -414,6 +418,12 @@ void IoThread::HandOn(int fd, Channel &channel, size_t maxFrame) {
         }
     }
     channel.ioTakes = channel.reader.FrameUnderWay() > kPumpFrameBytes;
+}
+
+void IoThread::NotePumpMessage(size_t bytes) {
+    size_t largest = m_largestPumpMessage.load();
+    while (bytes > largest && !m_largestPumpMessage.compare_exchange_weak(largest, bytes)) {
+    }
 }
 
 IoThread::Take IoThread::TakeFrame(Channel &channel, size_t maxFrame, CefRefPtr<CefProcessMessage> &message,

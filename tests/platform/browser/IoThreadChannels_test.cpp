@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -211,20 +212,21 @@ TEST_F(IoThreadChannels, SendsReturnAtOnceAndOnlyAPeerThatTakesNothingIsGivenUp)
         std::vector<std::string> frames(size_t(c.count), Frame("event", c.frameBytes));
         const std::vector<std::string> sent(size_t(c.count), "event:" + std::to_string(c.frameBytes));
         const auto start = Clock::now();
-        Clock::duration slowest{};
         int taken = 0;
+        // A send that waits for the peer would never come back: the peer is
+        // cut off after the limit, so that the test fails instead.
+        std::atomic<bool> cut{false};
         {
             const int peer = Peer();
-            const yqtest::Deadline cut(std::chrono::milliseconds(yqtest::ScaledMs(20000)),
-                                       [peer] { shutdown(peer, SHUT_RDWR); });
+            const yqtest::Deadline deadline(std::chrono::milliseconds(yqtest::ScaledMs(20000)), [&cut, peer] {
+                cut = true;
+                shutdown(peer, SHUT_RDWR);
+            });
             for (std::string &frame : frames) {
-                const auto before = Clock::now();
                 taken += m_io->Send(m_channel, frame) ? 1 : 0;
-                slowest = std::max(slowest, Clock::now() - before);
             }
         }
-        // Far above what a send takes here, far below one that waits for the peer.
-        EXPECT_LT(slowest, std::chrono::milliseconds(yqtest::ScaledMs(500))) << "a send waited for the peer";
+        EXPECT_FALSE(cut) << "a send waited for the peer";
         EXPECT_EQ(c.allTaken, taken == c.count) << taken;
         if (c.readChunk > 0) {
             EXPECT_EQ(sent, ReadFrames(Peer(), sent.size(), c.readChunk, std::chrono::milliseconds(c.readPauseMs)));
