@@ -1,7 +1,7 @@
 // Renderers that stop reading their channel or send more than the UI thread
 // takes, with the render program and the page bridge: the program's sends to
 // a page that runs for ever return at once and the renderer is ended and
-// reported once; large page calls leave the UI loop its pace; calls that
+// reported once; large page calls are decoded off the UI thread; calls that
 // pile up for a busy UI thread end their renderer. Foreign frames come from
 // the loopback backend.
 #include "BackendServer.h"
@@ -11,6 +11,7 @@
 #include "SanitizerSlowdown.h"
 #include "YqCef.h"
 #include "YqCefSetting.h"
+#include "cef_app.h"
 #include "cef_task.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -51,17 +53,21 @@ public:
 };
 
 // The program's UI loop: Qt events, which work the engine through its pump,
-// between short waits. Keeps the longest time from one pass to the next.
+// between short waits; or, busy, as while the engine keeps asking for work:
+// Qt events between runs of engine work back to back, so that the pump reads
+// the renderers' channels itself.
 class UiLoop {
 public:
+    explicit UiLoop(bool busy = false) : m_busy(busy) {}
     void Pass() {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        const qint64 now = m_clock.nsecsElapsed();
-        if (m_last >= 0) {
-            m_worstNs = std::max(m_worstNs, now - m_last);
+        if (m_busy) {
+            for (int i = 0; i < 100; ++i) {
+                cef_do_message_loop_work();
+            }
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        m_last = now;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     bool Until(const std::function<bool()> &cond, int limitMs) {
         QElapsedTimer timer;
@@ -74,16 +80,9 @@ public:
         }
         return true;
     }
-    double WorstMs() const { return double(m_worstNs) / 1e6; }
 
 private:
-    QElapsedTimer m_clock = [] {
-        QElapsedTimer clock;
-        clock.start();
-        return clock;
-    }();
-    qint64 m_last = -1;
-    qint64 m_worstNs = 0;
+    const bool m_busy;
 };
 
 size_t Count(const std::string &text, const std::string &what) {
@@ -214,27 +213,23 @@ TEST_F(YqCefRendererBounds, SendsToAPageThatRunsForEverReturnAtOnce) {
         ASSERT_GE(pidfd, 0);
         const QString text(200 * 1024, QChar('m'));
         UiLoop ui;
-        double slowestMs = 0;
+        std::atomic<bool> killed{false};
         {
-            // A send that waits for the page would never come back: the
-            // renderer is killed after the limit, so the test fails instead.
-            const yqtest::Deadline watchdog(std::chrono::milliseconds(yqtest::ScaledMs(20000)),
-                                            [pidfd] { syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0); });
+            // A send, or a pass of the UI loop, that waits for the page would
+            // never come back: the renderer is killed after the limit, so the
+            // test fails instead.
+            const yqtest::Deadline watchdog(std::chrono::milliseconds(yqtest::ScaledMs(20000)), [pidfd, &killed] {
+                killed = true;
+                syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+            });
             for (int i = 0; i < 40; ++i) {
-                QElapsedTimer send;
-                send.start();
                 cef.SendMessageToWeb(0, text, "sdk", "evt", "", 0);
-                slowestMs = std::max(slowestMs, double(send.nsecsElapsed()) / 1e6);
                 ui.Pass();
             }
             EXPECT_TRUE(ui.Until([&] { return Terminations() > terminationsBefore; }, yqtest::ScaledMs(20000)));
         }
         close(pidfd);
-        std::cout << "[ measure  ] " << c.name << ": slowest of 40 sends " << slowestMs << " ms, worst UI gap "
-                  << ui.WorstMs() << " ms\n";
-        // Far above what is measured, far below a send that waits for the page.
-        EXPECT_LT(slowestMs, yqtest::ScaledMs(500)) << "a send waited for the renderer";
-        EXPECT_LT(ui.WorstMs(), yqtest::ScaledMs(1000));
+        EXPECT_FALSE(killed) << "the UI thread waited for the renderer";
         const std::string log = m_engine.Log();
         EXPECT_NE(std::string::npos,
                   log.find("Closed the channel of child " + std::to_string(renderer) + " as unresponsive ("));
@@ -248,23 +243,28 @@ TEST_F(YqCefRendererBounds, SendsToAPageThatRunsForEverReturnAtOnce) {
     }
 }
 
-// Five page calls of 30 MiB each: the calls are decoded off the UI thread,
-// which is left the conversion for the program; each arrives, or the
-// renderer is ended once too much waits for the UI thread.
-TEST_F(YqCefRendererBounds, LargePageCallsLeaveTheUiLoopItsPace) {
+// Five page calls of 30 MiB each while the UI loop is busy with the engine:
+// its pump reads the channel, but the calls are decoded off the UI thread,
+// which decodes only frames of up to 256 KiB itself and is left the
+// conversion for the program; each arrives, or the renderer is ended once
+// too much waits for the UI thread (two always fit).
+TEST_F(YqCefRendererBounds, LargePageCallsAreDecodedOffTheUiThread) {
     Write("large.html", CallsOnGo(5, 30));
     YqCef &cef = Open("large.html");
     ASSERT_TRUE(cef_test::SpinUntil([&] { return Delegate().Saw("OnInvokeMethod GetSystemInfo ready"); }, 20000));
-    UiLoop ui;
+    UiLoop ui(true);
     ASSERT_TRUE(yqtest::ResetPeakRss());
     const long rssBefore = yqtest::RssKb();
     ASSERT_TRUE(cef.SendMessageToWeb(0, "go", "", "go", "", 0));
     const QString large = QString("OnInvokeMethod GetSystemInfo <%1 units>").arg(30 * 1024 * 1024);
     EXPECT_TRUE(ui.Until([&] { return Delegate().Count(large) == 5 || Terminations() > 0; }, yqtest::ScaledMs(60000)));
     const long peakMiB = (yqtest::PeakRssKb() - rssBefore) / 1024;
-    std::cout << "[ measure  ] five calls of 30 MiB: " << Delegate().Count(large) << " arrived, worst UI gap "
-              << ui.WorstMs() << " ms, peak RSS +" << peakMiB << " MiB\n";
-    EXPECT_LT(ui.WorstMs(), yqtest::ScaledMs(1000));
+    const size_t decodedOnUi = BrowserEngineControl::LargestMessageDecodedOnUiThread();
+    std::cout << "[ measure  ] five calls of 30 MiB: " << Delegate().Count(large)
+              << " arrived, largest message decoded on the UI thread " << decodedOnUi << " bytes, peak RSS +" << peakMiB
+              << " MiB\n";
+    EXPECT_GE(Delegate().Count(large), 2);
+    EXPECT_LE(decodedOnUi, size_t(256 * 1024));
     if (Delegate().Count(large) < 5) {
         EXPECT_NE(std::string::npos, m_engine.Log().find("wait to be taken")) << "ended for another reason";
     }

@@ -145,11 +145,13 @@ TEST_F(YqApiLive, StartLiveSyncGivesUpAfterTenSeconds) {
     const int result = YqNetworkManager::GetInstance()->StartLiveSync(msg);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     m_server.ReleaseHangs();
+    // Two attempts, the first ended by the time-out: without it, the first
+    // would have had the answer once the server's hang ran out.
     EXPECT_EQ(m_server.CountFor(kStart), 2u);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(msg, "late");
     EXPECT_GE(elapsed, std::chrono::milliseconds(9900));
-    EXPECT_LT(elapsed, std::chrono::seconds(30));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(yqbackend::BackendServer::kMaxHangMs));
 }
 
 TEST_F(YqApiLive, StopLiveReportsRefusalsAsFailures) {

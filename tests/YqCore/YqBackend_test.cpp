@@ -175,9 +175,11 @@ TEST_F(YqBackendTest, FailedTransfersAndTheTimeOutMarker) {
     EXPECT_FALSE(YqBackend::GetInstance()->SendBackendRequestWithResponse(Request("hang"), out));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     m_server.ReleaseHangs();
+    // The time-out's code, not before the fixed 8 s, and no retry; without a
+    // time-out the server's answer would have come once its hang ran out.
     EXPECT_EQ(out, json11::Json(json11::Json::object{{"code", -4}}));
-    EXPECT_GE(elapsed, std::chrono::milliseconds(7900)); // fixed 8 s, no retry
-    EXPECT_LT(elapsed, std::chrono::milliseconds(11000));
+    EXPECT_GE(elapsed, std::chrono::milliseconds(7900));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(BackendServer::kMaxHangMs));
     EXPECT_EQ(m_server.CountFor("/_qt_client/hang"), 1u);
     EXPECT_TRUE(log.Contains("请求结束（状态：Failed）, id: "));
 }

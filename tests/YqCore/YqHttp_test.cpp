@@ -158,9 +158,11 @@ TEST_F(YqHttpTest, HangingServerTimesOutAfterTheDefaultEightSeconds) {
     EXPECT_FALSE(http.Get(Url("/hang").c_str()));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     m_server.ReleaseHangs();
+    // Ended by the client's own time-out, not before 8 s; a client without
+    // one would have had the server's answer once its hang ran out.
     EXPECT_EQ(http.GetErrorCode(), CURLE_OPERATION_TIMEDOUT);
     EXPECT_GE(elapsed, std::chrono::milliseconds(7900));
-    EXPECT_LT(elapsed, std::chrono::seconds(12));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(BackendServer::kMaxHangMs));
     int total = -1;
     EXPECT_FALSE(http.GetCostTime(nullptr, nullptr, &total));
     EXPECT_EQ(total, -1);

@@ -295,11 +295,14 @@ TEST_F(YqNetworkTest, AnswersPastTheConfiguredCapAreFailedRequests) {
     }
 }
 
-// The request's own time-out wins over the configured one: with 30 s
-// configured, a hanging answer of a 1 s request ends after its two attempts
-// and the pause between them, long before 30 s.
+// The request's own time-out wins over the configured one: with 120 s
+// configured, more than the server's longest hang, a hanging answer of a 1 s
+// request ends after its two attempts and the pause between them, both
+// failed, where the configured time-out would have let the first attempt
+// have the server's answer.
 TEST_F(YqNetworkTest, PerRequestTimeOutIsTheOneApplied) {
-    m_env.SetInt("HttpTimeOut", 30);
+    static_assert(BackendServer::kMaxHangMs < 120 * 1000, "the configured time-out outlasts the hang");
+    m_env.SetInt("HttpTimeOut", 120);
     BackendResponse hang = BackendResponse::Json("{}");
     hang.bHang = true;
     m_server.Answer("/_qt_client/yq.test.hang/1.0.0", hang);
@@ -310,10 +313,8 @@ TEST_F(YqNetworkTest, PerRequestTimeOutIsTheOneApplied) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
     m_server.ReleaseHangs();
     EXPECT_EQ(result.first, 1);
-    EXPECT_LT(elapsed, std::chrono::seconds(20));
-    const auto seen = m_server.RequestsFor("/_qt_client/yq.test.hang/1.0.0");
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_LT(seen[1].received - seen[0].received, std::chrono::seconds(15));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(BackendServer::kMaxHangMs));
+    EXPECT_EQ(m_server.RequestsFor("/_qt_client/yq.test.hang/1.0.0").size(), 2u);
 }
 
 // A request without a time-out of its own (0) runs with [Basic] HttpTimeOut:

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -191,14 +191,27 @@ TEST_F(PageLogicTest, LogoutDeletesTheRecordAtOnceWhileTheBackendHangs) {
 
     LogCapture log;
     YqListingLogic logic;
-    const auto start = std::chrono::steady_clock::now();
+    // The answer is held until Logout has returned: a Logout that waited for
+    // it would have come back with its time-out's result instead.
+    std::atomic<int> logouts{0};
+    std::atomic<int> result{-1};
+    QObject heard;
+    QObject::connect(
+        YqNetworkManager::GetInstance(), &YqNetworkManager::sigLogout, &heard,
+        [&](int ret) {
+            result = ret;
+            ++logouts;
+        },
+        Qt::DirectConnection);
     logic.Logout();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "must not wait for the answer";
+    EXPECT_EQ(logouts, 0) << "must not wait for the answer";
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(log.Contains("<<<[Logout] 用户登出开始"));
     ASSERT_TRUE(yqtest::PumpUntil([&] { return m_server.CountFor(kLogout) == 1; }));
     EXPECT_EQ(Body(Last(kLogout))["token"].string_value(), token);
     m_server.ReleaseHangs();
+    ASSERT_TRUE(yqtest::PumpUntil([&] { return logouts == 1; }));
+    EXPECT_EQ(result, 0) << "the answer held back, not a time-out";
     yqtest::PumpFor(100);
     EXPECT_FALSE(log.Contains(token)) << log.All();
 }

@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include <string>
@@ -85,6 +86,10 @@ public:
     // none of them before it is ended as unresponsive (10 s unless set);
     // also for an engine that runs already.
     static void SetChannelStallLimit(int ms);
+    // The largest message (payload bytes) from a child that the UI thread
+    // decoded itself since the engine started; larger ones are decoded on
+    // the IO thread. 0 when the engine is down.
+    static size_t LargestMessageDecodedOnUiThread();
 
     // The loopback port of the remote-debugging listener; 0 when none.
     static int DebuggingPort();

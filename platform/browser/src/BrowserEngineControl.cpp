@@ -86,6 +86,13 @@ void BrowserEngineControl::SetChannelStallLimit(int ms) {
     }
 }
 
+size_t BrowserEngineControl::LargestMessageDecodedOnUiThread() {
+    EngineState &state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    // The pump, which reads the channels besides the IO thread, runs on the UI thread only.
+    return state.io ? state.io->LargestPumpMessage() : 0;
+}
+
 int BrowserEngineControl::DebuggingPort() {
     EngineState &state = State();
     std::lock_guard<std::mutex> lock(state.mutex);

@@ -28,6 +28,8 @@ public:
     Result Flush(int fd, Clock::time_point now);
 
     size_t Bytes() const { return m_bytes; }
+    // What waits behind the frame being written.
+    size_t BytesBehind() const { return m_frames.empty() ? 0 : m_bytes - (m_frames.front().size() - m_offset); }
     bool Waiting() const { return m_bytes > 0; }
     bool Failed() const { return m_failed; }
     // When the peer last took bytes, or when bytes began to wait.

@@ -98,9 +98,10 @@ bool IoThread::Send(int fd, std::string &frame) {
             return false;
         }
         ChannelOutbox &outbox = found->second;
-        if (outbox.Waiting() && outbox.Bytes() + frame.size() > kMaxWaitingBytes) {
-            m_overflowed.emplace_back(fd, std::to_string(outbox.Bytes() + frame.size()) +
-                                              " bytes would wait on its channel, past the bound of " +
+        if (outbox.Waiting() && outbox.BytesBehind() + frame.size() > kMaxWaitingBytes) {
+            m_overflowed.emplace_back(fd, std::to_string(outbox.BytesBehind() + frame.size()) +
+                                              " bytes would wait on its channel behind the frame being written, "
+                                              "past the bound of " +
                                               std::to_string(kMaxWaitingBytes));
             outbox.Drop();
             wake = true;
@@ -387,7 +388,11 @@ void IoThread::HandOn(int fd, Channel &channel, size_t maxFrame) {
     for (bool more = true; more;) {
         CefRefPtr<CefProcessMessage> message;
         size_t bytes = 0;
-        switch (TakeFrame(channel, maxFrame, message, bytes)) {
+        const Take take = TakeFrame(channel, maxFrame, message, bytes);
+        if (take == Take::kMessage && !IsCurrent()) {
+            NotePumpMessage(bytes);
+        }
+        switch (take) {
         case Take::kMessage:
             channel.onMessage(fd, message, std::make_shared<HeldBytes>(channel.held, bytes));
             break;
@@ -413,6 +418,12 @@ void IoThread::HandOn(int fd, Channel &channel, size_t maxFrame) {
         }
     }
     channel.ioTakes = channel.reader.FrameUnderWay() > kPumpFrameBytes;
+}
+
+void IoThread::NotePumpMessage(size_t bytes) {
+    size_t largest = m_largestPumpMessage.load();
+    while (bytes > largest && !m_largestPumpMessage.compare_exchange_weak(largest, bytes)) {
+    }
 }
 
 IoThread::Take IoThread::TakeFrame(Channel &channel, size_t maxFrame, CefRefPtr<CefProcessMessage> &message,

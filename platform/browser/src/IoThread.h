@@ -39,7 +39,9 @@ public:
     // detail: why an unresponsive peer was given up, for the log.
     using CloseHandler = std::function<void(int fd, CloseReason reason, const std::string &detail)>;
 
-    // Bytes that may wait to be written to one channel.
+    // Bytes that may wait to be written to one channel behind the frame
+    // being written, so that a peer that reads is never given up for two
+    // frames of the largest size in a row.
     static constexpr size_t kMaxWaitingBytes = 64u * 1024 * 1024;
     // Payload bytes of one channel's messages that may be handed on and
     // still held (not yet taken by whoever receives them).
@@ -74,9 +76,10 @@ public:
     // Queues a whole frame for a watched channel and returns at once (any
     // thread); this thread writes it as the peer reads. The frame's bytes
     // are taken when they must wait. False when the channel is not watched
-    // or has failed, and when the frame would take the bytes waiting past
-    // kMaxWaitingBytes: the channel is then closed as unresponsive, as it is
-    // when bytes wait and the peer takes none for the stall limit.
+    // or has failed, and when the frame would take the bytes waiting behind
+    // the one being written past kMaxWaitingBytes: the channel is then closed
+    // as unresponsive, as it is when bytes wait and the peer takes none for
+    // the stall limit.
     bool Send(int fd, std::string &frame);
     // The stall limit (kStallLimit unless a test shortens it).
     void SetStallLimit(std::chrono::milliseconds limit);
@@ -90,6 +93,9 @@ public:
     // stops watching (the descriptor is not closed).
     void WatchProcess(int pidfd, std::function<void()> onEnded);
     void WatchListener(int fd);
+    // The largest message payload decoded on a thread other than this one
+    // (the pump's) so far; for tests.
+    size_t LargestPumpMessage() const { return m_largestPumpMessage.load(); }
 
 private:
     struct Delayed {
@@ -139,13 +145,14 @@ private:
     // One read and the messages it completed, handed on; with the channel's
     // lock. Frames above maxFrame are neither read nor decoded: they are
     // left to this thread (ioTakes).
-    static FrameReader::Read Pull(int fd, Channel &channel, size_t maxFrame);
+    FrameReader::Read Pull(int fd, Channel &channel, size_t maxFrame);
     // Hands on every complete frame up to maxFrame, in order; with the
     // channel's lock. Ends the channel on a bad frame or too much held.
-    static void HandOn(int fd, Channel &channel, size_t maxFrame);
+    void HandOn(int fd, Channel &channel, size_t maxFrame);
     // Takes the next complete frame out of the buffer and decodes it.
     enum class Take { kMessage, kDropped, kNone, kTooLarge, kBad, kOverHeld };
     static Take TakeFrame(Channel &channel, size_t maxFrame, CefRefPtr<CefProcessMessage> &message, size_t &bytes);
+    void NotePumpMessage(size_t bytes);
 
     // Writes what waits on fd, as far as the channel takes it now.
     void FlushOutbox(int fd);
@@ -175,6 +182,7 @@ private:
     std::vector<std::pair<int, std::string>> m_overflowed; // fd, detail: to close as unresponsive
     std::atomic<int64_t> m_stallLimitMs{kStallLimit.count()};
     std::atomic<bool> m_leftToIo{false}; // the pump left a large frame to this thread
+    std::atomic<size_t> m_largestPumpMessage{0};
     // IO thread only:
     std::vector<int> m_listeners;
     std::map<int, std::function<void()>> m_processes; // pidfd -> onEnded

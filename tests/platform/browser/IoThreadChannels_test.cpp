@@ -1,7 +1,8 @@
 // The IO thread's side of a child's channel: sends never wait for the peer,
 // frames reach a slow peer whole and in order, a peer that takes nothing or
-// leaves too much waiting or held is given up as unresponsive, and a pump
-// that reads the channels itself leaves large frames to the IO thread.
+// leaves too much waiting or held is given up as unresponsive while one that
+// reads is not, and a pump that reads the channels itself leaves large
+// frames to the IO thread.
 #include "BrowserValueCodec.h"
 #include "Deadline.h"
 #include "IoThread.h"
@@ -9,16 +10,19 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -47,6 +51,39 @@ bool WriteAll(int fd, const std::string &bytes) {
         done += size_t(n);
     }
     return true;
+}
+
+// Reads frames from fd, chunk bytes at a time with a pause after each read,
+// until count have come whole or the channel ends (or is silent for 10 s):
+// each frame's message name and text length, in order.
+std::vector<std::string> ReadFrames(int fd, size_t count, size_t chunk, std::chrono::milliseconds pause) {
+    std::vector<std::string> names;
+    std::string bytes;
+    std::vector<char> buffer(chunk);
+    while (names.size() < count) {
+        pollfd entry{fd, POLLIN, 0};
+        const ssize_t n = poll(&entry, 1, yqtest::ScaledMs(10000)) > 0 ? recv(fd, buffer.data(), chunk, 0) : 0;
+        if (n <= 0) {
+            break;
+        }
+        bytes.append(buffer.data(), size_t(n));
+        while (bytes.size() >= 4) {
+            const auto *b = reinterpret_cast<const unsigned char *>(bytes.data());
+            const size_t length = size_t(b[0]) | size_t(b[1]) << 8 | size_t(b[2]) << 16 | size_t(b[3]) << 24;
+            if (bytes.size() < 4 + length) {
+                break;
+            }
+            CefRefPtr<CefProcessMessage> message;
+            if (!browser_codec::DecodeMessage(std::string_view(bytes).substr(4, length), message)) {
+                return names;
+            }
+            names.push_back(message->GetName().ToString() + ":" +
+                            std::to_string(message->GetArgumentList()->GetString(0).length()));
+            bytes.erase(0, 4 + length);
+        }
+        std::this_thread::sleep_for(pause);
+    }
+    return names;
 }
 
 // What the channel's handlers were given.
@@ -85,7 +122,8 @@ protected:
             close(fd);
         }
     }
-    void Open(bool keepHeld = false) {
+    // buffer: the send buffer asked for at both ends.
+    void Open(bool keepHeld = false, int buffer = kBuffer) {
         {
             std::lock_guard<std::mutex> lock(m_seen.mutex);
             m_seen.messages.clear();
@@ -96,7 +134,6 @@ protected:
         }
         int ends[2];
         ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends));
-        const int buffer = 1024 * 1024;
         for (const int end : ends) {
             setsockopt(end, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
             m_fds.push_back(end);
@@ -125,6 +162,8 @@ protected:
     bool Send(std::string frame) { return m_io->Send(m_channel, frame); }
     int Peer() const { return m_peerFd; }
 
+    static constexpr int kBuffer = 1024 * 1024;
+
     Seen m_seen;
     std::unique_ptr<IoThread> m_io = std::make_unique<IoThread>();
     std::vector<int> m_fds;
@@ -135,43 +174,69 @@ protected:
 
 } // namespace
 
-TEST_F(IoThreadChannels, SendsReturnAtOnceAndAPeerThatTakesNothingIsGivenUp) {
+// The peer takes nothing, or reads once every frame is queued: sends return
+// at once all the same, and only a peer that takes nothing is given up.
+TEST_F(IoThreadChannels, SendsReturnAtOnceAndOnlyAPeerThatTakesNothingIsGivenUp) {
     const int stallMs = yqtest::ScaledMs(300);
+    const int slowLimitMs = yqtest::ScaledMs(1000);
+    const size_t largest = 40 * 1024 * 1024;
     const struct {
         const char *name;
         int stallLimitMs;
         size_t frameBytes;
         int count;
-        bool allTaken; // every send was taken
-        int notBeforeMs;
+        int buffer;       // the sockets' send buffers
+        size_t readChunk; // 0: the peer takes nothing
+        int readPauseMs;  // between the peer's reads
+        bool allTaken;    // every send was taken
+        int notBeforeMs;  // -1: never given up
         std::string detail;
     } cases[] = {
         // 8 MiB in all: far below the bound, so only the time without progress ends it.
-        {"stalled", stallMs, 200 * 1024, 40, true, stallMs, "took nothing for " + std::to_string(stallMs) + " ms"},
+        {"stalled", stallMs, 200 * 1024, 40, kBuffer, 0, 0, true, stallMs,
+         "took nothing for " + std::to_string(stallMs) + " ms"},
         // 80 MiB: the bound ends it, long before the stall limit.
-        {"over the bound", 600000, 4 * 1024 * 1024, 20, false, 0, "past the bound of 67108864"},
+        {"over the bound", 600000, 4 * 1024 * 1024, 20, kBuffer, 0, 0, false, 0, "past the bound of 67108864"},
+        // 80 MiB: the first frame waits but for what the channel took at
+        // once, the second behind it, within the bound.
+        {"two large frames to a reader", 600000, largest, 2, kBuffer, 256 * 1024, 0, true, -1, ""},
+        // 4 KiB every 50 ms through the smallest buffers, for three limits at
+        // least: each read makes room, and the writes it lets through count
+        // as progress well within the limit.
+        {"a slow reader", slowLimitMs, 20 * 1024, 12, 1, 4 * 1024, 50, true, -1, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         m_io->SetStallLimit(std::chrono::milliseconds(c.stallLimitMs));
-        Open();
+        Open(false, c.buffer);
         std::vector<std::string> frames(size_t(c.count), Frame("event", c.frameBytes));
+        const std::vector<std::string> sent(size_t(c.count), "event:" + std::to_string(c.frameBytes));
         const auto start = Clock::now();
-        Clock::duration slowest{};
         int taken = 0;
+        // A send that waits for the peer would never come back: the peer is
+        // cut off after the limit, so that the test fails instead.
+        std::atomic<bool> cut{false};
         {
             const int peer = Peer();
-            const yqtest::Deadline cut(std::chrono::milliseconds(yqtest::ScaledMs(20000)),
-                                       [peer] { shutdown(peer, SHUT_RDWR); });
+            const yqtest::Deadline deadline(std::chrono::milliseconds(yqtest::ScaledMs(20000)), [&cut, peer] {
+                cut = true;
+                shutdown(peer, SHUT_RDWR);
+            });
             for (std::string &frame : frames) {
-                const auto before = Clock::now();
                 taken += m_io->Send(m_channel, frame) ? 1 : 0;
-                slowest = std::max(slowest, Clock::now() - before);
             }
         }
-        // Far above what a send takes here, far below one that waits for the peer.
-        EXPECT_LT(slowest, std::chrono::milliseconds(yqtest::ScaledMs(500))) << "a send waited for the peer";
+        EXPECT_FALSE(cut) << "a send waited for the peer";
         EXPECT_EQ(c.allTaken, taken == c.count) << taken;
+        if (c.readChunk > 0) {
+            EXPECT_EQ(sent, ReadFrames(Peer(), sent.size(), c.readChunk, std::chrono::milliseconds(c.readPauseMs)));
+        }
+        if (c.notBeforeMs < 0) {
+            EXPECT_TRUE(m_io->WaitIdle(yqtest::ScaledMs(5000)));
+            std::lock_guard<std::mutex> lock(m_seen.mutex);
+            EXPECT_EQ(0, m_seen.closes) << m_seen.detail;
+            continue;
+        }
         ASSERT_TRUE(m_seen.WaitFor([&] { return m_seen.closes > 0; }, 10000));
         EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(c.notBeforeMs));
         EXPECT_EQ(IoThread::CloseReason::kUnresponsive, m_seen.reason);
@@ -203,30 +268,7 @@ TEST_F(IoThreadChannels, APeerThatReadsSlowlyGetsEveryFrameWholeAndInOrder) {
             std::unique_lock<std::mutex> lock(mutex);
             changed.wait(lock, [&] { return start; });
         }
-        std::string bytes;
-        char chunk[4096];
-        while (int(names.size()) < kFrames) {
-            pollfd entry{Peer(), POLLIN, 0};
-            const ssize_t n = poll(&entry, 1, yqtest::ScaledMs(10000)) > 0 ? recv(Peer(), chunk, sizeof chunk, 0) : 0;
-            if (n <= 0) {
-                return;
-            }
-            bytes.append(chunk, size_t(n));
-            while (bytes.size() >= 4) {
-                const auto *b = reinterpret_cast<const unsigned char *>(bytes.data());
-                const size_t length = size_t(b[0]) | size_t(b[1]) << 8 | size_t(b[2]) << 16 | size_t(b[3]) << 24;
-                if (bytes.size() < 4 + length) {
-                    break;
-                }
-                CefRefPtr<CefProcessMessage> message;
-                if (!browser_codec::DecodeMessage(std::string_view(bytes).substr(4, length), message)) {
-                    return;
-                }
-                names.push_back(message->GetName().ToString() + ":" +
-                                std::to_string(message->GetArgumentList()->GetString(0).length()));
-                bytes.erase(0, 4 + length);
-            }
-        }
+        names = ReadFrames(Peer(), kFrames, 4096, std::chrono::milliseconds(0));
     });
     for (int i = 0; i < kFrames; ++i) {
         if (i == kFrames / 2) {

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -172,18 +171,18 @@ TEST(CosClient, TimeOutsAndTheCertificateNameBoundEveryRequest) {
     costest::CosTestStore store;
     std::istringstream none;
     {
-        // An answer later than the receive time-out: a failure, soon.
+        // An answer later than the receive time-out: a failure, by that
+        // time-out.
         CosConfig config = StoreConfig(store);
         config.SetReceiveTimeoutMs(300);
         store.SetFault(CosOp::Initiate, 1, costest::CosFault{0, 5000});
         CosAPI api(config);
         InitMultiUploadResp resp;
-        const auto start = std::chrono::steady_clock::now();
         const CosResult result = api.InitMultiUpload(InitMultiUploadReq("live-1250000000", "slow"), &resp);
         EXPECT_FALSE(result.IsSucc());
         EXPECT_EQ(result.GetHttpStatus(), 0);
-        EXPECT_FALSE(result.GetErrorMsg().empty());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+        EXPECT_NE(result.GetErrorMsg().find("nothing sent or received for 300 ms"), std::string::npos)
+            << result.GetErrorMsg();
     }
     {
         // The bucket's host under another domain is not on the certificate.
