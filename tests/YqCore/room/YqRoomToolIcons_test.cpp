@@ -185,12 +185,14 @@ TEST_F(YqRoomToolIcons, HostWithoutACachedAddressIsFetchedUnpinnedUnderItsName) 
     EXPECT_EQ(requests[0].Header("Host"), m_server.HttpsHost("nodns.yq.localhost"));
 }
 
+// The icon's own time-out ends the transfer, not the server letting go: the
+// task is over before the hang would end, however slow the machine.
 TEST_F(YqRoomToolIcons, HangingIconEndsTheTaskWithinItsBound) {
     const auto start = std::chrono::steady_clock::now();
-    Download(Icon("/toolbox/fault/hang"), (m_cache / "hang").string(), "", 40000);
+    Download(Icon("/toolbox/fault/hang"), (m_cache / "hang").string(), "", 2 * yqbackend::BackendServer::kMaxHangMs);
     const auto took = std::chrono::steady_clock::now() - start;
     m_server.ReleaseHangs();
-    EXPECT_LT(took, std::chrono::seconds(30));
+    EXPECT_LT(took, std::chrono::milliseconds(yqbackend::BackendServer::kMaxHangMs));
     EXPECT_FALSE(fs::exists(m_cache / "hang"));
     EXPECT_TRUE(Entries(m_cache).empty());
 }
