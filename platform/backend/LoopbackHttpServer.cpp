@@ -1,9 +1,10 @@
 #include "LoopbackHttpServer.h"
 
+#include <Poco/Delegate.h>
 #include <Poco/Net/Context.h>
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
-#include <Poco/Net/HTTPServer.h>
+#include <Poco/Net/HTTPServerConnection.h>
 #include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerRequestImpl.h>
@@ -12,11 +13,15 @@
 #include <Poco/Net/SecureServerSocket.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/StreamSocket.h>
+#include <Poco/Net/TCPServer.h>
+#include <Poco/Net/TCPServerConnection.h>
+#include <Poco/Net/TCPServerConnectionFactory.h>
 #include <Poco/StreamCopier.h>
 #include <Poco/ThreadPool.h>
 #include <Poco/URI.h>
 
 #include <mutex>
+#include <shared_mutex>
 
 namespace yqbackend {
 namespace {
@@ -82,9 +87,97 @@ public:
         return new Handler(m_handler, m_tls);
     }
 
+    // Tells every connection to end: POCO shuts their sockets down. `told`
+    // runs last in the same notification.
+    void TellStop(const std::function<void()> &told) {
+        m_told = told;
+        if (m_told) {
+            serverStopped += Poco::delegate(this, &Factory::OnTold);
+        }
+        const bool abortCurrent = true;
+        serverStopped(this, abortCurrent);
+        if (m_told) {
+            serverStopped -= Poco::delegate(this, &Factory::OnTold);
+        }
+    }
+
 private:
+    void OnTold(const bool &) { m_told(); }
+
     const LoopbackHandler &m_handler;
     bool m_tls;
+    std::function<void()> m_told;
+};
+
+// POCO's stop notification holds a reference to every connection's delegate
+// while it calls them; a connection torn down meanwhile left the delegate's
+// destruction to the stopping thread, ordered only by a count inside POCO
+// that ThreadSanitizer cannot see. So connections are made and torn down
+// holding the gate shared, and Stop tells them to end holding it alone.
+struct StopGate {
+    std::shared_mutex mutex;
+    // Connections made after Stop told the others end at once: nobody would
+    // tell them, and Stop would wait out their keep-alive time.
+    bool bTold = false;
+    std::function<void(bool)> teardown;
+};
+
+// POCO's HTTP connection, torn down through the gate.
+class Connection : public Poco::Net::TCPServerConnection {
+public:
+    Connection(const Poco::Net::StreamSocket &socket, std::unique_ptr<Poco::Net::HTTPServerConnection> http,
+               StopGate &gate)
+        : TCPServerConnection(socket), m_http(std::move(http)), m_gate(gate) {}
+    ~Connection() override {
+        std::shared_lock<std::shared_mutex> lock(m_gate.mutex, std::try_to_lock);
+        const bool held = !lock.owns_lock();
+        if (held) {
+            Report(true);
+            lock.lock();
+        }
+        m_http.reset();
+        if (!held) {
+            Report(false);
+        }
+    }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    void run() override {
+        if (m_http) {
+            m_http->run();
+        }
+    }
+
+private:
+    void Report(bool held) const {
+        if (m_gate.teardown) {
+            m_gate.teardown(held);
+        }
+    }
+
+    std::unique_ptr<Poco::Net::HTTPServerConnection> m_http;
+    StopGate &m_gate;
+};
+
+class ConnectionFactory : public Poco::Net::TCPServerConnectionFactory {
+public:
+    ConnectionFactory(Poco::Net::HTTPServerParams::Ptr params, Poco::SharedPtr<Factory> handlers, StopGate &gate)
+        : m_params(std::move(params)), m_handlers(std::move(handlers)), m_gate(gate) {}
+
+    Poco::Net::TCPServerConnection *createConnection(const Poco::Net::StreamSocket &socket) override {
+        std::shared_lock<std::shared_mutex> lock(m_gate.mutex);
+        std::unique_ptr<Poco::Net::HTTPServerConnection> http;
+        if (!m_gate.bTold) {
+            http = std::make_unique<Poco::Net::HTTPServerConnection>(socket, m_params, m_handlers);
+        }
+        return new Connection(socket, std::move(http), m_gate);
+    }
+
+private:
+    Poco::Net::HTTPServerParams::Ptr m_params;
+    Poco::SharedPtr<Factory> m_handlers;
+    StopGate &m_gate;
 };
 
 Poco::Net::HTTPServerParams::Ptr Params(const LoopbackHttpServer::Options &options) {
@@ -96,28 +189,65 @@ Poco::Net::HTTPServerParams::Ptr Params(const LoopbackHttpServer::Options &optio
     return params;
 }
 
+// One listening socket's server and the handler factory its connections share.
+struct Listener {
+    Poco::SharedPtr<Factory> handlers;
+    std::unique_ptr<Poco::Net::TCPServer> server;
+};
+
 } // namespace
 
 class LoopbackHttpServer::Listeners {
 public:
-    explicit Listeners(int threads) : pool(2, threads) {}
+    explicit Listeners(const Options &options) : pool(2, options.nThreads), told(options.told) {
+        gate.teardown = options.teardown;
+    }
+
+    // Serves the socket's connections on the shared pool.
+    void Listen(Listener &listener, const LoopbackHandler &handler, bool tls,
+                const Poco::Net::HTTPServerParams::Ptr &params, const Poco::Net::ServerSocket &socket) {
+        listener.handlers = new Factory(handler, tls);
+        listener.server = std::make_unique<Poco::Net::TCPServer>(new ConnectionFactory(params, listener.handlers, gate),
+                                                                 pool, socket, params);
+        listener.server->start();
+    }
+
+    // Tells every connection to end while none can be torn down, then waits
+    // for the pool: a connection is torn down at the end of its thread's run.
+    void Stop() {
+        for (Listener *listener : {&http, &https}) {
+            if (listener->server) {
+                listener->server->stop(); // no new connections
+            }
+        }
+        {
+            std::unique_lock<std::shared_mutex> telling(gate.mutex);
+            gate.bTold = true;
+            for (Listener *listener : {&http, &https}) {
+                if (listener->handlers) {
+                    listener->handlers->TellStop(told);
+                }
+            }
+        }
+        pool.joinAll();
+    }
 
     Poco::ThreadPool pool;
-    std::unique_ptr<Poco::Net::HTTPServer> http;
-    std::unique_ptr<Poco::Net::HTTPServer> https;
+    const std::function<void()> told;
+    StopGate gate;
+    Listener http;
+    Listener https;
     bool bStopped = false;
 };
 
 LoopbackHttpServer::LoopbackHttpServer(const Options &options, LoopbackHandler handler)
-    : m_handler(std::move(handler)), m_listeners(std::make_unique<Listeners>(options.nThreads)) {
+    : m_handler(std::move(handler)), m_listeners(std::make_unique<Listeners>(options)) {
     InitSslOnce();
     const Poco::Net::SocketAddress any(options.strBindAddress, 0);
     if (options.bHttp) {
         Poco::Net::ServerSocket socket(any);
         m_nHttpPort = socket.address().port();
-        m_listeners->http = std::make_unique<Poco::Net::HTTPServer>(new Factory(m_handler, false), m_listeners->pool,
-                                                                    socket, Params(options));
-        m_listeners->http->start();
+        m_listeners->Listen(m_listeners->http, m_handler, false, Params(options), socket);
     }
     if (options.bHttps) {
         Poco::Net::Context::Ptr context =
@@ -125,9 +255,7 @@ LoopbackHttpServer::LoopbackHttpServer(const Options &options, LoopbackHandler h
                                    Poco::Net::Context::VERIFY_NONE);
         Poco::Net::SecureServerSocket socket(any, 64, context);
         m_nHttpsPort = socket.address().port();
-        m_listeners->https = std::make_unique<Poco::Net::HTTPServer>(new Factory(m_handler, true), m_listeners->pool,
-                                                                     socket, Params(options));
-        m_listeners->https->start();
+        m_listeners->Listen(m_listeners->https, m_handler, true, Params(options), socket);
     }
 }
 
@@ -140,13 +268,7 @@ void LoopbackHttpServer::Stop() {
         return;
     }
     m_listeners->bStopped = true;
-    if (m_listeners->http) {
-        m_listeners->http->stopAll(true);
-    }
-    if (m_listeners->https) {
-        m_listeners->https->stopAll(true);
-    }
-    m_listeners->pool.joinAll();
+    m_listeners->Stop();
 }
 
 std::pair<std::string, std::string> LoopbackHttpServer::SplitTarget(const std::string &target) {

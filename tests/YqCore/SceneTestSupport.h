@@ -179,19 +179,18 @@ inline std::ostream &operator<<(std::ostream &os, const Bgra &p) {
     return os << "(b" << int(p.b) << " g" << int(p.g) << " r" << int(p.r) << ")";
 }
 
-// The canvas converted to BGRA at its full size on the engine's video thread.
+// The canvas read back as BGRA at its full size on the engine's video thread.
 class CanvasReader {
 public:
     CanvasReader(uint32_t width, uint32_t height) : m_width(width), m_height(height) {
-        video_scale_info conversion = {};
-        conversion.format = VIDEO_FORMAT_BGRA;
-        conversion.width = width;
-        conversion.height = height;
-        conversion.range = VIDEO_RANGE_FULL;
-        conversion.colorspace = VIDEO_CS_SRGB;
+        obs_add_main_render_callback(&CanvasReader::OnDraw, this);
+        const video_scale_info conversion = Conversion(width, height);
         obs_add_raw_video_callback(&conversion, &CanvasReader::OnFrame, this);
     }
-    ~CanvasReader() { obs_remove_raw_video_callback(&CanvasReader::OnFrame, this); }
+    ~CanvasReader() {
+        obs_remove_raw_video_callback(&CanvasReader::OnFrame, this);
+        obs_remove_main_render_callback(&CanvasReader::OnDraw, this);
+    }
     CanvasReader(const CanvasReader &) = delete;
     CanvasReader &operator=(const CanvasReader &) = delete;
 
@@ -218,17 +217,20 @@ public:
         return true;
     }
 
-    // Waits until the test holds, for as many canvas frames as the engine
-    // draws in 20 s at its set rate: a loaded machine or a sanitizer build
-    // draws a few frames a second, so a bound in wall time alone ran out
-    // while the engine was still on its way. The wall bound only stops a
-    // wait on an engine that draws nothing.
+    // Waits until the test holds, for as many pictures as the engine draws in
+    // 20 s at its set rate, counting the pictures it draws from now on. The
+    // engine hands the reader a frame for every tick of its clock, repeating
+    // its last picture for each tick it fell behind: a loaded machine or a
+    // sanitizer build draws a few pictures a second, each handed over ten
+    // times, and after a stall hundreds of times, so a count of frames ran
+    // out on repeats of a picture from before the change. The wall bound only
+    // stops a wait on an engine that draws nothing.
     bool WaitForFrames(const std::function<bool()> &done) const {
-        const uint64_t first = Frames();
+        const uint64_t first = Drawn();
         const uint64_t budget = FramesIn(20);
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(yqtest::ScaledMs(60000));
         while (!done()) {
-            if (Frames() - first >= budget || std::chrono::steady_clock::now() > end) {
+            if (Drawn() - first >= budget || std::chrono::steady_clock::now() > end) {
                 return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -236,15 +238,13 @@ public:
         return true;
     }
 
-    // Frames read back so far, and the rate they came at (for failure messages).
-    uint64_t Frames() const {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_frames;
-    }
+    // Frames read back and pictures drawn so far, and the time they took
+    // (for failure messages).
     std::string Rate() const {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
-        const uint64_t frames = Frames();
-        return std::to_string(frames) + " frames in " + std::to_string(int(seconds)) + " s";
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::to_string(m_frames) + " frames, " + std::to_string(m_drawn) + " pictures drawn, in " +
+               std::to_string(int(seconds)) + " s";
     }
 
     // How many frames the engine draws in the given seconds at its set rate.
@@ -257,10 +257,50 @@ public:
     }
 
 private:
+    // The canvas as the engine has it when that is BGRA of the reader's size
+    // already, so that the engine converts no copy for the reader on each
+    // tick; otherwise converted to BGRA.
+    static video_scale_info Conversion(uint32_t width, uint32_t height) {
+        video_scale_info conversion = {};
+        conversion.format = VIDEO_FORMAT_BGRA;
+        conversion.width = width;
+        conversion.height = height;
+        conversion.range = VIDEO_RANGE_FULL;
+        conversion.colorspace = VIDEO_CS_SRGB;
+        const video_output_info *output = video_output_get_info(obs_get_video());
+        if (output != nullptr && output->format == VIDEO_FORMAT_BGRA && output->width == width &&
+            output->height == height) {
+            conversion.range = output->range;
+            conversion.colorspace = output->colorspace;
+        }
+        return conversion;
+    }
+
+    uint64_t Drawn() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_drawn;
+    }
+
+    // On the graphics thread, once for every picture the engine draws.
+    static void OnDraw(void *param, uint32_t, uint32_t) {
+        auto *self = static_cast<CanvasReader *>(param);
+        std::lock_guard<std::mutex> lock(self->m_mutex);
+        ++self->m_drawn;
+    }
+
+    // A frame is copied only when a picture was drawn since the last copy:
+    // the repeats of a picture for the ticks the engine fell behind cost
+    // nothing, so the reader keeps up with the engine however far behind
+    // its clock the engine fell, and reads the pictures it draws now.
     static void OnFrame(void *param, video_data *frame) {
         auto *self = static_cast<CanvasReader *>(param);
         std::lock_guard<std::mutex> lock(self->m_mutex);
         ++self->m_frames;
+        if (self->m_copied && self->m_copiedAt == self->m_drawn) {
+            return;
+        }
+        self->m_copied = true;
+        self->m_copiedAt = self->m_drawn;
         self->m_frame.resize(size_t(self->m_width) * self->m_height * 4);
         for (uint32_t y = 0; y < self->m_height; ++y) {
             std::memcpy(&self->m_frame[size_t(y) * self->m_width * 4], frame->data[0] + size_t(y) * frame->linesize[0],
@@ -272,7 +312,10 @@ private:
     const uint32_t m_height;
     mutable std::mutex m_mutex;
     std::vector<uint8_t> m_frame;
-    uint64_t m_frames = 0;
+    uint64_t m_frames = 0;   // handed over, repeats included
+    uint64_t m_drawn = 0;    // pictures drawn since the reader began
+    bool m_copied = false;   // m_frame holds a frame
+    uint64_t m_copiedAt = 0; // pictures drawn when it was copied
     const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
 
