@@ -2,6 +2,7 @@
 // sub-stream, the kick hand-over and user ids that name fixed sources.
 #include "ShareTestSupport.h"
 
+#include "SanitizerSlowdown.h"
 #include "YqConfig.h"
 
 namespace {
@@ -242,8 +243,17 @@ TEST_F(ShareStopRemote, LeavingTheRoomReleasesTheSharedMaterial) {
         EXPECT_FALSE(InShared(c.item));
         EXPECT_TRUE(Preview()->GetSceneManager()->GetSharedList().empty());
         EXPECT_EQ(c.captureStopped, sharetest::Log().Contains(LOG_INFO, "[TRTC] [ScreenCapture] stopScreenCapture"));
-        OBSSourceAutoRelease source = obs_get_source_by_name(c.item);
-        EXPECT_EQ(c.sourceKept, source != nullptr);
+        // The engine's tick holds a reference to every source while it runs,
+        // so a released source may live on until the tick in progress ends.
+        const auto sourceFound = [&c] {
+            OBSSourceAutoRelease source = obs_get_source_by_name(c.item);
+            return source != nullptr;
+        };
+        if (c.sourceKept) {
+            EXPECT_TRUE(sourceFound());
+        } else {
+            EXPECT_TRUE(yqtest::PumpUntil([&] { return !sourceFound(); }, yqtest::ScaledMs(30000)));
+        }
         YqObsLogic::GetInstance()->LeaveRoom();
     }
 }
