@@ -9,19 +9,24 @@
 //              relaxed flag shows the post done, a queued call of the main
 //              thread's own reads the counter: a race, as nothing orders the
 //              main thread after a post to another thread
+//   widget     the thread adds to the counter, then a widget on the X server
+//              (xcb) adds to it when it paints: a race
 // Exit code 0 when the main thread saw what the thread handed over. The end
 // of a hand-off run is marked as well: the main thread's wait for the thread
 // is as invisible to the sanitizer as the queue.
 #include "YqHandOff.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -48,7 +53,7 @@ signals:
 
 protected:
     void run() override {
-        if (m_mode == "counter") {
+        if (m_mode == "counter" || m_mode == "widget") {
             for (int i = 0; i < kRounds; ++i) {
                 ++counter;
             }
@@ -73,6 +78,21 @@ protected:
 
 private:
     const std::string m_mode;
+};
+
+// Adds to the counter each time the X server's expose makes it paint.
+class PaintedWidget : public QWidget {
+public:
+    explicit PaintedWidget(int &counter) : m_counter(counter) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        ++m_counter;
+        QCoreApplication::quit();
+    }
+
+private:
+    int &m_counter;
 };
 
 int RunCounter(Worker &worker) {
@@ -150,12 +170,36 @@ int RunElsewhere(QCoreApplication &app, Worker &worker) {
     return code;
 }
 
+int RunWidget(QCoreApplication &app, Worker &worker) {
+    worker.start();
+    worker.wait();
+    PaintedWidget widget(worker.counter);
+    widget.resize(64, 64);
+    widget.show();
+    QTimer::singleShot(kQuitBoundMs, &app, [&] { app.exit(2); });
+    const int code = app.exec();
+    return code != 0 ? code : (worker.counter > kRounds ? 0 : 1);
+}
+
+std::unique_ptr<QCoreApplication> MakeApp(const std::string &mode, int &argc, char **argv) {
+    if (mode != "widget") {
+        return std::make_unique<QCoreApplication>(argc, argv);
+    }
+    // The widget paints when the X server exposes its window, which the
+    // xcb plug-in's own thread reads and its event source delivers.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return std::make_unique<QApplication>(argc, argv);
+}
+
 int Run(QCoreApplication &app, const std::string &mode, Worker &worker) {
     if (mode == "counter") {
         return RunCounter(worker);
     }
     if (mode == "elsewhere") {
         return RunElsewhere(app, worker);
+    }
+    if (mode == "widget") {
+        return RunWidget(app, worker);
     }
     return RunHandOff(app, worker);
 }
@@ -164,14 +208,14 @@ int Run(QCoreApplication &app, const std::string &mode, Worker &worker) {
 
 int main(int argc, char **argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode != "counter" && mode != "text" && mode != "posted" && mode != "elsewhere") {
-        std::fprintf(stderr, "usage: %s counter|text|posted|elsewhere\n", argv[0]);
+    if (mode != "counter" && mode != "text" && mode != "posted" && mode != "elsewhere" && mode != "widget") {
+        std::fprintf(stderr, "usage: %s counter|text|posted|elsewhere|widget\n", argv[0]);
         return 3;
     }
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = MakeApp(mode, argc, argv);
     yqhandoff::RegisterMetaType<std::string>("std::string");
     Worker worker(mode);
-    return Run(app, mode, worker);
+    return Run(*app, mode, worker);
 }
 
 #include "HandOffChild.moc"

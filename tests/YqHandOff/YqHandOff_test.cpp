@@ -1,7 +1,7 @@
 // ThreadSanitizer sees the threads Qt starts and the code Qt's event loop
-// calls: a plain race with a QThread and a race past a post marked for
-// another thread are reported with the project's own suppressions, and
-// hand-offs marked through YqHandOff are not.
+// calls: a plain race with a QThread, a race past a post marked for another
+// thread and a race in a widget's paint on the X server are reported with the
+// project's own suppressions, and hand-offs marked through YqHandOff are not.
 // Built in ThreadSanitizer builds only; each case runs the child program on
 // its own.
 #include "ChildWait.h"
@@ -107,10 +107,12 @@ TEST_P(RaceWithQt, IsReported) {
 }
 
 // A plain race with a QThread; a post marked to a third thread, which must
-// not order the main thread's own queued call after it.
+// not order the main thread's own queued call after it; a widget's paint
+// delivered by the xcb plug-in's event source.
 INSTANTIATE_TEST_SUITE_P(Modes, RaceWithQt,
                          testing::Values(ReportedRace{"counter", "QThread"},
-                                         ReportedRace{"elsewhere", "ReadCounterOnMainThread"}),
+                                         ReportedRace{"elsewhere", "ReadCounterOnMainThread"},
+                                         ReportedRace{"widget", "paintEvent"}),
                          [](const testing::TestParamInfo<ReportedRace> &info) { return info.param.mode; });
 
 // A string queued to the main thread (its copy made by Qt on the emitting
