@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache git
   libobs-dev
   qtbase5-dev qtdeclarative5-dev  # Qt Core/Gui/Widgets; the QML engine runs the stand-in browser's page scripts
+  qtbase5-private-dev  # Qt's queued-call event, read by the ThreadSanitizer hand-off marks
   libcurl4-openssl-dev libpoco-dev libssl-dev openssl ca-certificates
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libyuv-dev

@@ -1,21 +1,34 @@
 // A program with one thread of Qt's besides its main thread, run by
 // YqHandOff_test under ThreadSanitizer. Modes:
-//   counter  both threads add to one plain counter, nothing orders them: a race
-//   text     the thread emits a string to a slot on the main thread (queued)
-//   posted   the thread writes a field, marks the post and emits a number;
-//            the slot on the main thread reads the field
+//   counter    both threads add to one plain counter, nothing orders them: a race
+//   text       the thread emits a string to a slot on the main thread (queued)
+//   posted     the thread writes a field, marks the post and emits a number;
+//              the slot on the main thread reads the field
+//   elsewhere  the thread adds to the counter, marks a post to an object on a
+//              third thread (a QThread's event loop) and emits to it; once a
+//              relaxed flag shows the post done, a queued call of the main
+//              thread's own reads the counter: a race, as nothing orders the
+//              main thread after a post to another thread
+//   widget     the thread adds to the counter, then a widget on the X server
+//              (xcb) adds to it when it paints: a race
 // Exit code 0 when the main thread saw what the thread handed over. The end
 // of a hand-off run is marked as well: the main thread's wait for the thread
 // is as invisible to the sanitizer as the queue.
 #include "YqHandOff.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -29,6 +42,10 @@ public:
 
     int counter = 0;
     std::string field;
+    // The object the thread's marked post goes to.
+    const QObject *target = nullptr;
+    // Relaxed on purpose: seen by the sanitizer as no ordering at all.
+    std::atomic<bool> posted{false};
 
 signals:
     void sigText(const std::string &text);
@@ -36,17 +53,22 @@ signals:
 
 protected:
     void run() override {
-        if (m_mode == "counter") {
+        if (m_mode == "counter" || m_mode == "widget") {
             for (int i = 0; i < kRounds; ++i) {
                 ++counter;
             }
             return;
         }
-        if (m_mode == "text") {
+        if (m_mode == "elsewhere") {
+            ++counter;
+            YQ_HANDOFF_POST(target);
+            emit sigNumber(1);
+            posted.store(true, std::memory_order_relaxed);
+        } else if (m_mode == "text") {
             emit sigText(std::string(64, 't'));
         } else {
             field.assign(64, 'f');
-            YQ_HANDOFF_POST();
+            YQ_HANDOFF_POST(target);
             emit sigNumber(static_cast<int>(field.size()));
         }
         // What the emission read of this object stays behind the main
@@ -56,6 +78,21 @@ protected:
 
 private:
     const std::string m_mode;
+};
+
+// Adds to the counter each time the X server's expose makes it paint.
+class PaintedWidget : public QWidget {
+public:
+    explicit PaintedWidget(int &counter) : m_counter(counter) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        ++m_counter;
+        QCoreApplication::quit();
+    }
+
+private:
+    int &m_counter;
 };
 
 int RunCounter(Worker &worker) {
@@ -70,6 +107,7 @@ int RunCounter(Worker &worker) {
 int RunHandOff(QCoreApplication &app, Worker &worker) {
     std::string seen;
     QObject receiver;
+    worker.target = &receiver;
     QObject::connect(&worker, &Worker::sigText, &receiver, [&](const std::string &text) {
         seen = text;
         app.quit();
@@ -86,18 +124,98 @@ int RunHandOff(QCoreApplication &app, Worker &worker) {
     return code != 0 ? code : (seen.size() == 64 ? 0 : 1);
 }
 
+bool WaitUntilPosted(const Worker &worker) {
+    const QDeadlineTimer bound(kQuitBoundMs);
+    while (!worker.posted.load(std::memory_order_relaxed)) {
+        if (bound.hasExpired()) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+int ReadCounterOnMainThread(const Worker &worker) {
+    return worker.counter;
+}
+
+int ReadCounterInOwnQueuedCall(QCoreApplication &app, const Worker &worker) {
+    int seen = 0;
+    QObject receiver;
+    QMetaObject::invokeMethod(
+        &receiver,
+        [&] {
+            seen = ReadCounterOnMainThread(worker);
+            app.quit();
+        },
+        Qt::QueuedConnection);
+    QTimer::singleShot(kQuitBoundMs, &app, [&] { app.exit(2); });
+    const int code = app.exec();
+    return code != 0 ? code : (seen == 1 ? 0 : 1);
+}
+
+int RunElsewhere(QCoreApplication &app, Worker &worker) {
+    QThread loop;
+    QObject onLoop;
+    onLoop.moveToThread(&loop);
+    QObject::connect(&worker, &Worker::sigNumber, &onLoop, [](int) {});
+    loop.start();
+    worker.target = &onLoop;
+    worker.start();
+    const int code = WaitUntilPosted(worker) ? ReadCounterInOwnQueuedCall(app, worker) : 2;
+    worker.wait();
+    YQ_HANDOFF_ACQUIRE(&worker);
+    loop.quit();
+    loop.wait();
+    return code;
+}
+
+int RunWidget(QCoreApplication &app, Worker &worker) {
+    worker.start();
+    worker.wait();
+    PaintedWidget widget(worker.counter);
+    widget.resize(64, 64);
+    widget.show();
+    QTimer::singleShot(kQuitBoundMs, &app, [&] { app.exit(2); });
+    const int code = app.exec();
+    return code != 0 ? code : (worker.counter > kRounds ? 0 : 1);
+}
+
+std::unique_ptr<QCoreApplication> MakeApp(const std::string &mode, int &argc, char **argv) {
+    if (mode != "widget") {
+        return std::make_unique<QCoreApplication>(argc, argv);
+    }
+    // The widget paints when the X server exposes its window, which the
+    // xcb plug-in's own thread reads and its event source delivers.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+int Run(QCoreApplication &app, const std::string &mode, Worker &worker) {
+    if (mode == "counter") {
+        return RunCounter(worker);
+    }
+    if (mode == "elsewhere") {
+        return RunElsewhere(app, worker);
+    }
+    if (mode == "widget") {
+        return RunWidget(app, worker);
+    }
+    return RunHandOff(app, worker);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    yqhandoff::RegisterMetaType<std::string>("std::string");
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode != "counter" && mode != "text" && mode != "posted") {
-        std::fprintf(stderr, "usage: %s counter|text|posted\n", argv[0]);
+    if (mode != "counter" && mode != "text" && mode != "posted" && mode != "elsewhere" && mode != "widget") {
+        std::fprintf(stderr, "usage: %s counter|text|posted|elsewhere|widget\n", argv[0]);
         return 3;
     }
+    const std::unique_ptr<QCoreApplication> app = MakeApp(mode, argc, argv);
+    yqhandoff::RegisterMetaType<std::string>("std::string");
     Worker worker(mode);
-    return mode == "counter" ? RunCounter(worker) : RunHandOff(app, worker);
+    return Run(*app, mode, worker);
 }
 
 #include "HandOffChild.moc"

@@ -1,7 +1,9 @@
 // ThreadSanitizer sees the threads Qt starts and the code Qt's event loop
-// calls: a plain race with a QThread is reported with the project's own
-// suppressions, and hand-offs marked through YqHandOff are not. Built in
-// ThreadSanitizer builds only; each case runs the child program on its own.
+// calls: a plain race with a QThread, a race past a post marked for another
+// thread and a race in a widget's paint on the X server are reported with the
+// project's own suppressions, and hand-offs marked through YqHandOff are not.
+// Built in ThreadSanitizer builds only; each case runs the child program on
+// its own.
 #include "ChildWait.h"
 #include "TempDir.h"
 
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,13 +86,34 @@ ChildRun RunChild(const std::string &mode) {
     return run;
 }
 
-TEST(YqHandOff, ARaceWithAQtThreadIsReported) {
-    const ChildRun run = RunChild("counter");
+// A race the sanitizer must report, and a frame of ours its report holds.
+struct ReportedRace {
+    const char *mode;
+    const char *frame;
+};
+
+void PrintTo(const ReportedRace &race, std::ostream *os) {
+    *os << race.mode;
+}
+
+class RaceWithQt : public testing::TestWithParam<ReportedRace> {};
+
+TEST_P(RaceWithQt, IsReported) {
+    const ChildRun run = RunChild(GetParam().mode);
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.code, kReportExit) << run.stderrText;
     EXPECT_NE(run.stderrText.find("WARNING: ThreadSanitizer: data race"), std::string::npos) << run.stderrText;
-    EXPECT_NE(run.stderrText.find("QThread"), std::string::npos) << run.stderrText;
+    EXPECT_NE(run.stderrText.find(GetParam().frame), std::string::npos) << run.stderrText;
 }
+
+// A plain race with a QThread; a post marked to a third thread, which must
+// not order the main thread's own queued call after it; a widget's paint
+// delivered by the xcb plug-in's event source.
+INSTANTIATE_TEST_SUITE_P(Modes, RaceWithQt,
+                         testing::Values(ReportedRace{"counter", "QThread"},
+                                         ReportedRace{"elsewhere", "ReadCounterOnMainThread"},
+                                         ReportedRace{"widget", "paintEvent"}),
+                         [](const testing::TestParamInfo<ReportedRace> &info) { return info.param.mode; });
 
 // A string queued to the main thread (its copy made by Qt on the emitting
 // thread), and a field written before a marked post of Qt's own type.

@@ -8,21 +8,29 @@
 // ThreadSanitizer build this library marks those edges; in any other build
 // the macros are empty and RegisterMetaType is qRegisterMetaType.
 //
-// The edges, all on one "posted events" point of the process:
-// - a thread's event loop acquires it before it delivers a queued meta call
-//   or a deferred delete (the library installs that when it is loaded);
+// The edges, none of them shared by the whole process:
+// - every thread has a queue point; YQ_HANDOFF_POST(receiver) releases the
+//   point of the thread the receiver lives in, before a post whose arguments
+//   Qt copies itself (its own types), so that what the poster wrote before
+//   it is seen there;
+// - a thread's event loop acquires its own queue point before it delivers a
+//   queued meta call or a deferred delete (the library installs that when it
+//   is loaded);
 // - a copy of a type registered through RegisterMetaType (the copies Qt makes
-//   of a queued signal's arguments on the emitting thread) releases it once
-//   made, and the copy's destruction acquires the copy's own address;
-// - YQ_HANDOFF_POST() releases it, before a post whose arguments Qt copies
-//   itself (its own types), so that what the poster wrote before it is seen.
+//   of a queued signal's arguments on the emitting thread) releases the
+//   copy's own address once made; the delivery of a queued meta call acquires
+//   the address of each argument copy it carries, and a copy's destruction
+//   acquires its own address.
 // YQ_HANDOFF_RELEASE / YQ_HANDOFF_ACQUIRE pair up other hand-offs on one
-// address. One point for the whole process orders a receiving thread after
-// every earlier post, a little more than Qt's per-thread queues promise.
+// address. A thread's point orders its event loop after every earlier post
+// to it, a little more than one post promises, and nothing on other threads.
+// An object moved to another thread between a marked post and its delivery
+// loses that post's edge.
 
 #include <QByteArray>
 #include <QMetaObject>
 #include <QMetaType>
+#include <QObject>
 
 #if defined(__SANITIZE_THREAD__)
 #define YQ_HANDOFF_TSAN 1
@@ -38,8 +46,16 @@
 
 namespace yqhandoff {
 
-// The posted-events point; one for the process.
-__attribute__((visibility("default"))) void *PostedEvents();
+// The queue point of a thread; null for none.
+__attribute__((visibility("default"))) void *QueuePoint(const QThread *thread);
+
+// Marks a post to receiver: what this thread wrote so far is seen by the
+// event loop of the receiver's thread.
+inline void MarkPost(const QObject *receiver) {
+    if (void *const point = QueuePoint(receiver != nullptr ? receiver->thread() : nullptr)) {
+        __tsan_release(point);
+    }
+}
 
 namespace detail {
 
@@ -50,7 +66,6 @@ inline void *Address(const volatile void *p) {
 template <typename T> void *Construct(void *where, const void *copy) {
     void *const made = QtMetaTypePrivate::QMetaTypeFunctionHelper<T>::Construct(where, copy);
     __tsan_release(made);
-    __tsan_release(PostedEvents());
     return made;
 }
 
@@ -64,15 +79,19 @@ template <typename T> void Destruct(void *t) {
 
 #define YQ_HANDOFF_RELEASE(addr) __tsan_release(::yqhandoff::detail::Address(addr))
 #define YQ_HANDOFF_ACQUIRE(addr) __tsan_acquire(::yqhandoff::detail::Address(addr))
-#define YQ_HANDOFF_POST() __tsan_release(::yqhandoff::PostedEvents())
 
 #else
 
+namespace yqhandoff {
+inline void MarkPost(const QObject *) {}
+} // namespace yqhandoff
+
 #define YQ_HANDOFF_RELEASE(addr) ((void)0)
 #define YQ_HANDOFF_ACQUIRE(addr) ((void)0)
-#define YQ_HANDOFF_POST() ((void)0)
 
 #endif
+
+#define YQ_HANDOFF_POST(receiver) ::yqhandoff::MarkPost(receiver)
 
 namespace yqhandoff {
 

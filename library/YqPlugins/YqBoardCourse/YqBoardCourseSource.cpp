@@ -2,6 +2,8 @@
 
 #include "YqPluginLog.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -16,6 +18,24 @@ template <typename T> T Param(calldata_t *cd, const char *key, T fallback) {
         return fallback;
     }
     return value;
+}
+
+// Copies the rows of pixels into the mapped texture, as gs_texture_set_image
+// would; done here so that the sanitizer checks this copy of our buffer
+// (libobs's own uploads through gs_texture_set_image are left out of its
+// reports).
+void CopyIntoTexture(gs_texture_t *texture, const uint8_t *pixels, uint32_t linesize) {
+    uint8_t *mapped = nullptr;
+    uint32_t mappedLinesize = 0;
+    if (!gs_texture_map(texture, &mapped, &mappedLinesize)) {
+        return;
+    }
+    const uint32_t row = std::min(linesize, mappedLinesize);
+    const uint32_t height = gs_texture_get_height(texture);
+    for (uint32_t y = 0; y < height; ++y) {
+        std::memcpy(mapped + size_t(y) * mappedLinesize, pixels + size_t(y) * linesize, row);
+    }
+    gs_texture_unmap(texture);
 }
 
 } // namespace
@@ -111,7 +131,7 @@ bool YqBoardCourseSource::UploadTexture() {
         m_texture = nullptr;
     }
     if (m_texture != nullptr) {
-        gs_texture_set_image(m_texture, m_buffer.data(), m_bufferWidth * kBytesPerPixel, false);
+        CopyIntoTexture(m_texture, m_buffer.data(), m_bufferWidth * kBytesPerPixel);
     } else {
         m_drawnWidth = m_bufferWidth;
         m_drawnHeight = m_bufferHeight;
