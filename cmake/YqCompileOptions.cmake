@@ -1,6 +1,13 @@
 # Warnings and sanitizers for every target of ours.
 add_compile_options(-Wall -Wextra)
 
+# GCC 12 warns of maybe-uninitialized members inside libstdc++'s own
+# std::regex states once the sanitizer checks are inlined into them (a false
+# positive of the instrumented build); plain builds keep the warning.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND YQ_SANITIZE MATCHES "^(address|undefined)$")
+  add_compile_options(-Wno-maybe-uninitialized)
+endif()
+
 if(YQ_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
