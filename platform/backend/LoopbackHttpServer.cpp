@@ -1,6 +1,5 @@
 #include "LoopbackHttpServer.h"
 
-#include <Poco/Delegate.h>
 #include <Poco/Net/Context.h>
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
@@ -20,8 +19,12 @@
 #include <Poco/ThreadPool.h>
 #include <Poco/URI.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <map>
 #include <mutex>
-#include <shared_mutex>
 
 namespace yqbackend {
 namespace {
@@ -87,97 +90,94 @@ public:
         return new Handler(m_handler, m_tls);
     }
 
-    // Tells every connection to end: POCO shuts their sockets down. `told`
-    // runs last in the same notification.
-    void TellStop(const std::function<void()> &told) {
-        m_told = told;
-        if (m_told) {
-            serverStopped += Poco::delegate(this, &Factory::OnTold);
+private:
+    const LoopbackHandler &m_handler;
+    bool m_tls;
+};
+
+// The connections being served, each with a descriptor of its socket, so
+// that Stop can end them all.
+class LiveConnections {
+public:
+    // False once Stop ended the others: a connection made after that ends at
+    // once, since nobody would end it.
+    bool Add(const void *connection, int socketFd) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_bEnded) {
+            return false;
         }
-        const bool abortCurrent = true;
-        serverStopped(this, abortCurrent);
-        if (m_told) {
-            serverStopped -= Poco::delegate(this, &Factory::OnTold);
+        m_live.emplace(connection, socketFd);
+        return true;
+    }
+
+    void Remove(const void *connection) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_live.erase(connection);
+    }
+
+    void EndAll() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bEnded = true;
+        for (const auto &live : m_live) {
+            ::shutdown(live.second, SHUT_RDWR);
         }
     }
 
 private:
-    void OnTold(const bool &) { m_told(); }
-
-    const LoopbackHandler &m_handler;
-    bool m_tls;
-    std::function<void()> m_told;
+    std::mutex m_mutex;
+    std::map<const void *, int> m_live;
+    bool m_bEnded = false;
 };
 
-// POCO's stop notification holds a reference to every connection's delegate
-// while it calls them; a connection torn down meanwhile left the delegate's
-// destruction to the stopping thread, ordered only by a count inside POCO
-// that ThreadSanitizer cannot see. So connections are made and torn down
-// holding the gate shared, and Stop tells them to end holding it alone.
-struct StopGate {
-    std::shared_mutex mutex;
-    // Connections made after Stop told the others end at once: nobody would
-    // tell them, and Stop would wait out their keep-alive time.
-    bool bTold = false;
-    std::function<void(bool)> teardown;
-};
-
-// POCO's HTTP connection, torn down through the gate.
-class Connection : public Poco::Net::TCPServerConnection {
+// POCO's HTTP connection, which Stop ends at its socket: shutting the socket
+// down wakes the connection's own thread, which finds the end and closes the
+// connection itself. POCO's own stop notification would shut a TLS session
+// down on the stopping thread while the connection's thread may still be
+// using it; a session's OpenSSL state is its connection thread's alone. The
+// connection keeps a descriptor of its own to the socket until it is torn
+// down, so the socket Stop shuts down is never one that POCO closed and the
+// system handed out again.
+class Connection : public Poco::Net::HTTPServerConnection {
 public:
-    Connection(const Poco::Net::StreamSocket &socket, std::unique_ptr<Poco::Net::HTTPServerConnection> http,
-               StopGate &gate)
-        : TCPServerConnection(socket), m_http(std::move(http)), m_gate(gate) {}
+    Connection(const Poco::Net::StreamSocket &socket, const Poco::Net::HTTPServerParams::Ptr &params,
+               const Poco::SharedPtr<Factory> &handlers, LiveConnections &live)
+        : HTTPServerConnection(socket, params, handlers), m_live(live),
+          m_socketFd(fcntl(socket.impl()->sockfd(), F_DUPFD_CLOEXEC, 0)),
+          m_bServed(m_socketFd >= 0 && m_live.Add(this, m_socketFd)) {}
     ~Connection() override {
-        std::shared_lock<std::shared_mutex> lock(m_gate.mutex, std::try_to_lock);
-        const bool held = !lock.owns_lock();
-        if (held) {
-            Report(true);
-            lock.lock();
-        }
-        m_http.reset();
-        if (!held) {
-            Report(false);
+        m_live.Remove(this);
+        if (m_socketFd >= 0) {
+            ::close(m_socketFd);
         }
     }
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
     void run() override {
-        if (m_http) {
-            m_http->run();
+        if (m_bServed) {
+            HTTPServerConnection::run();
         }
     }
 
 private:
-    void Report(bool held) const {
-        if (m_gate.teardown) {
-            m_gate.teardown(held);
-        }
-    }
-
-    std::unique_ptr<Poco::Net::HTTPServerConnection> m_http;
-    StopGate &m_gate;
+    LiveConnections &m_live;
+    const int m_socketFd;
+    const bool m_bServed;
 };
 
 class ConnectionFactory : public Poco::Net::TCPServerConnectionFactory {
 public:
-    ConnectionFactory(Poco::Net::HTTPServerParams::Ptr params, Poco::SharedPtr<Factory> handlers, StopGate &gate)
-        : m_params(std::move(params)), m_handlers(std::move(handlers)), m_gate(gate) {}
+    ConnectionFactory(Poco::Net::HTTPServerParams::Ptr params, Poco::SharedPtr<Factory> handlers, LiveConnections &live)
+        : m_params(std::move(params)), m_handlers(std::move(handlers)), m_live(live) {}
 
     Poco::Net::TCPServerConnection *createConnection(const Poco::Net::StreamSocket &socket) override {
-        std::shared_lock<std::shared_mutex> lock(m_gate.mutex);
-        std::unique_ptr<Poco::Net::HTTPServerConnection> http;
-        if (!m_gate.bTold) {
-            http = std::make_unique<Poco::Net::HTTPServerConnection>(socket, m_params, m_handlers);
-        }
-        return new Connection(socket, std::move(http), m_gate);
+        return new Connection(socket, m_params, m_handlers, m_live);
     }
 
 private:
     Poco::Net::HTTPServerParams::Ptr m_params;
     Poco::SharedPtr<Factory> m_handlers;
-    StopGate &m_gate;
+    LiveConnections &m_live;
 };
 
 Poco::Net::HTTPServerParams::Ptr Params(const LoopbackHttpServer::Options &options) {
@@ -186,6 +186,7 @@ Poco::Net::HTTPServerParams::Ptr Params(const LoopbackHttpServer::Options &optio
     params->setMaxQueued(options.nMaxQueued);
     params->setKeepAlive(true);
     params->setTimeout(Poco::Timespan(options.nTimeoutSeconds, 0));
+    params->setKeepAliveTimeout(Poco::Timespan(options.nTimeoutSeconds, 0));
     return params;
 }
 
@@ -199,42 +200,31 @@ struct Listener {
 
 class LoopbackHttpServer::Listeners {
 public:
-    explicit Listeners(const Options &options) : pool(2, options.nThreads), told(options.told) {
-        gate.teardown = options.teardown;
-    }
+    explicit Listeners(const Options &options) : pool(2, options.nThreads) {}
 
     // Serves the socket's connections on the shared pool.
     void Listen(Listener &listener, const LoopbackHandler &handler, bool tls,
                 const Poco::Net::HTTPServerParams::Ptr &params, const Poco::Net::ServerSocket &socket) {
         listener.handlers = new Factory(handler, tls);
-        listener.server = std::make_unique<Poco::Net::TCPServer>(new ConnectionFactory(params, listener.handlers, gate),
+        listener.server = std::make_unique<Poco::Net::TCPServer>(new ConnectionFactory(params, listener.handlers, live),
                                                                  pool, socket, params);
         listener.server->start();
     }
 
-    // Tells every connection to end while none can be torn down, then waits
-    // for the pool: a connection is torn down at the end of its thread's run.
+    // Ends every connection, then waits for the pool: a connection is torn
+    // down at the end of its thread's run.
     void Stop() {
         for (Listener *listener : {&http, &https}) {
             if (listener->server) {
                 listener->server->stop(); // no new connections
             }
         }
-        {
-            std::unique_lock<std::shared_mutex> telling(gate.mutex);
-            gate.bTold = true;
-            for (Listener *listener : {&http, &https}) {
-                if (listener->handlers) {
-                    listener->handlers->TellStop(told);
-                }
-            }
-        }
+        live.EndAll();
         pool.joinAll();
     }
 
     Poco::ThreadPool pool;
-    const std::function<void()> told;
-    StopGate gate;
+    LiveConnections live;
     Listener http;
     Listener https;
     bool bStopped = false;

@@ -47,14 +47,6 @@ public:
         int nThreads = 16;
         int nMaxQueued = 64;
         int nTimeoutSeconds = 30; // an idle kept-alive connection is closed after it
-
-        // Test hooks around Stop, empty in use. `told` runs on the stopping
-        // thread in each listener's stop notification, after every connection
-        // of it was told to end. `teardown` runs on a connection's thread as
-        // the connection is torn down: with true before it waits for Stop to
-        // be done telling, with false after it was torn down without waiting.
-        std::function<void()> told;
-        std::function<void(bool held)> teardown;
     };
 
     // Listens at once.
@@ -64,6 +56,8 @@ public:
     LoopbackHttpServer &operator=(const LoopbackHttpServer &) = delete;
 
     // Ends every connection and returns once every connection thread is over.
+    // Each connection's socket is shut down under it and the connection's own
+    // thread closes it: the stopping thread never touches a TLS session.
     void Stop();
 
     uint16_t HttpPort() const { return m_nHttpPort; }

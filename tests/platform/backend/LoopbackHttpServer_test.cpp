@@ -1,19 +1,27 @@
-// The loopback server core's Stop with connections open: a connection told
-// to end is torn down only once Stop is done telling, and Stop returns only
-// after every connection thread is over.
+// The loopback server core's Stop with connections open: it ends every
+// kept-alive connection without waiting out its idle time, returns only
+// after every connection thread is over, and leaves each TLS session to its
+// own connection thread.
 #include "BackendCerts.h"
+#include "Deadline.h"
 #include "LoopbackHttpServer.h"
 #include "SanitizerSlowdown.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <functional>
+#include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 using yqbackend::BackendCerts;
@@ -24,6 +32,8 @@ using yqbackend::LoopbackRequest;
 namespace {
 
 constexpr int kConnections = 8;
+// Far past any test: a connection Stop failed to end would hold it that long.
+constexpr int kIdleSeconds = 3600;
 
 struct EasyCleanup {
     void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
@@ -49,57 +59,30 @@ Easy KeptAlive(const std::string &url, const std::string &ca) {
     return curl;
 }
 
-bool WaitUntil(const std::function<bool()> &done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(yqtest::ScaledMs(20000));
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-class LoopbackStop : public testing::TestWithParam<bool> {};
-
-// Stop tells every idle kept-alive connection to end, and holds that
-// notification until each connection has either been torn down or is held
-// waiting for it. POCO's notification keeps a reference to every
-// connection's delegate until it is over; a connection torn down meanwhile
-// would leave its delegate to be destroyed by the stopping thread,
-// unordered for ThreadSanitizer with the connection's last use of it.
-TEST_P(LoopbackStop, ConnectionsTornDownOnlyAfterTheyWereAllTold) {
-    const bool tls = GetParam();
-    const BackendCerts certs;
-    // Relaxed on purpose: the test must not order the threads itself, or the
-    // sanitizer would take the test's ordering for the server's.
-    std::atomic<int> held{0};
-    std::atomic<int> tornDown{0};
-    std::atomic<int> tellings{0};
-    std::atomic<bool> settled{false};
-    std::atomic<int> tornDownWhileTelling{-1};
-
+LoopbackHttpServer::Options ServerOptions(bool tls, const BackendCerts &certs) {
     LoopbackHttpServer::Options options;
     options.bHttp = !tls;
     options.bHttps = tls;
     options.strKeyFile = certs.KeyFile();
     options.strCertFile = certs.CertFile();
-    options.teardown = [&](bool wasHeld) { (wasHeld ? held : tornDown).fetch_add(1, std::memory_order_relaxed); };
-    options.told = [&] {
-        tellings.fetch_add(1, std::memory_order_relaxed);
-        settled.store(WaitUntil([&] {
-                          return held.load(std::memory_order_relaxed) + tornDown.load(std::memory_order_relaxed) >=
-                                 kConnections;
-                      }),
-                      std::memory_order_relaxed);
-        tornDownWhileTelling.store(tornDown.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    };
-    LoopbackHttpServer server(options, [](const LoopbackRequest &) {
-        LoopbackAnswer answer;
-        answer.strBody = "ok";
-        return answer;
-    });
+    options.nTimeoutSeconds = kIdleSeconds;
+    return options;
+}
 
+LoopbackAnswer Ok(const LoopbackRequest &) {
+    LoopbackAnswer answer;
+    answer.strBody = "ok";
+    return answer;
+}
+
+class LoopbackStop : public testing::TestWithParam<bool> {};
+
+// Idle kept-alive connections are ended by Stop, not by their idle time:
+// Stop returns while the clients still hold their connections open.
+TEST_P(LoopbackStop, EndsKeptAliveConnectionsAndReturns) {
+    const bool tls = GetParam();
+    const BackendCerts certs;
+    LoopbackHttpServer server(ServerOptions(tls, certs), &Ok);
     const std::string url = tls ? "https://127.0.0.1:" + std::to_string(server.HttpsPort()) + "/"
                                 : "http://127.0.0.1:" + std::to_string(server.HttpPort()) + "/";
     std::vector<Easy> clients;
@@ -107,15 +90,115 @@ TEST_P(LoopbackStop, ConnectionsTornDownOnlyAfterTheyWereAllTold) {
         clients.push_back(KeptAlive(url, certs.CaFile()));
         ASSERT_TRUE(clients.back()) << i;
     }
-    server.Stop();
-
-    EXPECT_EQ(tellings.load(std::memory_order_relaxed), 1);
-    EXPECT_TRUE(settled.load(std::memory_order_relaxed));
-    EXPECT_EQ(tornDownWhileTelling.load(std::memory_order_relaxed), 0);
-    EXPECT_EQ(held.load(std::memory_order_relaxed), kConnections);
+    auto stopped = std::async(std::launch::async, [&server] { server.Stop(); });
+    const bool returned =
+        stopped.wait_for(std::chrono::milliseconds(yqtest::ScaledMs(60000))) == std::future_status::ready;
+    if (!returned) {
+        clients.clear(); // lets a Stop that waits for its clients come back
+    }
+    stopped.wait();
+    EXPECT_TRUE(returned) << "Stop waited for the clients to leave";
 }
 
 INSTANTIATE_TEST_SUITE_P(Listeners, LoopbackStop, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool> &info) { return info.param ? "Https" : "Http"; });
+
+struct SslCtxFree {
+    void operator()(SSL_CTX *ctx) const { SSL_CTX_free(ctx); }
+};
+struct SslFree {
+    void operator()(SSL *ssl) const { SSL_free(ssl); }
+};
+
+// A TLS client on a socket of its own, so that the test sees how the server
+// ends the session.
+class TlsClient {
+public:
+    explicit TlsClient(uint16_t port) : m_ctx(SSL_CTX_new(TLS_client_method())) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (!m_ctx || m_fd < 0 || connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            return;
+        }
+        m_ssl.reset(SSL_new(m_ctx.get()));
+        if (m_ssl && SSL_set_fd(m_ssl.get(), m_fd) == 1 && SSL_connect(m_ssl.get()) == 1) {
+            m_bUp = true;
+        }
+    }
+    ~TlsClient() {
+        m_ssl.reset();
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+    }
+    TlsClient(const TlsClient &) = delete;
+    TlsClient &operator=(const TlsClient &) = delete;
+
+    bool Up() const { return m_bUp; }
+    void HangUp() { ::shutdown(m_fd, SHUT_RDWR); }
+
+    // One request on the kept-alive connection; true when its answer came.
+    bool Ask() {
+        const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        if (SSL_write(m_ssl.get(), request.data(), static_cast<int>(request.size())) <= 0) {
+            return false;
+        }
+        std::string answer;
+        char buffer[4096];
+        while (answer.find("\r\n\r\nok") == std::string::npos) {
+            const int n = SSL_read(m_ssl.get(), buffer, sizeof buffer);
+            if (n <= 0) {
+                return false;
+            }
+            answer.append(buffer, static_cast<size_t>(n));
+        }
+        return true;
+    }
+
+    // How the session ended: SSL_ERROR_ZERO_RETURN when the server sent its
+    // close_notify, SSL_ERROR_SYSCALL or SSL_ERROR_SSL when the connection
+    // just ended.
+    int EndOfSession() {
+        char byte = 0;
+        const int n = SSL_read(m_ssl.get(), &byte, 1);
+        const int error = n <= 0 ? SSL_get_error(m_ssl.get(), n) : SSL_ERROR_NONE;
+        ERR_clear_error();
+        return error;
+    }
+
+private:
+    std::unique_ptr<SSL_CTX, SslCtxFree> m_ctx;
+    std::unique_ptr<SSL, SslFree> m_ssl;
+    int m_fd = -1;
+    bool m_bUp = false;
+};
+
+// The stopping thread writes nothing into a connection's TLS session (its
+// OpenSSL state is its connection thread's alone, and that thread may be
+// using it): the socket is shut down under the connection, so the client
+// sees the connection end without the server's close_notify.
+TEST(LoopbackStopTls, TheStoppingThreadLeavesEachSessionToItsConnection) {
+    const BackendCerts certs;
+    LoopbackHttpServer server(ServerOptions(true, certs), &Ok);
+    TlsClient client(server.HttpsPort());
+    ASSERT_TRUE(client.Up());
+    ASSERT_TRUE(client.Ask());
+    std::atomic<bool> cut{false};
+    {
+        // A Stop that waits for its client comes back once the client hangs up.
+        const yqtest::Deadline bound(std::chrono::milliseconds(yqtest::ScaledMs(60000)), [&] {
+            cut = true;
+            client.HangUp();
+        });
+        server.Stop();
+    }
+    ASSERT_FALSE(cut) << "Stop waited for the client to leave";
+    const int end = client.EndOfSession();
+    EXPECT_NE(end, SSL_ERROR_ZERO_RETURN) << "the stopping thread shut the session down";
+    EXPECT_TRUE(end == SSL_ERROR_SYSCALL || end == SSL_ERROR_SSL) << end;
+}
 
 } // namespace
