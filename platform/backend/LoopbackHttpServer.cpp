@@ -1,5 +1,6 @@
 #include "LoopbackHttpServer.h"
 
+#include <Poco/Exception.h>
 #include <Poco/Net/Context.h>
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
@@ -141,8 +142,7 @@ class Connection : public Poco::Net::HTTPServerConnection {
 public:
     Connection(const Poco::Net::StreamSocket &socket, const Poco::Net::HTTPServerParams::Ptr &params,
                const Poco::SharedPtr<Factory> &handlers, LiveConnections &live)
-        : HTTPServerConnection(socket, params, handlers), m_live(live),
-          m_socketFd(fcntl(socket.impl()->sockfd(), F_DUPFD_CLOEXEC, 0)),
+        : HTTPServerConnection(socket, params, handlers), m_live(live), m_socketFd(DuplicateDescriptor(socket)),
           m_bServed(m_socketFd >= 0 && m_live.Add(this, m_socketFd)) {}
     ~Connection() override {
         m_live.Remove(this);
@@ -160,6 +160,19 @@ public:
     }
 
 private:
+    // The duplicate is taken through POCO's own fcntl wrapper rather than by
+    // reading the descriptor here: the socket object is freed by whichever of
+    // POCO's threads drops its last reference, counted in POCO's own code, and
+    // a read of it from ours would look to ThreadSanitizer like a read racing
+    // that free.
+    static int DuplicateDescriptor(const Poco::Net::StreamSocket &socket) {
+        try {
+            return socket.impl()->fcntl(F_DUPFD_CLOEXEC, 0);
+        } catch (const Poco::Exception &) {
+            return -1;
+        }
+    }
+
     LiveConnections &m_live;
     const int m_socketFd;
     const bool m_bServed;
