@@ -3,6 +3,7 @@
 #include "HostRoomEntry.h"
 #include "HostStep.h"
 #include "YqCommonCache.h"
+#include "YqHandOff.h"
 #include "YqLoginRoutes.h"
 #include "YqNetworkManager.h"
 
@@ -64,13 +65,14 @@ bool HostLogin::PhoneLogin(const std::string &strType, const std::string &strSec
     int ret = -1;
     int serverCode = 0;
     bool answered = false;
-    const auto connection = connect(YqNetworkManager::GetInstance(), &YqNetworkManager::sigPhoneNumberLogin, this,
-                                    [&](int code, int errCode, const std::string &token, const std::string &) {
-                                        ret = code;
-                                        serverCode = errCode;
-                                        strToken = token;
-                                        answered = true;
-                                    });
+    const auto connection =
+        connect(YqNetworkManager::GetInstance(), &YqNetworkManager::sigPhoneNumberLogin, this,
+                yqhandoff::CrossThreadSlot([&](int code, int errCode, const std::string &token, const std::string &) {
+                    ret = code;
+                    serverCode = errCode;
+                    strToken = token;
+                    answered = true;
+                }));
     YqNetworkManager::GetInstance()->PhoneNumberLogin(m_service.Account().strPhone, strType, strSecret);
     const bool arrived = WaitFor([&] { return answered; }, kAnswerWaitMs);
     disconnect(connection);
@@ -85,7 +87,7 @@ bool HostLogin::PhoneLogin(const std::string &strType, const std::string &strSec
 bool HostLogin::Confirm(const std::string &strToken) {
     int ret = -1;
     const auto connection = connect(YqNetworkManager::GetInstance(), &YqNetworkManager::sigTrainingLogin, this,
-                                    [&](int code) { ret = code; });
+                                    yqhandoff::CrossThreadSlot([&](int code) { ret = code; }));
     int rounds = 0;
     // 30 means "not confirmed yet": ask again a bounded number of times; any other code ends the poll.
     do {

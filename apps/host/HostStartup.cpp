@@ -14,6 +14,7 @@
 #include "HostUpload.h"
 #include "YqBackend.h"
 #include "YqBusinessManager.h"
+#include "YqHandOff.h"
 #include "YqNetDetectLogic.h"
 #include "YqNetwork.h"
 #include "YqNetworkManager.h"
@@ -166,10 +167,10 @@ bool HostStartup::StartNetwork() {
     }
     YqNetworkManager::GetInstance()->Init();
     m_reportConnection = QObject::connect(YqNetworkManager::GetInstance(), &YqNetworkManager::sigAliveLinkReport,
-                                          QCoreApplication::instance(), [this](int) {
+                                          QCoreApplication::instance(), yqhandoff::CrossThreadSlot([this](int) {
                                               ++m_nReportsAnswered;
                                               m_lastReport = std::chrono::steady_clock::now();
-                                          });
+                                          }));
     HostStep::Print("InitNetwork", "ok");
     YqBackend::GetInstance()->Init();
     HostStep::Print("InitBackend", "ok");
@@ -237,8 +238,9 @@ void HostStartup::DetectNetwork() {
 
 void HostStartup::LogOut() {
     bool answered = false;
-    const auto connection = QObject::connect(YqNetworkManager::GetInstance(), &YqNetworkManager::sigLogout,
-                                             QCoreApplication::instance(), [&](int) { answered = true; });
+    const auto connection =
+        QObject::connect(YqNetworkManager::GetInstance(), &YqNetworkManager::sigLogout, QCoreApplication::instance(),
+                         yqhandoff::CrossThreadSlot([&](int) { answered = true; }));
     m_listingLogic.Logout();
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDetectWaitMs);
     while (!answered && std::chrono::steady_clock::now() < end) {

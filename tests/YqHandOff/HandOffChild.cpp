@@ -11,6 +11,10 @@
 //              main thread after a post to another thread
 //   widget     the thread adds to the counter, then a widget on the X server
 //              (xcb) adds to it when it paints: a race
+//   dropped    the thread emits a number to a functor (CrossThreadSlot) on the
+//              main thread, then stays inside a second signal of its own until
+//              the main thread, once the functor ran, has disconnected it: Qt
+//              then destroys the functor on the thread, with what it holds
 // Exit code 0 when the main thread saw what the thread handed over. The end
 // of a hand-off run is marked as well: the main thread's wait for the thread
 // is as invisible to the sanitizer as the queue.
@@ -46,10 +50,13 @@ public:
     const QObject *target = nullptr;
     // Relaxed on purpose: seen by the sanitizer as no ordering at all.
     std::atomic<bool> posted{false};
+    std::atomic<bool> holding{false};
+    std::atomic<bool> letGo{false};
 
 signals:
     void sigText(const std::string &text);
     void sigNumber(int number);
+    void sigHold();
 
 protected:
     void run() override {
@@ -64,6 +71,10 @@ protected:
             YQ_HANDOFF_POST(target);
             emit sigNumber(1);
             posted.store(true, std::memory_order_relaxed);
+        } else if (m_mode == "dropped") {
+            emit sigNumber(1);
+            // Connected directly: the emission lasts until the main thread lets go.
+            emit sigHold();
         } else if (m_mode == "text") {
             emit sigText(std::string(64, 't'));
         } else {
@@ -124,9 +135,10 @@ int RunHandOff(QCoreApplication &app, Worker &worker) {
     return code != 0 ? code : (seen.size() == 64 ? 0 : 1);
 }
 
-bool WaitUntilPosted(const Worker &worker) {
+// Until the flag is set or the bound is over; relaxed, so no ordering.
+bool SpinUntil(const std::atomic<bool> &flag) {
     const QDeadlineTimer bound(kQuitBoundMs);
-    while (!worker.posted.load(std::memory_order_relaxed)) {
+    while (!flag.load(std::memory_order_relaxed)) {
         if (bound.hasExpired()) {
             return false;
         }
@@ -162,12 +174,45 @@ int RunElsewhere(QCoreApplication &app, Worker &worker) {
     loop.start();
     worker.target = &onLoop;
     worker.start();
-    const int code = WaitUntilPosted(worker) ? ReadCounterInOwnQueuedCall(app, worker) : 2;
+    const int code = SpinUntil(worker.posted) ? ReadCounterInOwnQueuedCall(app, worker) : 2;
     worker.wait();
     YQ_HANDOFF_ACQUIRE(&worker);
     loop.quit();
     loop.wait();
     return code;
+}
+
+int RunDropped(QCoreApplication &app, Worker &worker) {
+    QObject receiver;
+    int seen = 0;
+    auto held = std::make_shared<int>(0);
+    const QMetaObject::Connection slot =
+        QObject::connect(&worker, &Worker::sigNumber, &receiver, yqhandoff::CrossThreadSlot([&seen, held](int number) {
+            *held += number;
+            seen = *held;
+            QCoreApplication::quit();
+        }));
+    held.reset();
+    QObject::connect(
+        &worker, &Worker::sigHold, &worker,
+        [&worker] {
+            worker.holding.store(true, std::memory_order_relaxed);
+            SpinUntil(worker.letGo);
+        },
+        Qt::DirectConnection);
+    QTimer::singleShot(kQuitBoundMs, &app, [&] { app.exit(2); });
+    worker.start();
+    int code = app.exec();
+    // The thread is inside an emission on the same sender, so Qt keeps the
+    // disconnected functor until that emission ends, and drops it there.
+    if (code == 0 && !SpinUntil(worker.holding)) {
+        code = 2;
+    }
+    QObject::disconnect(slot);
+    worker.letGo.store(true, std::memory_order_relaxed);
+    worker.wait();
+    YQ_HANDOFF_ACQUIRE(&worker);
+    return code != 0 ? code : (seen == 1 ? 0 : 1);
 }
 
 int RunWidget(QCoreApplication &app, Worker &worker) {
@@ -201,6 +246,9 @@ int Run(QCoreApplication &app, const std::string &mode, Worker &worker) {
     if (mode == "widget") {
         return RunWidget(app, worker);
     }
+    if (mode == "dropped") {
+        return RunDropped(app, worker);
+    }
     return RunHandOff(app, worker);
 }
 
@@ -208,8 +256,9 @@ int Run(QCoreApplication &app, const std::string &mode, Worker &worker) {
 
 int main(int argc, char **argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode != "counter" && mode != "text" && mode != "posted" && mode != "elsewhere" && mode != "widget") {
-        std::fprintf(stderr, "usage: %s counter|text|posted|elsewhere|widget\n", argv[0]);
+    if (mode != "counter" && mode != "text" && mode != "posted" && mode != "elsewhere" && mode != "widget" &&
+        mode != "dropped") {
+        std::fprintf(stderr, "usage: %s counter|text|posted|elsewhere|widget|dropped\n", argv[0]);
         return 3;
     }
     const std::unique_ptr<QCoreApplication> app = MakeApp(mode, argc, argv);

@@ -116,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, RaceWithQt,
                          [](const testing::TestParamInfo<ReportedRace> &info) { return info.param.mode; });
 
 // A string queued to the main thread (its copy made by Qt on the emitting
-// thread), and a field written before a marked post of Qt's own type.
+// thread), a field written before a marked post of Qt's own type, and a
+// functor called on the main thread that Qt destroys on the emitting one.
 class MarkedHandOff : public testing::TestWithParam<const char *> {};
 
 TEST_P(MarkedHandOff, ReachesTheMainThreadWithoutAReport) {
@@ -126,6 +127,6 @@ TEST_P(MarkedHandOff, ReachesTheMainThreadWithoutAReport) {
     EXPECT_EQ(run.stderrText.find("ThreadSanitizer"), std::string::npos) << run.stderrText;
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, MarkedHandOff, testing::Values("text", "posted"));
+INSTANTIATE_TEST_SUITE_P(Modes, MarkedHandOff, testing::Values("text", "posted", "dropped"));
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "YqBackend.h"
 #include "YqBusinessManager.h"
 #include "YqConfig.h"
+#include "YqHandOff.h"
 #include "YqNetworkManager.h"
 #include "YqObsLogic.h"
 #include "YqPreviewLogic.h"
@@ -61,25 +62,24 @@ void HostRoomEntry::Wire() {
     // The reply of the room information is the hinge to the second stage; the
     // RTC and IM results come back as init flags, on this thread.
     m_roomInfo = QObject::connect(YqNetworkManager::GetInstance(), &YqNetworkManager::sigGetAdditionalLiveRoomInfoV3,
-                                  m_pContext.get(), [](int ret, const std::string &data) {
+                                  m_pContext.get(), yqhandoff::CrossThreadSlot([](int ret, const std::string &data) {
                                       if (YqRoomLogic *logic = YqRoomLogic::GetInstance()) {
                                           logic->GetAdditionalLiveRoomInfoV3(ret, data);
                                       }
-                                  });
-    m_initState = QObject::connect(
-        YqBusinessManager::GetInstance(), &YqBusinessManager::sigInitRtcAndImState, m_pContext.get(),
-        [](_YqInitRoomType type, bool ok) {
-            std::printf("[step] InitState: %s %s\n",
-                        type == INIT_ROOM_RTC  ? "rtc"
-                        : type == INIT_ROOM_IM ? "im"
-                                               : "backend",
-                        ok ? "ok" : "failed");
-            std::fflush(stdout);
-            if (YqRoomLogic *logic = YqRoomLogic::GetInstance()) {
-                logic->SetInitFlag(type, ok);
-            }
-        },
-        Qt::QueuedConnection);
+                                  }));
+    m_initState = QObject::connect(YqBusinessManager::GetInstance(), &YqBusinessManager::sigInitRtcAndImState,
+                                   m_pContext.get(), yqhandoff::CrossThreadSlot([](_YqInitRoomType type, bool ok) {
+                                       std::printf("[step] InitState: %s %s\n",
+                                                   type == INIT_ROOM_RTC  ? "rtc"
+                                                   : type == INIT_ROOM_IM ? "im"
+                                                                          : "backend",
+                                                   ok ? "ok" : "failed");
+                                       std::fflush(stdout);
+                                       if (YqRoomLogic *logic = YqRoomLogic::GetInstance()) {
+                                           logic->SetInitFlag(type, ok);
+                                       }
+                                   }),
+                                   Qt::QueuedConnection);
     HostStep::Print("WireRoom", "SetView, ConnectSignals, relays");
 }
 

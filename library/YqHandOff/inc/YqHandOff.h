@@ -21,6 +21,11 @@
 //   copy's own address once made; the delivery of a queued meta call acquires
 //   the address of each argument copy it carries, and a copy's destruction
 //   acquires its own address.
+// - a functor connected through CrossThreadSlot releases its own address
+//   after each call and acquires it when destroyed: Qt may destroy a
+//   disconnected slot on the thread that next emits or disconnects on the
+//   sender, after the receiver's thread called it, ordered by Qt's own
+//   reference count on the slot.
 // YQ_HANDOFF_RELEASE / YQ_HANDOFF_ACQUIRE pair up other hand-offs on one
 // address. A thread's point orders its event loop after every earlier post
 // to it, a little more than one post promises, and nothing on other threads.
@@ -31,6 +36,8 @@
 #include <QMetaObject>
 #include <QMetaType>
 #include <QObject>
+
+#include <utility>
 
 #if defined(__SANITIZE_THREAD__)
 #define YQ_HANDOFF_TSAN 1
@@ -92,6 +99,33 @@ inline void MarkPost(const QObject *) {}
 #endif
 
 #define YQ_HANDOFF_POST(receiver) ::yqhandoff::MarkPost(receiver)
+
+namespace yqhandoff {
+
+// A functor for QObject::connect whose connection is disconnected while
+// another thread emits the signal: what its calls read of it and of what it
+// holds is ordered before its destruction, wherever Qt destroys it.
+template <typename F> class CrossThreadSlot {
+public:
+    explicit CrossThreadSlot(F f) : m_f(std::move(f)) {}
+    CrossThreadSlot(CrossThreadSlot &&) = default;
+    CrossThreadSlot(const CrossThreadSlot &) = default;
+    CrossThreadSlot &operator=(const CrossThreadSlot &) = delete;
+    CrossThreadSlot &operator=(CrossThreadSlot &&) = delete;
+    // Before the held functor goes, and the slot's memory with it.
+    ~CrossThreadSlot() { YQ_HANDOFF_ACQUIRE(this); }
+
+    template <typename... Args>
+    auto operator()(Args &&...args) -> decltype(std::declval<F &>()(std::forward<Args>(args)...), void()) {
+        m_f(std::forward<Args>(args)...);
+        YQ_HANDOFF_RELEASE(this);
+    }
+
+private:
+    F m_f;
+};
+
+} // namespace yqhandoff
 
 namespace yqhandoff {
 

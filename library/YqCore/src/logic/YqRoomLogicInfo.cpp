@@ -5,6 +5,7 @@
 #include "Cache.h"
 #include "IYqRoom.h"
 #include "YqFrontendModel.h"
+#include "YqHandOff.h"
 #include "YqLiveRoomCache.h"
 #include "YqLogDef.h"
 #include "YqNetworkManager.h"
@@ -63,15 +64,17 @@ void YqRoomLogic::ConnectSignals() {
     connect(network, &YqNetworkManager::sigManualStop, this, &YqRoomLogic::onManualStop, unique);
     // The invite answer is taken once; armed again only when the last one was used.
     // An answer already queued is still delivered after the disconnect: the
-    // shared flag lets only the first through.
+    // shared flag lets only the first through. The network thread that emits
+    // next may be the one that destroys the disconnected slot.
     if (!m_inviteConnection) {
         auto done = std::make_shared<std::atomic<bool>>(false);
-        m_inviteConnection = connect(network, &YqNetworkManager::sigGetInviteTeacherUrl, this,
-                                     [this, done](int ret, const std::string &url, const std::string &wxUrl) {
-                                         if (!done->exchange(true)) {
-                                             OnInviteTeacherUrl(ret, url, wxUrl);
-                                         }
-                                     });
+        m_inviteConnection =
+            connect(network, &YqNetworkManager::sigGetInviteTeacherUrl, this,
+                    yqhandoff::CrossThreadSlot([this, done](int ret, const std::string &url, const std::string &wxUrl) {
+                        if (!done->exchange(true)) {
+                            OnInviteTeacherUrl(ret, url, wxUrl);
+                        }
+                    }));
     }
 }
 
