@@ -55,6 +55,9 @@ public:
 
 private:
     static void Handle(int level, const char *format, va_list args, void *param) {
+        if (format == nullptr) {
+            return;
+        }
         char buf[4096];
         vsnprintf(buf, sizeof buf, format, args);
         auto *self = static_cast<LogCapture *>(param);
