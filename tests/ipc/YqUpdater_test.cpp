@@ -148,6 +148,12 @@ bool HasStagingFolder(const fs::path &folder) {
 
 // An installed client: <root>/app/bin/{YqUpdater, Mivora} and an older
 // file in <root>/app, the target of the update.
+// Over ResetInstall's files: a new a.txt that runs, a b.txt made without a
+// Unix mode (keeps 0755) and a file in a new folder.
+std::vector<ZipEntry> CrashPackage() {
+    return {{"a.txt", "new a", false, 0100755}, {"b.txt", "new b", false, 0, false}, {"d/c.txt", "new c"}};
+}
+
 class UpdaterFixture : public testing::Test {
 protected:
     void SetUp() override {
@@ -195,6 +201,15 @@ protected:
         chmod((AppFolder() / "a.txt").c_str(), 0644);
         chmod((AppFolder() / "b.txt").c_str(), 0755);
     }
+    // The client installed, the crash package made outside the install and
+    // the install reset; returns the package, kept for the test's length.
+    fs::path PrepareCrashPackage() {
+        InstallClient();
+        const fs::path package = m_packageFolder.path() / "update.zip";
+        MakeZip(package, CrashPackage());
+        ResetInstall();
+        return package;
+    }
     // What the updater left in the install's parent besides the install.
     std::vector<std::string> StrayInParent() const {
         std::vector<std::string> stray;
@@ -209,15 +224,10 @@ protected:
     }
 
     HelperEnv m_env;
+    TempDir m_packageFolder;
 };
 
 constexpr int kCrashed = 86;
-
-// Over ResetInstall's files: a new a.txt that runs, a b.txt made without a
-// Unix mode (keeps 0755) and a file in a new folder.
-std::vector<ZipEntry> CrashPackage() {
-    return {{"a.txt", "new a", false, 0100755}, {"b.txt", "new b", false, 0, false}, {"d/c.txt", "new c"}};
-}
 
 // Snapshot of folder with the mode of each file.
 std::string View(const fs::path &folder) {
@@ -362,11 +372,7 @@ TEST_F(UpdaterFixture, MissingClientEndsAfterBoundedAttempts) {
 // folder, with or without the package waiting; a start with the package
 // installs it whole. Nothing is ever made beside the install.
 TEST_F(UpdaterFixture, ACrashAtAnyStepLeavesOneWholeVersion) {
-    InstallClient();
-    TempDir keep;
-    const fs::path package = keep.path() / "update.zip";
-    MakeZip(package, CrashPackage());
-    ResetInstall();
+    const fs::path package = PrepareCrashPackage();
     const std::string oldView = View(AppFolder());
     fs::copy_file(package, Package());
     ASSERT_EQ(0, RunUpdater()) << ReadFile(Output());
@@ -420,11 +426,7 @@ TEST_F(UpdaterFixture, ACrashAtAnyStepLeavesOneWholeVersion) {
 // logged; no package goes in meanwhile. Once the path is free, a later
 // start puts the original back.
 TEST_F(UpdaterFixture, AnOriginalThatCannotGoBackIsKept) {
-    InstallClient();
-    TempDir keep;
-    const fs::path package = keep.path() / "update.zip";
-    MakeZip(package, CrashPackage());
-    ResetInstall();
+    const fs::path package = PrepareCrashPackage();
     const std::string oldView = View(AppFolder());
     int k = 0;
     for (; k < 64; ++k) {
