@@ -125,10 +125,6 @@ private:
     F m_f;
 };
 
-} // namespace yqhandoff
-
-namespace yqhandoff {
-
 // qRegisterMetaType<T>(name). In a ThreadSanitizer build a type of ours that
 // is not known yet is first registered with copies that mark the hand-off
 // (under name, which for a declared type is the name it is declared with);
