@@ -2,11 +2,11 @@
 
 #include "FolderSync.h"
 #include "UnPackZipToPath.h"
+#include "WriteAll.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -57,18 +57,7 @@ public:
 
     // Writes text and waits until it is on disk.
     bool WriteSynced(const std::string &text) {
-        size_t done = 0;
-        while (m_fd >= 0 && done < text.size()) {
-            const ssize_t n = write(m_fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                return false;
-            }
-            done += static_cast<size_t>(n);
-        }
-        return m_fd >= 0 && fsync(m_fd) == 0;
+        return m_fd >= 0 && WriteAll(m_fd, text.data(), text.size()) && fsync(m_fd) == 0;
     }
 
 private:

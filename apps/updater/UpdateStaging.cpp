@@ -1,6 +1,7 @@
 #include "UpdateStaging.h"
 
 #include "FolderSync.h"
+#include "WriteAll.h"
 #include "ZipEntryReader.h"
 
 #include <fcntl.h>
@@ -112,12 +113,8 @@ bool CopyData(int from, int to) {
             }
             return false;
         }
-        for (ssize_t put = 0; put < got;) {
-            const ssize_t wrote = write(to, buffer + put, static_cast<size_t>(got - put));
-            if (wrote < 0 && errno != EINTR) {
-                return false;
-            }
-            put += wrote > 0 ? wrote : 0;
+        if (!WriteAll(to, buffer, static_cast<size_t>(got))) {
+            return false;
         }
     }
 }

@@ -1,10 +1,10 @@
 #include "ZipEntryReader.h"
 
-#include <unistd.h>
+#include "WriteAll.h"
+
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 namespace {
@@ -27,26 +27,11 @@ public:
         }
         m_written += size;
         m_crc = crc32_z(m_crc, data, size);
-        return WriteAll(data, size);
+        return WriteAll(m_fd, data, size);
     }
     bool Complete() const { return m_written == m_entry.size && m_crc == m_entry.crc; }
 
 private:
-    bool WriteAll(const unsigned char *data, size_t size) const {
-        while (size > 0) {
-            const ssize_t n = write(m_fd, data, size);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                return false;
-            }
-            data += n;
-            size -= static_cast<size_t>(n);
-        }
-        return true;
-    }
-
     const PackageEntry &m_entry;
     const int m_fd;
     uint64_t m_written = 0;
