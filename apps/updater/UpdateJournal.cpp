@@ -1,11 +1,11 @@
 #include "UpdateJournal.h"
 
+#include "FileHandle.h"
 #include "FolderSync.h"
 #include "UnPackZipToPath.h"
 #include "WriteAll.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -41,28 +41,6 @@ std::string Unescape(const std::string &text) {
     }
     return out;
 }
-
-// Owns the descriptor of the record while one piece is appended.
-class AppendFile {
-public:
-    explicit AppendFile(const fs::path &path)
-        : m_fd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600)) {}
-    ~AppendFile() {
-        if (m_fd >= 0) {
-            close(m_fd);
-        }
-    }
-    AppendFile(const AppendFile &) = delete;
-    AppendFile &operator=(const AppendFile &) = delete;
-
-    // Writes text and waits until it is on disk.
-    bool WriteSynced(const std::string &text) {
-        return m_fd >= 0 && WriteAll(m_fd, text.data(), text.size()) && fsync(m_fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 bool ReadIndex(const std::string &text, size_t &index) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 18) {
@@ -144,7 +122,8 @@ bool UpdateJournal::NoteTakingBack() {
     return Append("back\n");
 }
 
+// Written and on disk before it returns.
 bool UpdateJournal::Append(const std::string &text) const {
-    AppendFile file(m_path);
-    return file.WriteSynced(text);
+    FileHandle file(open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
+    return file.Fd() >= 0 && WriteAll(file.Fd(), text.data(), text.size()) && file.Sync();
 }

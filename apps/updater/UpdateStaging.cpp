@@ -1,5 +1,6 @@
 #include "UpdateStaging.h"
 
+#include "FileHandle.h"
 #include "FolderSync.h"
 #include "WriteAll.h"
 #include "ZipEntryReader.h"
@@ -74,31 +75,6 @@ fs::path MakeStagingFolder(const fs::path &target) {
 bool IsStagingFolder(const fs::path &path) {
     return path.filename().string().rfind(kStagingPrefix, 0) == 0 && TypeOf(path) == fs::file_type::directory;
 }
-
-// Owns an open file's descriptor; Close reports whether written data reached
-// the file.
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : m_fd(fd) {}
-    ~FileHandle() {
-        if (m_fd >= 0) {
-            close(m_fd);
-        }
-    }
-    FileHandle(const FileHandle &) = delete;
-    FileHandle &operator=(const FileHandle &) = delete;
-
-    int Fd() const { return m_fd; }
-    bool Sync() const { return m_fd >= 0 && fsync(m_fd) == 0; }
-    bool Close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd >= 0 && close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 bool CopyData(int from, int to) {
     char buffer[64 * 1024];
