@@ -42,14 +42,15 @@ BackendRequest ToBackendRequest(const LoopbackRequest &request) {
 // Records a request, routes it and keeps its answer's delay or hang.
 LoopbackAnswer Serve(BackendServer &server, const LoopbackRequest &request) {
     const BackendRequest req = ToBackendRequest(request);
+    const uint64_t arrival = server.ReleaseEpoch();
     server.Record(req);
 
     const BackendResponse answer = server.Dispatch(req);
     if (answer.nDelayMs > 0) {
-        server.Pause(answer.nDelayMs, false);
+        server.Pause(answer.nDelayMs);
     }
     if (answer.bHang) {
-        server.Pause(BackendServer::kMaxHangMs, true);
+        server.HangSince(arrival);
     }
     LoopbackAnswer out;
     out.bClose = answer.bCloseWithoutAnswer;
@@ -272,11 +273,20 @@ void BackendServer::ReleaseHangs() {
     m_hangCv.notify_all();
 }
 
-void BackendServer::Pause(int milliseconds, bool untilReleased) {
+uint64_t BackendServer::ReleaseEpoch() {
+    std::lock_guard<std::mutex> lock(m_hangMutex);
+    return m_nReleaseEpoch;
+}
+
+void BackendServer::Pause(int milliseconds) {
     std::unique_lock<std::mutex> lock(m_hangMutex);
-    const uint64_t epoch = m_nReleaseEpoch;
-    m_hangCv.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                      [&] { return m_bStopping || (untilReleased && m_nReleaseEpoch != epoch); });
+    m_hangCv.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return m_bStopping; });
+}
+
+void BackendServer::HangSince(uint64_t epoch) {
+    std::unique_lock<std::mutex> lock(m_hangMutex);
+    m_hangCv.wait_for(lock, std::chrono::milliseconds(kMaxHangMs),
+                      [&] { return m_bStopping || m_nReleaseEpoch != epoch; });
 }
 
 } // namespace yqbackend

@@ -127,8 +127,13 @@ public:
     // Used by the server's request handlers.
     BackendResponse Dispatch(const BackendRequest &request);
     void Record(const BackendRequest &request);
-    // Waits for ReleaseHangs/Stop or the time, whichever comes first.
-    void Pause(int milliseconds, bool untilReleased);
+    // How many times ReleaseHangs has run; read before a request is
+    // recorded, so that a release as soon as it shows ends its hang.
+    uint64_t ReleaseEpoch();
+    // Waits for Stop or the time, whichever comes first.
+    void Pause(int milliseconds);
+    // Waits for a ReleaseHangs after epoch, Stop or kMaxHangMs.
+    void HangSince(uint64_t epoch);
 
 private:
     class Impl;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 using yqbackend::BackendRequest;
@@ -114,6 +115,35 @@ TEST(BackendServer, FaultsDelayHangAndStatus) {
     Fetch(base + "/hang", server.CaFile());
     stopper.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A release right after a hanging request shows (here while its handler
+// still runs) ends that request's hang: tests release as soon as they see
+// the request recorded.
+TEST(BackendServer, AReleaseAsSoonAsTheRequestShowsEndsItsHang) {
+    BackendServer server;
+    std::promise<void> inHandler;
+    std::promise<void> released;
+    std::shared_future<void> releasedDone = released.get_future().share();
+    server.Route("/hold", [&inHandler, releasedDone](const BackendRequest &) {
+        inHandler.set_value();
+        releasedDone.wait();
+        BackendResponse hang = BackendResponse::Text("late", 503);
+        hang.bHang = true;
+        return hang;
+    });
+    std::future<Reply> reply = std::async(std::launch::async, [&server] {
+        return Fetch("https://" + server.HttpsHost("api.yq.localhost") + "/hold", server.CaFile());
+    });
+    inHandler.get_future().wait();
+    EXPECT_EQ(server.CountFor("/hold"), 1u);
+    server.ReleaseHangs();
+    released.set_value();
+    // A lost release would hold the answer for the server's longest hang,
+    // past the client's 10 s time-out.
+    const Reply late = reply.get();
+    EXPECT_EQ(late.code, CURLE_OK);
+    EXPECT_EQ(late.status, 503);
 }
 
 // Sends one A question for the name and returns the answer's rcode and
