@@ -16,9 +16,6 @@
 // no package goes in. Messages go to stderr.
 bool UnPackZipToPath(const std::string &zipPath, const std::string &targetFolder, const std::string &password);
 
-// True when an entry name may be written below the target folder.
-bool IsSafeEntryName(const std::string &name);
-
 // Brings targetFolder back to one whole version when a crash interrupted an
 // update of it: the update is finished when nothing of it was lost, else
 // taken back. False when originals could not be put back (they stay in the

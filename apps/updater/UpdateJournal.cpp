@@ -1,8 +1,8 @@
 #include "UpdateJournal.h"
 
+#include "EntryName.h"
 #include "FileHandle.h"
 #include "FolderSync.h"
-#include "UnPackZipToPath.h"
 #include "WriteAll.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+#include "EntryName.h"
 #include "IpcTestEnv.h"
 #include "UnPackZipToPath.h"
 
