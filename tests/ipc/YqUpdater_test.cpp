@@ -176,7 +176,13 @@ protected:
         }
         const pid_t pid = SpawnCaptured((BinFolder() / "YqUpdater").string(), Output().string());
         unsetenv("YQ_UPDATER_TEST_EXIT_AFTER_STEP");
-        return pid > 0 ? WaitExit(pid) : -2000;
+        const int code = pid > 0 ? WaitExit(pid) : -2000;
+        if (code == 0) {
+            // The run started the client: it has written its mark before the
+            // test looks at the folders, and writes nothing after.
+            ClientStarted();
+        }
+        return code;
     }
     bool ClientStarted() {
         return WaitUntil([this] { return fs::exists(StartMark()); }, 30000);
