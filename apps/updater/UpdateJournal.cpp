@@ -6,6 +6,9 @@
 #include "WriteAll.h"
 
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <fstream>
 #include <sstream>
@@ -120,6 +123,10 @@ bool UpdateJournal::NotePlacing(size_t file) {
 bool UpdateJournal::NoteTakingBack() {
     m_takingBack = true;
     return Append("back\n");
+}
+
+bool UpdateJournal::Remove() {
+    return (unlink(m_path.c_str()) == 0 || errno == ENOENT) && SyncFolder(m_path.parent_path());
 }
 
 // Written and on disk before it returns.

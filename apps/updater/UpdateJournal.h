@@ -33,6 +33,9 @@ public:
     bool Begin(const Plan &plan);
     bool NotePlacing(size_t file);
     bool NoteTakingBack();
+    // Ends the record: the journal is gone from its folder, on disk, when
+    // this returns true (also when there was none).
+    bool Remove();
 
     const Plan &GetPlan() const { return m_plan; }
     bool Ready() const { return m_ready; }

@@ -24,6 +24,7 @@ namespace {
 constexpr char kStagingPrefix[] = ".update\\";
 
 void (*g_stepHook)(int) = nullptr;
+int g_steps = 0; // changes made to targets by this process, for the hook
 
 fs::file_type TypeOf(const fs::path &path) {
     std::error_code ec;
@@ -138,6 +139,17 @@ bool SyncParents(const fs::path &base, const std::vector<UpdateJournal::File> &f
     return synced;
 }
 
+// Syncs each of the folders that still exists.
+bool SyncExisting(const std::set<fs::path> &folders) {
+    bool synced = true;
+    for (const auto &folder : folders) {
+        if (TypeOf(folder) == fs::file_type::directory) {
+            synced = SyncFolder(folder) && synced;
+        }
+    }
+    return synced;
+}
+
 } // namespace
 
 UpdateStaging::UpdateStaging(const fs::path &target)
@@ -156,8 +168,35 @@ UpdateStaging::UpdateStaging(const fs::path &target, const fs::path &leftover)
 
 UpdateStaging::~UpdateStaging() {
     if (!m_root.empty() && !m_keep) {
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
+        RemoveFolder();
+    }
+}
+
+// The journal goes first, and its removal reaches the disk before anything
+// else of the folder goes: a crash or a power cut in what follows leaves a
+// folder without a journal, only leftovers to delete, never an update whose
+// record outlived the originals it kept.
+void UpdateStaging::RemoveFolder() {
+    const bool hadJournal = TypeOf(m_root / "journal") != fs::file_type::not_found;
+    if (!m_journal.Remove()) {
+        fprintf(stderr, "UnPackZipToPath, kept(%s): its journal could not be removed\n", m_root.c_str());
+        return;
+    }
+    if (hadJournal) {
+        Stepped();
+    }
+    // Deepest first, one entry at a time: the folder itself last.
+    std::vector<fs::path> entries{m_root};
+    std::error_code ec;
+    for (fs::recursive_directory_iterator item(m_root, ec), end; !ec && item != end; item.increment(ec)) {
+        entries.push_back(item->path());
+    }
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        if (!fs::remove(*entry, ec)) {
+            fprintf(stderr, "UnPackZipToPath, could not remove(%s)\n", entry->c_str());
+            return;
+        }
+        Stepped();
     }
 }
 
@@ -277,7 +316,9 @@ bool UpdateStaging::Commit() {
     if (MoveAll()) {
         return true;
     }
-    TakeBackOrKeep();
+    if (!m_keep) {
+        TakeBackOrKeep();
+    }
     return false;
 }
 
@@ -299,6 +340,7 @@ bool UpdateStaging::FinishLeftovers(const fs::path &target) {
 }
 
 bool UpdateStaging::Finish() {
+    Stepped(0);
     if (m_journal.Damaged()) {
         // What moved cannot be told: the originals stay for a person to judge.
         m_keep = true;
@@ -310,14 +352,44 @@ bool UpdateStaging::Finish() {
         fprintf(stderr, "UnPackZipToPath, dropped an unfinished update(%s)\n", m_root.c_str());
         return true;
     }
-    if (CanMoveOn() && MoveAll()) {
-        fprintf(stderr, "UnPackZipToPath, finished an interrupted update(%s)\n", m_root.c_str());
-        return true;
+    if (!m_journal.TakingBack() && AllPlaced()) {
+        // Every file went in: what is left of the originals' second names
+        // only waits to be removed, and is never put back.
+        return Finished(SyncParents(m_target, m_journal.GetPlan().files));
+    }
+    if (CanMoveOn()) {
+        if (MoveAll()) {
+            return Finished(true);
+        }
+        if (m_keep) {
+            return false;
+        }
     }
     if (!TakeBackOrKeep()) {
         return false;
     }
     fprintf(stderr, "UnPackZipToPath, took back an interrupted update(%s)\n", m_root.c_str());
+    return true;
+}
+
+bool UpdateStaging::Finished(bool synced) {
+    if (!synced) {
+        m_keep = true;
+        fprintf(stderr, "UnPackZipToPath, kept(%s): the finished update is not synced\n", m_root.c_str());
+        return false;
+    }
+    fprintf(stderr, "UnPackZipToPath, finished an interrupted update(%s)\n", m_root.c_str());
+    return true;
+}
+
+// Each file of the plan was recorded as placed and is no longer staged.
+bool UpdateStaging::AllPlaced() const {
+    const size_t count = m_journal.GetPlan().files.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (!m_journal.Placing(i) || IsStaged(i)) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -388,8 +460,7 @@ bool UpdateStaging::PlaceFiles() {
             continue; // placed before a crash
         }
         if (!m_journal.NotePlacing(i)) {
-            fprintf(stderr, "UnPackZipToPath failed, journal not written(%s)\n", m_root.c_str());
-            return false;
+            return KeepUnmarked();
         }
         Stepped();
         if (rename(Staged(i).c_str(), (m_target / files[i].relative).c_str()) != 0) {
@@ -403,33 +474,59 @@ bool UpdateStaging::PlaceFiles() {
 }
 
 // Puts every original back over its path and removes the new files and the
-// folders made (when empty). Each step may be done again after a crash.
+// folders made (when empty). Each step may be done again after a crash; none
+// is made before the journal says that taking back began.
 bool UpdateStaging::TakeBack() {
     if (!m_journal.NoteTakingBack()) {
-        fprintf(stderr, "UnPackZipToPath failed, journal not written(%s)\n", m_root.c_str());
+        return KeepUnmarked();
     }
+    Stepped();
     const auto &plan = m_journal.GetPlan();
+    std::set<fs::path> touched;
     bool whole = true;
     for (size_t i = plan.files.size(); i-- > 0;) {
         const fs::path path = m_target / plan.files[i].relative;
-        bool back = true;
-        if (plan.files[i].replaces) {
-            back = TypeOf(Original(i)) == fs::file_type::not_found || rename(Original(i).c_str(), path.c_str()) == 0;
-        } else if (m_journal.Placing(i) && !IsStaged(i)) {
-            back = unlink(path.c_str()) == 0 || errno == ENOENT;
-        }
-        if (!back) {
+        touched.insert(path.parent_path());
+        if (!TakeBackFile(i, path)) {
             fprintf(stderr, "UnPackZipToPath, could not take back(%s)\n", plan.files[i].relative.c_str());
             whole = false;
         }
     }
     for (auto folder = plan.folders.rbegin(); folder != plan.folders.rend(); ++folder) {
-        rmdir((m_target / *folder).c_str()); // only an empty one goes
+        touched.insert((m_target / *folder).parent_path());
+        if (rmdir((m_target / *folder).c_str()) == 0) { // only an empty one goes
+            Stepped();
+        }
     }
-    std::vector<UpdateJournal::File> putBack;
-    std::copy_if(plan.files.begin(), plan.files.end(), std::back_inserter(putBack),
-                 [](const UpdateJournal::File &file) { return file.replaces; });
-    return SyncParents(m_target, putBack) && whole;
+    // On disk before the journal goes.
+    return SyncExisting(touched) && whole;
+}
+
+// An original that was never set aside is still at its path: it counts as
+// back, and so does one already renamed back.
+bool UpdateStaging::TakeBackFile(size_t file, const fs::path &path) {
+    if (m_journal.GetPlan().files[file].replaces) {
+        if (TypeOf(Original(file)) == fs::file_type::not_found) {
+            return true;
+        }
+        if (rename(Original(file).c_str(), path.c_str()) != 0) {
+            return false;
+        }
+    } else if (!m_journal.Placing(file) || IsStaged(file)) {
+        return true;
+    } else if (unlink(path.c_str()) != 0) {
+        return errno == ENOENT;
+    }
+    Stepped();
+    return true;
+}
+
+// A change the journal could not announce is not made: the staging folder
+// stays as it is, and a later start goes on from what the journal says.
+bool UpdateStaging::KeepUnmarked() {
+    m_keep = true;
+    fprintf(stderr, "UnPackZipToPath failed, journal not written(%s)\n", m_root.c_str());
+    return false;
 }
 
 // The staging folder stays while it holds originals that are not back.
@@ -454,8 +551,8 @@ fs::path UpdateStaging::Original(size_t file) const {
 }
 
 void UpdateStaging::Stepped(int count) {
-    m_steps += count;
+    g_steps += count;
     if (g_stepHook != nullptr) {
-        g_stepHook(m_steps);
+        g_stepHook(g_steps);
     }
 }

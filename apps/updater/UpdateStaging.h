@@ -19,7 +19,9 @@
 // kept by a hard link in the staging folder and the new file renamed over
 // it. A record of the moves (UpdateJournal) lets a later start finish an
 // update that a crash interrupted. The staging folder is removed with the
-// object, unless it still holds originals that could not be put back.
+// object, its journal first, unless it still holds originals that could not
+// be put back or a step could not be recorded. Runs of the updater take
+// turns (UpdateLock): one object works on a target at a time.
 class UpdateStaging {
 public:
     explicit UpdateStaging(const std::filesystem::path &target);
@@ -37,14 +39,17 @@ public:
     bool Commit();
 
     // Brings the target back to one whole version from every staging folder
-    // a crash left in it, and removes them. An update whose moves had begun
-    // is finished when nothing of it is missing and it was not being taken
-    // back; otherwise it is taken back. False when originals could not be
-    // put back: their staging folder stays for a later start.
+    // a crash left in it, and removes them. A folder without a finished plan
+    // is dropped. An update whose every file was placed is finished; one
+    // whose moves had begun is finished when nothing of it is missing and it
+    // was not being taken back; otherwise it is taken back. False when
+    // originals could not be put back or a step could not be recorded: their
+    // staging folder stays for a later start.
     static bool FinishLeftovers(const std::filesystem::path &target);
 
-    // Test seam: hook is called with the number of changes an update has
-    // made to the target (0 right before the first).
+    // Test seam: hook is called with the number of changes updates of this
+    // process have made to their targets (the count so far right before an
+    // update or a recovery makes its first).
     static void SetStepHook(void (*hook)(int steps));
 
 private:
@@ -56,13 +61,18 @@ private:
     bool SyncStaged() const;
     UpdateJournal::Plan MakePlan() const;
     bool Finish();
+    bool Finished(bool synced);
+    bool AllPlaced() const;
     bool CanMoveOn() const;
     bool MoveAll();
     bool KeepOriginals();
     bool MakeTargetFolders();
     bool PlaceFiles();
     bool TakeBack();
+    bool TakeBackFile(size_t file, const std::filesystem::path &path);
     bool TakeBackOrKeep();
+    bool KeepUnmarked();
+    void RemoveFolder();
     bool IsStaged(size_t file) const;
     std::filesystem::path Staged(size_t file) const;
     std::filesystem::path Original(size_t file) const;
@@ -74,6 +84,5 @@ private:
     std::vector<std::filesystem::path> m_files;   // relative, each once
     std::set<std::filesystem::path> m_noted;      // what the two lists hold
     UpdateJournal m_journal;
-    bool m_keep = false; // originals wait here to be put back
-    int m_steps = 0;
+    bool m_keep = false; // the folder stays for a later start
 };
