@@ -1,14 +1,9 @@
-#include "EntryName.h"
 #include "IpcTestEnv.h"
-#include "UnPackZipToPath.h"
+#include "UpdatePackage.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
-#include <zlib.h>
 
 #include <linux/capability.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -19,125 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Entry data written as given, with the header's size and checksum as
-// given: a package that lies about its entries.
-struct RawData {
-    std::string bytes;
-    uint64_t declaredSize;
-    uint32_t crc;
-    int method = Z_DEFLATED;
-};
-
-struct ZipEntry {
-    std::string name;
-    std::string content;
-    bool symlink = false;
-    unsigned long mode = 0; // Unix mode; 0: 0644 for a file, 0755 for a folder
-    bool madeOnUnix = true;
-    std::optional<RawData> raw{};
-};
-
-uint32_t Crc(const std::string &data) {
-    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef *>(data.data()), data.size()));
-}
-
-// Raw deflate data of input; a full flush instead of the end leaves a piece
-// that can be followed by more pieces.
-std::string Deflate(const std::string &input, int flush = Z_FINISH) {
-    z_stream stream{};
-    EXPECT_EQ(Z_OK, deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY));
-    std::string out(deflateBound(&stream, input.size()) + 16, '\0');
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.data()));
-    stream.avail_in = static_cast<uInt>(input.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, flush);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
-// Deflated zeros, count x pieceBytes of them, made from one deflated piece
-// repeated, so that a test never holds or compresses the whole.
-RawData Zeros(size_t pieceBytes, int count) {
-    const std::string zeros(pieceBytes, '\0');
-    const std::string piece = Deflate(zeros, Z_FULL_FLUSH);
-    const uLong pieceCrc = Crc(zeros);
-    RawData raw{"", 0, 0};
-    uLong crc = 0;
-    for (int i = 0; i < count; ++i) {
-        raw.bytes += piece;
-        crc = i == 0 ? pieceCrc : crc32_combine(crc, pieceCrc, static_cast<z_off_t>(pieceBytes));
-    }
-    raw.bytes += Deflate(""); // the closing block
-    raw.declaredSize = static_cast<uint64_t>(pieceBytes) * count;
-    raw.crc = static_cast<uint32_t>(crc);
-    return raw;
-}
-
-// Data that the header declares at another size than it has.
-ZipEntry MisSizedEntry(const std::string &name, const std::string &content, uint64_t declared) {
-    return {name, "", false, 0, true, RawData{Deflate(content), declared, Crc(content.substr(0, declared))}};
-}
-
-// Writes a package with minizip; a symlink entry carries the Unix link mode
-// in its external attributes, as zip tools write it.
-void MakeZip(const fs::path &path, const std::vector<ZipEntry> &entries) {
-    fs::create_directories(path.parent_path());
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(nullptr, zip);
-    for (const auto &entry : entries) {
-        zip_fileinfo info{};
-        const bool folder = !entry.name.empty() && entry.name.back() == '/';
-        const unsigned long mode = entry.symlink ? 0120777 : entry.mode != 0 ? entry.mode : folder ? 040755 : 0100644;
-        info.external_fa = entry.madeOnUnix ? mode << 16 : 0;
-        const uLong madeBy = entry.madeOnUnix ? (3 << 8) | 20 : 20;
-        const int method = entry.raw ? entry.raw->method : Z_DEFLATED;
-        ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                                  method, Z_DEFAULT_COMPRESSION, entry.raw ? 1 : 0, -MAX_WBITS,
-                                                  DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, madeBy, 0, 0));
-        const std::string &data = entry.raw ? entry.raw->bytes : entry.content;
-        ASSERT_EQ(ZIP_OK, zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())));
-        if (entry.raw) {
-            ASSERT_EQ(ZIP_OK, zipCloseFileInZipRaw64(zip, entry.raw->declaredSize, entry.raw->crc));
-        } else {
-            ASSERT_EQ(ZIP_OK, zipCloseFileInZip(zip));
-        }
-    }
-    ASSERT_EQ(ZIP_OK, zipClose(zip, nullptr));
-}
-
-// Every file and folder below root with the contents of the files; a
-// file past 4 KiB (a program, a package) by its size and checksum.
-std::map<std::string, std::string> Snapshot(const fs::path &root) {
-    std::map<std::string, std::string> all;
-    for (const auto &item : fs::recursive_directory_iterator(root)) {
-        const std::string rel = fs::relative(item.path(), root).string();
-        if (!item.is_regular_file() || item.is_symlink()) {
-            all[rel] = "<dir>";
-        } else if (item.file_size() <= 4096) {
-            all[rel] = ReadFile(item.path());
-        } else {
-            std::ifstream in(item.path(), std::ios::binary);
-            std::vector<char> buffer(1 << 20);
-            uLong crc = crc32(0, nullptr, 0);
-            while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
-                crc = crc32(crc, reinterpret_cast<const Bytef *>(buffer.data()), static_cast<uInt>(in.gcount()));
-            }
-            all[rel] = "<" + std::to_string(item.file_size()) + " bytes, crc " + std::to_string(crc) + ">";
-        }
-    }
-    return all;
-}
-
-int CountOf(const std::string &text, const std::string &what) {
-    int count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
 bool HasStagingFolder(const fs::path &folder) {
     for (const auto &item : fs::directory_iterator(folder)) {
         if (item.path().filename().string().find(".update-") != std::string::npos) {
@@ -147,14 +23,14 @@ bool HasStagingFolder(const fs::path &folder) {
     return false;
 }
 
-// An installed client: <root>/app/bin/{YqUpdater, Mivora} and an older
-// file in <root>/app, the target of the update.
 // Over ResetInstall's files: a new a.txt that runs, a b.txt made without a
 // Unix mode (keeps 0755) and a file in a new folder.
 std::vector<ZipEntry> CrashPackage() {
     return {{"a.txt", "new a", false, 0100755}, {"b.txt", "new b", false, 0, false}, {"d/c.txt", "new c"}};
 }
 
+// An installed client: <root>/app/bin/{YqUpdater, Mivora} and an older
+// file in <root>/app, the target of the update.
 class UpdaterFixture : public testing::Test {
 protected:
     void SetUp() override {
@@ -235,17 +111,6 @@ protected:
 };
 
 constexpr int kCrashed = 86;
-
-// Snapshot of folder with the mode of each file.
-std::string View(const fs::path &folder) {
-    std::string view;
-    for (const auto &[name, content] : Snapshot(folder)) {
-        struct stat st {};
-        lstat((folder / name).c_str(), &st);
-        view += name + " " + std::to_string(st.st_mode & 07777) + ": " + content + "\n";
-    }
-    return view;
-}
 
 } // namespace
 
@@ -538,192 +403,4 @@ TEST_F(UpdaterFixture, AnInstallUnderAFolderItCannotWriteIsUpdated) {
     EXPECT_EQ("new", ReadFile(parent / "app/d/new.txt"));
     EXPECT_EQ(1, std::distance(fs::directory_iterator(parent), {}));
     EXPECT_TRUE(ClientStarted());
-}
-
-TEST(UnPackZipToPath, EntryNameTable) {
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"a.txt", true}, {"a/b/c.txt", true}, {"", false},     {"/abs", false},   {"\\abs", false},
-        {"C:x", false},  {"..", false},       {"a/..", false}, {"a/./b", false},  {"a//b", false},
-        {"a\\b", true},  {"..\\x", false},    {"a/b/", false}, {".hidden", true}, {"名字/文件.txt", true},
-    };
-    for (const auto &[name, safe] : cases) {
-        EXPECT_EQ(safe, IsSafeEntryName(name)) << name;
-    }
-}
-
-TEST(UnPackZipToPath, MissingOrDamagedPackageFails) {
-    TempDir dir;
-    EXPECT_FALSE(UnPackZipToPath((dir.path() / "none.zip").string(), dir.str(), ""));
-    WriteFile(dir.path() / "bad.zip", "not a zip");
-    EXPECT_FALSE(UnPackZipToPath((dir.path() / "bad.zip").string(), dir.str(), ""));
-    EXPECT_FALSE(UnPackZipToPath((dir.path() / "bad.zip").string(), (dir.path() / "nowhere").string(), ""));
-}
-
-namespace {
-
-// A mount namespace of our own, where mounts stay private; as another user
-// than root through a user namespace of our own.
-bool EnterPrivateMounts() {
-    const uid_t uid = getuid();
-    const gid_t gid = getgid();
-    if (unshare(CLONE_NEWNS) != 0) {
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-            return false;
-        }
-        std::ofstream("/proc/self/setgroups") << "deny";
-        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
-        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
-    }
-    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
-
-// Runs body in a child process with mounts of its own, with its standard
-// error in errFile; the child's exit code, 77 when no private mounts or
-// small file system can be had here.
-int InPrivateMounts(const fs::path &smallFs, const fs::path &errFile, const std::function<bool()> &body) {
-    const pid_t child = fork();
-    if (child == 0) {
-        if (!EnterPrivateMounts() || mount("tmpfs", smallFs.c_str(), "tmpfs", 0, "size=2m") != 0) {
-            _exit(77);
-        }
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(err, 2);
-        _exit(body() ? 0 : 1);
-    }
-    int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-} // namespace
-
-// A package must fit in the target's free space, judged before anything is
-// written: on a 2 MiB file system a 3 MiB package is refused as such, and a
-// 512 KiB one goes in.
-TEST(UnPackZipToPath, PackageOverTheFreeSpaceIsRefusedUnwritten) {
-    TempDir dir;
-    const fs::path small = dir.path() / "small";
-    const fs::path log = dir.path() / "child.err";
-    fs::create_directories(small);
-    MakeZip(dir.path() / "fits.zip", {{"half.bin", std::string(512u << 10, 'a')}});
-    MakeZip(dir.path() / "too-big.zip", {{"big.bin", std::string(3u << 20, 'b')}});
-    const int code = InPrivateMounts(small, log, [&] {
-        fs::create_directories(small / "app");
-        const bool bigIn = UnPackZipToPath((dir.path() / "too-big.zip").string(), (small / "app").string(), "");
-        const bool leftAlone = fs::is_empty(small / "app") && std::distance(fs::directory_iterator(small), {}) == 1;
-        const bool fitsIn = UnPackZipToPath((dir.path() / "fits.zip").string(), (small / "app").string(), "");
-        return !bigIn && leftAlone && fitsIn && fs::file_size(small / "app/half.bin") == (512u << 10);
-    });
-    if (code == 77) {
-        GTEST_SKIP() << "no private mount namespace here";
-    }
-    EXPECT_EQ(0, code) << ReadFile(log);
-    EXPECT_NE(std::string::npos,
-              ReadFile(log).find("UnPackZipToPath failed, package of 3145728 bytes exceeds the free space"))
-        << ReadFile(log);
-}
-
-// A file that cannot be moved into place (here: onto another file system
-// mounted inside the target) takes back the files moved and the folders
-// made before it.
-TEST(UnPackZipToPath, AFailedMoveTakesBackTheMovedFiles) {
-    TempDir dir;
-    TempDir logs;
-    const fs::path app = dir.path() / "app";
-    const fs::path log = logs.path() / "child.err";
-    WriteFile(app / "top.txt", "old top");
-    fs::create_directories(app / "mounted");
-    MakeZip(dir.path() / "update.zip",
-            {{"first.txt", "first"}, {"top.txt", "new top"}, {"made/deep.txt", "deep"}, {"mounted/x.txt", "x"}});
-    const int code = InPrivateMounts(app / "mounted", log, [&] {
-        const auto before = Snapshot(dir.path());
-        const bool in = UnPackZipToPath((dir.path() / "update.zip").string(), app.string(), "");
-        return !in && Snapshot(dir.path()) == before;
-    });
-    if (code == 77) {
-        GTEST_SKIP() << "no private mount namespace here";
-    }
-    EXPECT_EQ(0, code) << ReadFile(log);
-    EXPECT_NE(std::string::npos, ReadFile(log).find("UnPackZipToPath, entry(mounted/x.txt) failed")) << ReadFile(log);
-}
-
-// The staging folder is on the target's own file system: an install folder
-// that is a mount point of its own is updated, and nothing is made beside it.
-TEST(UnPackZipToPath, AnInstallFolderThatIsAMountPointIsUpdated) {
-    TempDir dir;
-    TempDir logs;
-    const fs::path app = dir.path() / "app";
-    const fs::path log = logs.path() / "child.err";
-    fs::create_directories(app);
-    MakeZip(logs.path() / "update.zip", {{"top.txt", "new top"}, {"d/new.txt", "new"}});
-    const int code = InPrivateMounts(app, log, [&] {
-        WriteFile(app / "top.txt", "old top");
-        const bool in = UnPackZipToPath((logs.path() / "update.zip").string(), app.string(), "");
-        return in && ReadFile(app / "top.txt") == "new top" && ReadFile(app / "d/new.txt") == "new" &&
-               std::distance(fs::directory_iterator(dir.path()), {}) == 1;
-    });
-    if (code == 77) {
-        GTEST_SKIP() << "no private mount namespace here";
-    }
-    EXPECT_EQ(0, code) << ReadFile(log);
-}
-
-namespace {
-
-// Leaves the calling process without the capabilities that let root link
-// or write files of other owners, so that it meets protected hard links as
-// any user does.
-bool DropOwnerOverrides() {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (syscall(SYS_capget, &header, data) != 0) {
-        return false;
-    }
-    for (const int cap : {CAP_FOWNER, CAP_DAC_OVERRIDE}) {
-        data[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
-    }
-    return syscall(SYS_capset, &header, data) == 0;
-}
-
-} // namespace
-
-// An installed file of another owner, which the kernel refuses to link
-// (protected hard links), is kept aside by a copy: the package goes in,
-// and one whose later entry cannot move gives the file back whole.
-TEST(UnPackZipToPath, AFileOfAnotherOwnerIsKeptByACopy) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "only root can make a file of another owner";
-    }
-    TempDir dir;
-    TempDir logs;
-    const fs::path app = dir.path() / "app";
-    const fs::path log = logs.path() / "child.err";
-    WriteFile(app / "a.txt", "old a");
-    ASSERT_EQ(0, chown((app / "a.txt").c_str(), 65534, 65534));
-    fs::create_directories(app / "mounted");
-    MakeZip(dir.path() / "failing.zip", {{"a.txt", "new a"}, {"mounted/x.txt", "x"}});
-    MakeZip(dir.path() / "update.zip", {{"a.txt", "new a", false, 0755}});
-    constexpr int kLinksAllowed = 78;
-    const int code = InPrivateMounts(app / "mounted", log, [&] {
-        if (!DropOwnerOverrides()) {
-            return false;
-        }
-        if (link((app / "a.txt").c_str(), (dir.path() / "probe").c_str()) == 0 || errno != EPERM) {
-            _exit(kLinksAllowed);
-        }
-        const bool failed = !UnPackZipToPath((dir.path() / "failing.zip").string(), app.string(), "");
-        struct stat st {};
-        const bool back = ReadFile(app / "a.txt") == "old a" && stat((app / "a.txt").c_str(), &st) == 0 &&
-                          (st.st_mode & 0777) == 0644;
-        const bool in = UnPackZipToPath((dir.path() / "update.zip").string(), app.string(), "");
-        fprintf(stderr, "failed %d, back %d, in %d\n", failed, back, in);
-        return failed && back && in && ReadFile(app / "a.txt") == "new a" &&
-               std::distance(fs::directory_iterator(app), {}) == 2;
-    });
-    if (code == 77) {
-        GTEST_SKIP() << "no private mount namespace here";
-    }
-    if (code == kLinksAllowed) {
-        GTEST_SKIP() << "protected hard links are off here (fs.protected_hardlinks)";
-    }
-    EXPECT_EQ(0, code) << ReadFile(log);
 }

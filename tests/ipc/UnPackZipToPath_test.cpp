@@ -1,0 +1,204 @@
+#include "EntryName.h"
+#include "IpcTestEnv.h"
+#include "UnPackZipToPath.h"
+#include "UpdatePackage.h"
+
+#include <gtest/gtest.h>
+
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+
+using namespace yqipctest;
+namespace fs = std::filesystem;
+
+TEST(UnPackZipToPath, EntryNameTable) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"a.txt", true}, {"a/b/c.txt", true}, {"", false},     {"/abs", false},   {"\\abs", false},
+        {"C:x", false},  {"..", false},       {"a/..", false}, {"a/./b", false},  {"a//b", false},
+        {"a\\b", true},  {"..\\x", false},    {"a/b/", false}, {".hidden", true}, {"名字/文件.txt", true},
+    };
+    for (const auto &[name, safe] : cases) {
+        EXPECT_EQ(safe, IsSafeEntryName(name)) << name;
+    }
+}
+
+TEST(UnPackZipToPath, MissingOrDamagedPackageFails) {
+    TempDir dir;
+    EXPECT_FALSE(UnPackZipToPath((dir.path() / "none.zip").string(), dir.str(), ""));
+    WriteFile(dir.path() / "bad.zip", "not a zip");
+    EXPECT_FALSE(UnPackZipToPath((dir.path() / "bad.zip").string(), dir.str(), ""));
+    EXPECT_FALSE(UnPackZipToPath((dir.path() / "bad.zip").string(), (dir.path() / "nowhere").string(), ""));
+}
+
+namespace {
+
+// A mount namespace of our own, where mounts stay private; as another user
+// than root through a user namespace of our own.
+bool EnterPrivateMounts() {
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    if (unshare(CLONE_NEWNS) != 0) {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            return false;
+        }
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    }
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Runs body in a child process with mounts of its own, with its standard
+// error in errFile; the child's exit code, 77 when no private mounts or
+// small file system can be had here.
+int InPrivateMounts(const fs::path &smallFs, const fs::path &errFile, const std::function<bool()> &body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!EnterPrivateMounts() || mount("tmpfs", smallFs.c_str(), "tmpfs", 0, "size=2m") != 0) {
+            _exit(77);
+        }
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err, 2);
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// A package must fit in the target's free space, judged before anything is
+// written: on a 2 MiB file system a 3 MiB package is refused as such, and a
+// 512 KiB one goes in.
+TEST(UnPackZipToPath, PackageOverTheFreeSpaceIsRefusedUnwritten) {
+    TempDir dir;
+    const fs::path small = dir.path() / "small";
+    const fs::path log = dir.path() / "child.err";
+    fs::create_directories(small);
+    MakeZip(dir.path() / "fits.zip", {{"half.bin", std::string(512u << 10, 'a')}});
+    MakeZip(dir.path() / "too-big.zip", {{"big.bin", std::string(3u << 20, 'b')}});
+    const int code = InPrivateMounts(small, log, [&] {
+        fs::create_directories(small / "app");
+        const bool bigIn = UnPackZipToPath((dir.path() / "too-big.zip").string(), (small / "app").string(), "");
+        const bool leftAlone = fs::is_empty(small / "app") && std::distance(fs::directory_iterator(small), {}) == 1;
+        const bool fitsIn = UnPackZipToPath((dir.path() / "fits.zip").string(), (small / "app").string(), "");
+        return !bigIn && leftAlone && fitsIn && fs::file_size(small / "app/half.bin") == (512u << 10);
+    });
+    if (code == 77) {
+        GTEST_SKIP() << "no private mount namespace here";
+    }
+    EXPECT_EQ(0, code) << ReadFile(log);
+    EXPECT_NE(std::string::npos,
+              ReadFile(log).find("UnPackZipToPath failed, package of 3145728 bytes exceeds the free space"))
+        << ReadFile(log);
+}
+
+// A file that cannot be moved into place (here: onto another file system
+// mounted inside the target) takes back the files moved and the folders
+// made before it.
+TEST(UnPackZipToPath, AFailedMoveTakesBackTheMovedFiles) {
+    TempDir dir;
+    TempDir logs;
+    const fs::path app = dir.path() / "app";
+    const fs::path log = logs.path() / "child.err";
+    WriteFile(app / "top.txt", "old top");
+    fs::create_directories(app / "mounted");
+    MakeZip(dir.path() / "update.zip",
+            {{"first.txt", "first"}, {"top.txt", "new top"}, {"made/deep.txt", "deep"}, {"mounted/x.txt", "x"}});
+    const int code = InPrivateMounts(app / "mounted", log, [&] {
+        const auto before = Snapshot(dir.path());
+        const bool in = UnPackZipToPath((dir.path() / "update.zip").string(), app.string(), "");
+        return !in && Snapshot(dir.path()) == before;
+    });
+    if (code == 77) {
+        GTEST_SKIP() << "no private mount namespace here";
+    }
+    EXPECT_EQ(0, code) << ReadFile(log);
+    EXPECT_NE(std::string::npos, ReadFile(log).find("UnPackZipToPath, entry(mounted/x.txt) failed")) << ReadFile(log);
+}
+
+// The staging folder is on the target's own file system: an install folder
+// that is a mount point of its own is updated, and nothing is made beside it.
+TEST(UnPackZipToPath, AnInstallFolderThatIsAMountPointIsUpdated) {
+    TempDir dir;
+    TempDir logs;
+    const fs::path app = dir.path() / "app";
+    const fs::path log = logs.path() / "child.err";
+    fs::create_directories(app);
+    MakeZip(logs.path() / "update.zip", {{"top.txt", "new top"}, {"d/new.txt", "new"}});
+    const int code = InPrivateMounts(app, log, [&] {
+        WriteFile(app / "top.txt", "old top");
+        const bool in = UnPackZipToPath((logs.path() / "update.zip").string(), app.string(), "");
+        return in && ReadFile(app / "top.txt") == "new top" && ReadFile(app / "d/new.txt") == "new" &&
+               std::distance(fs::directory_iterator(dir.path()), {}) == 1;
+    });
+    if (code == 77) {
+        GTEST_SKIP() << "no private mount namespace here";
+    }
+    EXPECT_EQ(0, code) << ReadFile(log);
+}
+
+namespace {
+
+// Leaves the calling process without the capabilities that let root link
+// or write files of other owners, so that it meets protected hard links as
+// any user does.
+bool DropOwnerOverrides() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0) {
+        return false;
+    }
+    for (const int cap : {CAP_FOWNER, CAP_DAC_OVERRIDE}) {
+        data[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
+    }
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+} // namespace
+
+// An installed file of another owner, which the kernel refuses to link
+// (protected hard links), is kept aside by a copy: the package goes in,
+// and one whose later entry cannot move gives the file back whole.
+TEST(UnPackZipToPath, AFileOfAnotherOwnerIsKeptByACopy) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can make a file of another owner";
+    }
+    TempDir dir;
+    TempDir logs;
+    const fs::path app = dir.path() / "app";
+    const fs::path log = logs.path() / "child.err";
+    WriteFile(app / "a.txt", "old a");
+    ASSERT_EQ(0, chown((app / "a.txt").c_str(), 65534, 65534));
+    fs::create_directories(app / "mounted");
+    MakeZip(dir.path() / "failing.zip", {{"a.txt", "new a"}, {"mounted/x.txt", "x"}});
+    MakeZip(dir.path() / "update.zip", {{"a.txt", "new a", false, 0755}});
+    constexpr int kLinksAllowed = 78;
+    const int code = InPrivateMounts(app / "mounted", log, [&] {
+        if (!DropOwnerOverrides()) {
+            return false;
+        }
+        if (link((app / "a.txt").c_str(), (dir.path() / "probe").c_str()) == 0 || errno != EPERM) {
+            _exit(kLinksAllowed);
+        }
+        const bool failed = !UnPackZipToPath((dir.path() / "failing.zip").string(), app.string(), "");
+        struct stat st {};
+        const bool back = ReadFile(app / "a.txt") == "old a" && stat((app / "a.txt").c_str(), &st) == 0 &&
+                          (st.st_mode & 0777) == 0644;
+        const bool in = UnPackZipToPath((dir.path() / "update.zip").string(), app.string(), "");
+        fprintf(stderr, "failed %d, back %d, in %d\n", failed, back, in);
+        return failed && back && in && ReadFile(app / "a.txt") == "new a" &&
+               std::distance(fs::directory_iterator(app), {}) == 2;
+    });
+    if (code == 77) {
+        GTEST_SKIP() << "no private mount namespace here";
+    }
+    if (code == kLinksAllowed) {
+        GTEST_SKIP() << "protected hard links are off here (fs.protected_hardlinks)";
+    }
+    EXPECT_EQ(0, code) << ReadFile(log);
+}
