@@ -1,14 +1,17 @@
 // YqUpdater: installs a downloaded update package ("update.zip" in the
 // product's config folder) into the parent of its own folder, then starts
-// the client ("Mivora") from its own folder again.
+// the client ("Mivora") from its own folder again. Runs on one install
+// take turns.
 
 #include "UnPackZipToPath.h"
+#include "UpdateLock.h"
 #include "YqAppSettings.h"
 #include "YqOsProcess.h"
 
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -20,22 +23,36 @@ constexpr int kDefaultRetryDelayMs = 2000;
 constexpr int kClientStartAttempts = 5;
 constexpr int kClientStartPauseMs = 1000;
 
-// Test seam: YQ_UPDATER_TEST_EXIT_AFTER_STEP=k ends the program at once, as
-// a crash would, after the k-th change an update makes to the install.
+// A run that finds another one at work waits this long for it to end.
+constexpr std::chrono::minutes kLockWait{10};
+
+// Test seams, after the k-th change this process makes to the install:
+// YQ_UPDATER_TEST_EXIT_AFTER_STEP=k ends the program at once, as a crash
+// would; YQ_UPDATER_TEST_STOP_AFTER_STEP=k stops it (SIGSTOP) until it is
+// let go on.
 constexpr int kTestExitCode = 86;
 int g_exitAfterStep = -1;
+int g_stopAfterStep = -1;
 
-void ExitAtStep(int steps) {
+void AtStep(int steps) {
     if (steps == g_exitAfterStep) {
         _exit(kTestExitCode);
     }
+    if (steps == g_stopAfterStep) {
+        raise(SIGSTOP);
+    }
 }
 
-void InstallTestSeam() {
-    const char *value = std::getenv("YQ_UPDATER_TEST_EXIT_AFTER_STEP");
-    if (value != nullptr && *value != '\0') {
-        g_exitAfterStep = std::atoi(value);
-        SetUpdateStepHook(ExitAtStep);
+int StepFromEnv(const char *name) {
+    const char *value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? std::atoi(value) : -1;
+}
+
+void InstallTestSeams() {
+    g_exitAfterStep = StepFromEnv("YQ_UPDATER_TEST_EXIT_AFTER_STEP");
+    g_stopAfterStep = StepFromEnv("YQ_UPDATER_TEST_STOP_AFTER_STEP");
+    if (g_exitAfterStep >= 0 || g_stopAfterStep >= 0) {
+        SetUpdateStepHook(AtStep);
     }
 }
 
@@ -53,6 +70,20 @@ bool StartClient(const std::string &clientPath) {
     return false;
 }
 
+void Install(const std::string &package, const std::string &target) {
+    // An update that a crash cut short is finished or taken back before
+    // anything else, also when no package waits.
+    FinishInterruptedUpdate(target);
+
+    const int delayMs = YqCom::YqAppSettings::BasicPositive("UpdaterRetryDelayMs", kDefaultRetryDelayMs);
+    for (int attempt = 0; attempt < kUnpackAttempts; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        if (UnPackZipToPath(package, target, "")) {
+            break;
+        }
+    }
+}
+
 } // namespace
 
 int main() {
@@ -65,18 +96,16 @@ int main() {
     const std::string package = configHome + "/Mivora/update.zip";
     const std::string target = ownFolder == "/" ? ownFolder : ownFolder + "/..";
     const std::string client = ownFolder + "/Mivora";
-    InstallTestSeam();
+    InstallTestSeams();
 
-    // An update that a crash cut short is finished or taken back before
-    // anything else, also when no package waits.
-    FinishInterruptedUpdate(target);
-
-    const int delayMs = YqCom::YqAppSettings::BasicPositive("UpdaterRetryDelayMs", kDefaultRetryDelayMs);
-    for (int attempt = 0; attempt < kUnpackAttempts; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        if (UnPackZipToPath(package, target, "")) {
-            break;
-        }
+    // Held until the program ends, recovery included.
+    UpdateLock lock(target);
+    const UpdateLock::Result locked = lock.Acquire(kLockWait);
+    if (locked == UpdateLock::Result::kBusy) {
+        return 1; // the run at work starts the client when it is done
+    }
+    if (locked == UpdateLock::Result::kHeld) {
+        Install(package, target);
     }
     // The client starts whether or not the update went in; the package stays.
     return StartClient(client) ? 0 : 1;
