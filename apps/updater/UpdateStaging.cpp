@@ -316,9 +316,7 @@ bool UpdateStaging::Commit() {
     if (MoveAll()) {
         return true;
     }
-    if (!m_keep) {
-        TakeBackOrKeep();
-    }
+    TakeBackOrKeep();
     return false;
 }
 
@@ -357,13 +355,8 @@ bool UpdateStaging::Finish() {
         // only waits to be removed, and is never put back.
         return Finished(SyncParents(m_target, m_journal.GetPlan().files));
     }
-    if (CanMoveOn()) {
-        if (MoveAll()) {
-            return Finished(true);
-        }
-        if (m_keep) {
-            return false;
-        }
+    if (CanMoveOn() && MoveAll()) {
+        return Finished(true);
     }
     if (!TakeBackOrKeep()) {
         return false;
@@ -460,7 +453,8 @@ bool UpdateStaging::PlaceFiles() {
             continue; // placed before a crash
         }
         if (!m_journal.NotePlacing(i)) {
-            return KeepUnmarked();
+            fprintf(stderr, "UnPackZipToPath failed, journal not written(%s)\n", m_root.c_str());
+            return false;
         }
         Stepped();
         if (rename(Staged(i).c_str(), (m_target / files[i].relative).c_str()) != 0) {
@@ -478,7 +472,10 @@ bool UpdateStaging::PlaceFiles() {
 // is made before the journal says that taking back began.
 bool UpdateStaging::TakeBack() {
     if (!m_journal.NoteTakingBack()) {
-        return KeepUnmarked();
+        // Nothing goes back unannounced: the folder stays as it is, and a
+        // later start goes on from what the journal says.
+        fprintf(stderr, "UnPackZipToPath failed, journal not written(%s)\n", m_root.c_str());
+        return false;
     }
     Stepped();
     const auto &plan = m_journal.GetPlan();
@@ -519,14 +516,6 @@ bool UpdateStaging::TakeBackFile(size_t file, const fs::path &path) {
     }
     Stepped();
     return true;
-}
-
-// A change the journal could not announce is not made: the staging folder
-// stays as it is, and a later start goes on from what the journal says.
-bool UpdateStaging::KeepUnmarked() {
-    m_keep = true;
-    fprintf(stderr, "UnPackZipToPath failed, journal not written(%s)\n", m_root.c_str());
-    return false;
 }
 
 // The staging folder stays while it holds originals that are not back.

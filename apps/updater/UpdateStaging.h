@@ -71,7 +71,6 @@ private:
     bool TakeBack();
     bool TakeBackFile(size_t file, const std::filesystem::path &path);
     bool TakeBackOrKeep();
-    bool KeepUnmarked();
     void RemoveFolder();
     bool IsStaged(size_t file) const;
     std::filesystem::path Staged(size_t file) const;
