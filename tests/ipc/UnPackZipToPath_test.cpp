@@ -1,13 +1,17 @@
 #include "EntryName.h"
+#include "FileHandle.h"
 #include "IpcTestEnv.h"
 #include "UnPackZipToPath.h"
 #include "UpdatePackage.h"
+#include "WriteAll.h"
 
 #include <gtest/gtest.h>
 
 #include <linux/capability.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -201,4 +205,173 @@ TEST(UnPackZipToPath, AFileOfAnotherOwnerIsKeptByACopy) {
         GTEST_SKIP() << "protected hard links are off here (fs.protected_hardlinks)";
     }
     EXPECT_EQ(0, code) << ReadFile(log);
+}
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// An update interrupted by a crash, made by hand: its journal's text, the
+// install as the crash left it and what its staging folder holds
+// ("files/..." staged, "replaced/<i>" kept originals).
+struct Leftover {
+    std::string journal;
+    Files install;
+    Files staging;
+    std::vector<std::string> folders = {"files", "replaced"};
+};
+
+constexpr char kLeftoverName[] = ".update\\hand";
+
+fs::path MakeLeftover(const fs::path &target, const Leftover &leftover) {
+    for (const auto &[name, content] : leftover.install) {
+        WriteFile(target / name, content);
+    }
+    const fs::path folder = target / kLeftoverName;
+    for (const auto &name : leftover.folders) {
+        fs::create_directories(folder / name);
+    }
+    WriteFile(folder / "journal", leftover.journal);
+    for (const auto &[name, content] : leftover.staging) {
+        WriteFile(folder / name, content);
+    }
+    return folder;
+}
+
+// The install's files, without any staging folder.
+Files Installed(const fs::path &target) {
+    Files files;
+    for (const auto &[name, content] : Snapshot(target)) {
+        if (name.rfind(".update\\", 0) != 0) {
+            files[name] = content;
+        }
+    }
+    return files;
+}
+
+// Runs body in a child process whose files cannot grow past limit bytes: a
+// write past it fails (SIGXFSZ is ignored). The child's exit code.
+int WithFileSizeLimit(rlim_t limit, const std::function<bool()> &body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit bound{limit, limit};
+        _exit(setrlimit(RLIMIT_FSIZE, &bound) == 0 && body() ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// Which version a start leaves, read from the journal and from what is
+// still staged and kept: an update is finished once its journal is ready
+// unless something of it is lost or its taking back had begun; only whole
+// lines of the journal count; a plan line this updater does not write keeps
+// the leftover as it is.
+TEST(UnPackZipToPath, ALeftoverIsFinishedOrTakenBackAsItsJournalSays) {
+    const Files oldAB{{"a.txt", "old a"}, {"b.txt", "old b"}};
+    const Files newAN{{"a.txt", "new a"}, {"b.txt", "old b"}, {"n.txt", "new n"}};
+    const std::string plan = "file 1 a.txt\nfile 0 n.txt\nready\n";
+    const Files stagedAN{{"files/a.txt", "new a"}, {"files/n.txt", "new n"}};
+    struct Case {
+        const char *name;
+        Leftover leftover;
+        bool finished; // what the start answers
+        bool kept;     // the leftover stays
+        Files after;
+    };
+    const std::vector<Case> cases = {
+        {"ready, nothing moved", {plan, oldAB, stagedAN}, true, false, newAN},
+        {"ready, an original kept before the crash",
+         {plan, oldAB, {{"files/a.txt", "new a"}, {"files/n.txt", "new n"}, {"replaced/0", "old a"}}},
+         true,
+         false,
+         newAN},
+        {"every file placed, the kept originals removed",
+         {plan + "place 0\nplace 1\n", newAN, {}, {"files"}},
+         true,
+         false,
+         newAN},
+        {"taking back had begun",
+         {plan + "place 0\nplace 1\nback\n", newAN, {{"replaced/0", "old a"}}},
+         true,
+         false,
+         oldAB},
+        {"a ready mark cut short", {"file 1 a.txt\nready", oldAB, {{"files/a.txt", "new a"}}}, true, false, oldAB},
+        {"a back mark cut short",
+         {"file 1 a.txt\nready\nplace 0\nback", {{"a.txt", "new a"}, {"b.txt", "old b"}}, {{"replaced/0", "old a"}}},
+         true,
+         false,
+         {{"a.txt", "new a"}, {"b.txt", "old b"}}},
+        {"a plan line of an unknown kind",
+         {"file 1 a.txt\nlink b.txt\nready\n", oldAB, {{"files/a.txt", "new a"}}},
+         false,
+         true,
+         oldAB},
+        {"an original never set aside",
+         {"file 1 a.txt\nfile 1 b.txt\nready\nplace 0\nback\n",
+          {{"a.txt", "new a"}, {"b.txt", "old b"}},
+          {{"replaced/0", "old a"}, {"files/b.txt", "new b"}}},
+         true,
+         false,
+         oldAB},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path leftover = MakeLeftover(dir.path(), c.leftover);
+        EXPECT_EQ(c.finished, FinishInterruptedUpdate(dir.str()));
+        EXPECT_EQ(c.kept, fs::exists(leftover));
+        EXPECT_EQ(c.after, Installed(dir.path()));
+    }
+}
+
+// A step of a start that its journal cannot announce (the journal cannot
+// grow) is not made: the leftover stays as it was for a later start, which
+// goes on from there.
+TEST(UnPackZipToPath, AStepWhoseMarkCannotBeWrittenIsNotMade) {
+    struct Case {
+        const char *name;
+        Leftover leftover;
+        Files stopped; // the install after the start that could not write
+        Files after;   // after the next start
+    };
+    const std::vector<Case> cases = {
+        {"taking back",
+         {"file 1 a.txt\nfile 0 n.txt\nready\nplace 0\n", {{"a.txt", "new a"}}, {{"replaced/0", "old a"}}},
+         {{"a.txt", "new a"}},
+         {{"a.txt", "old a"}}},
+        {"going on",
+         {"file 1 a.txt\nready\n", {{"a.txt", "old a"}}, {{"files/a.txt", "new a"}}},
+         {{"a.txt", "old a"}},
+         {{"a.txt", "new a"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path leftover = MakeLeftover(dir.path(), c.leftover);
+        const int code = WithFileSizeLimit(c.leftover.journal.size(), [&] {
+            return !FinishInterruptedUpdate(dir.str()) && Installed(dir.path()) == c.stopped &&
+                   ReadFile(leftover / "journal") == c.leftover.journal;
+        });
+        EXPECT_EQ(0, code);
+        EXPECT_TRUE(FinishInterruptedUpdate(dir.str()));
+        EXPECT_EQ(c.after, Installed(dir.path()));
+        EXPECT_FALSE(fs::exists(leftover));
+    }
+}
+
+// A write the file takes only part of is not a whole write.
+TEST(WriteAll, AShortWriteFails) {
+    TempDir dir;
+    const std::string data(4096, 'x');
+    const auto write = [&](const char *name) {
+        FileHandle file(open((dir.path() / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        return WriteAll(file.Fd(), data.data(), data.size());
+    };
+    EXPECT_EQ(0, WithFileSizeLimit(1000, [&] { return !write("limited"); }));
+    EXPECT_EQ(1000u, fs::file_size(dir.path() / "limited"));
+    EXPECT_TRUE(write("whole"));
+    EXPECT_EQ(data, ReadFile(dir.path() / "whole"));
 }

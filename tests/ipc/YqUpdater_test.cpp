@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+
 #include <linux/capability.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -14,19 +18,74 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool HasStagingFolder(const fs::path &folder) {
-    for (const auto &item : fs::directory_iterator(folder)) {
-        if (item.path().filename().string().find(".update-") != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
+constexpr int kCrashed = 86;
+constexpr char kExitSeam[] = "YQ_UPDATER_TEST_EXIT_AFTER_STEP";
+constexpr char kStopSeam[] = "YQ_UPDATER_TEST_STOP_AFTER_STEP";
 
 // Over ResetInstall's files: a new a.txt that runs, a b.txt made without a
 // Unix mode (keeps 0755) and a file in a new folder.
 std::vector<ZipEntry> CrashPackage() {
     return {{"a.txt", "new a", false, 0100755}, {"b.txt", "new b", false, 0, false}, {"d/c.txt", "new c"}};
+}
+
+// Notes what is done to a folder and to its entries (not below them).
+class FolderWatch {
+public:
+    explicit FolderWatch(const fs::path &folder) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        m_watching = m_fd >= 0 && inotify_add_watch(m_fd, folder.c_str(), IN_ALL_EVENTS) >= 0;
+    }
+    ~FolderWatch() {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+    }
+    FolderWatch(const FolderWatch &) = delete;
+    FolderWatch &operator=(const FolderWatch &) = delete;
+
+    bool Watching() const { return m_watching; }
+    // The events that came since the last call.
+    int Events() {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                ++count;
+            }
+        }
+        return count;
+    }
+
+private:
+    int m_fd;
+    bool m_watching = false;
+};
+
+// Ends a child the test started if the test leaves before it is collected,
+// so that no run stays stopped behind it.
+class ChildGuard {
+public:
+    explicit ChildGuard(pid_t pid) : m_pid(pid) {}
+    ~ChildGuard() {
+        if (m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    ChildGuard(const ChildGuard &) = delete;
+    ChildGuard &operator=(const ChildGuard &) = delete;
+
+private:
+    pid_t m_pid;
+};
+
+// Waits (bounded) until our child pid has stopped.
+bool WaitStopped(pid_t pid) {
+    return WaitUntil([pid] {
+        int status = 0;
+        return waitpid(pid, &status, WUNTRACED | WNOHANG) == pid && WIFSTOPPED(status);
+    });
 }
 
 // An installed client: <root>/app/bin/{YqUpdater, Mivora} and an older
@@ -43,15 +102,26 @@ protected:
     void TearDown() override { unsetenv("YQ_TEST_CHILD_OUT"); }
 
     void InstallClient() { fs::copy_file(BinDir() + "/YqTestChild", BinFolder() / "Mivora"); }
+    // Starts the updater with its output in out and the client it starts
+    // writing startMark; seam, when given, is set to step for this run.
+    pid_t StartUpdater(const fs::path &out, const std::string &startMark, const char *seam = nullptr, int step = -1) {
+        setenv("YQ_TEST_CHILD_OUT", startMark.c_str(), 1);
+        if (seam != nullptr) {
+            setenv(seam, std::to_string(step).c_str(), 1);
+        }
+        const pid_t pid = SpawnCaptured((BinFolder() / "YqUpdater").string(), out.string());
+        if (seam != nullptr) {
+            unsetenv(seam);
+        }
+        setenv("YQ_TEST_CHILD_OUT", StartMark().c_str(), 1);
+        return pid;
+    }
     // With crashAfterStep the updater ends as if killed after that many
     // changes to the install (exit code kCrashed).
     int RunUpdater(int crashAfterStep = -1) {
         fs::remove(StartMark());
-        if (crashAfterStep >= 0) {
-            setenv("YQ_UPDATER_TEST_EXIT_AFTER_STEP", std::to_string(crashAfterStep).c_str(), 1);
-        }
-        const pid_t pid = SpawnCaptured((BinFolder() / "YqUpdater").string(), Output().string());
-        unsetenv("YQ_UPDATER_TEST_EXIT_AFTER_STEP");
+        const pid_t pid = crashAfterStep >= 0 ? StartUpdater(Output(), StartMark(), kExitSeam, crashAfterStep)
+                                              : StartUpdater(Output(), StartMark());
         const int code = pid > 0 ? WaitExit(pid) : -2000;
         if (code == 0) {
             // The run started the client: it has written its mark before the
@@ -93,6 +163,35 @@ protected:
         ResetInstall();
         return package;
     }
+    // The staging folders in the install.
+    std::vector<fs::path> StagingFolders() const {
+        std::vector<fs::path> folders;
+        for (const auto &item : fs::directory_iterator(AppFolder())) {
+            if (item.is_directory() && item.path().filename().string().rfind(".update\\", 0) == 0) {
+                folders.push_back(item.path());
+            }
+        }
+        return folders;
+    }
+    bool HasJournal() const {
+        const auto folders = StagingFolders();
+        return std::any_of(folders.begin(), folders.end(), [](const fs::path &f) { return fs::exists(f / "journal"); });
+    }
+    // Right after a crash: each installed file is there, old or new, and a
+    // staging folder keeps its journal only while it keeps all else.
+    void ExpectNothingLost() const {
+        const std::string a = ReadFile(AppFolder() / "a.txt");
+        const std::string b = ReadFile(AppFolder() / "b.txt");
+        EXPECT_TRUE(a == "old a" || a == "new a") << a;
+        EXPECT_TRUE(b == "old b" || b == "new b") << b;
+        EXPECT_EQ("old top", ReadFile(AppFolder() / "top.txt"));
+        for (const auto &folder : StagingFolders()) {
+            if (fs::exists(folder / "journal")) {
+                EXPECT_TRUE(fs::is_directory(folder / "files") && fs::is_directory(folder / "replaced")) << folder;
+            }
+        }
+        EXPECT_EQ(std::vector<std::string>{}, StrayInParent());
+    }
     // What the updater left in the install's parent besides the install.
     std::vector<std::string> StrayInParent() const {
         std::vector<std::string> stray;
@@ -109,8 +208,6 @@ protected:
     HelperEnv m_env;
     TempDir m_packageFolder;
 };
-
-constexpr int kCrashed = 86;
 
 } // namespace
 
@@ -196,6 +293,8 @@ TEST_F(UpdaterFixture, RunBitsFollowTheEntry) {
     WriteFile(AppFolder() / "tools/was-plain", "old");
     chmod((AppFolder() / "tools/was-run").c_str(), 0755);
     chmod((AppFolder() / "tools/was-plain").c_str(), 0644);
+    WriteFile(AppFolder() / "tools/was-run-now-plain", "old");
+    chmod((AppFolder() / "tools/was-run-now-plain").c_str(), 0755);
     const std::vector<std::pair<ZipEntry, bool>> cases = {
         {{"tools/run.sh", "#!/bin/sh\n", false, 0100755}, true},
         {{"tools/owner-only", "x", false, 0100700}, true},
@@ -205,6 +304,7 @@ TEST_F(UpdaterFixture, RunBitsFollowTheEntry) {
         {{"tools/group-only", "x", false, 0100654}, false},
         {{"tools/was-run", "new", false, 0, false}, true},
         {{"tools/was-plain", "new", false, 0, false}, false},
+        {{"tools/was-run-now-plain", "new", false, 0100644}, false},
         {{"tools/new-without-mode", "x", false, 0, false}, false},
     };
     std::vector<ZipEntry> package;
@@ -222,7 +322,7 @@ TEST_F(UpdaterFixture, RunBitsFollowTheEntry) {
         EXPECT_EQ(executable, (st.st_mode & S_IXUSR) != 0);
         EXPECT_EQ(0u, st.st_mode & 07777 & ~(executable ? 0755u : 0644u));
     }
-    EXPECT_FALSE(HasStagingFolder(m_env.Root()));
+    EXPECT_EQ(std::vector<fs::path>{}, StagingFolders());
 }
 
 TEST_F(UpdaterFixture, NoPackageStillStartsTheClientAfterFiveAttempts) {
@@ -238,11 +338,11 @@ TEST_F(UpdaterFixture, MissingClientEndsAfterBoundedAttempts) {
 }
 
 // The updater ended as if killed after each change it makes to the
-// install, k = 0, 1, ... until it runs through. Right after the crash every
-// installed file holds its old or its new content; the next start brings
-// the install back to one whole version, old or new, without a staging
-// folder, with or without the package waiting; a start with the package
-// installs it whole. Nothing is ever made beside the install.
+// install, k = 0, 1, ... until it runs through, its clean-up included.
+// Right after the crash nothing is lost (ExpectNothingLost); the next start
+// leaves one whole version without a staging folder, with or without the
+// package waiting: the old one when the crash came before the journal was
+// ready (k = 0), else the new one. Nothing is ever made beside the install.
 TEST_F(UpdaterFixture, ACrashAtAnyStepLeavesOneWholeVersion) {
     const fs::path package = PrepareCrashPackage();
     const std::string oldView = View(AppFolder());
@@ -254,6 +354,7 @@ TEST_F(UpdaterFixture, ACrashAtAnyStepLeavesOneWholeVersion) {
 
     int crashes = 0;
     int midway = 0;
+    int inCleanUp = 0;
     for (int k = 0; k < 64; ++k) {
         SCOPED_TRACE("crash after " + std::to_string(k) + " changes");
         ResetInstall();
@@ -264,19 +365,15 @@ TEST_F(UpdaterFixture, ACrashAtAnyStepLeavesOneWholeVersion) {
         }
         ASSERT_EQ(kCrashed, code) << ReadFile(Output());
         ++crashes;
-        const std::string a = ReadFile(AppFolder() / "a.txt");
-        const std::string b = ReadFile(AppFolder() / "b.txt");
-        EXPECT_TRUE(a == "old a" || a == "new a") << a;
-        EXPECT_TRUE(b == "old b" || b == "new b") << b;
-        EXPECT_EQ("old top", ReadFile(AppFolder() / "top.txt"));
-        EXPECT_EQ(std::vector<std::string>{}, StrayInParent());
-        midway += a == "new a" && b == "old b" ? 1 : 0;
+        ExpectNothingLost();
+        const bool newA = ReadFile(AppFolder() / "a.txt") == "new a";
+        midway += newA && ReadFile(AppFolder() / "b.txt") == "old b" ? 1 : 0;
+        inCleanUp += newA && !HasJournal() ? 1 : 0;
+        const std::string &expected = k == 0 ? oldView : newView;
 
         fs::remove(Package());
         EXPECT_EQ(0, RunUpdater());
-        EXPECT_TRUE(ClientStarted());
-        const std::string after = View(AppFolder());
-        EXPECT_TRUE(after == oldView || after == newView) << after << ReadFile(Output());
+        EXPECT_EQ(expected, View(AppFolder())) << ReadFile(Output());
         fs::copy_file(package, Package());
         EXPECT_EQ(0, RunUpdater());
         EXPECT_EQ(newView, View(AppFolder())) << ReadFile(Output());
@@ -291,6 +388,151 @@ TEST_F(UpdaterFixture, ACrashAtAnyStepLeavesOneWholeVersion) {
     EXPECT_GT(crashes, 3);
     EXPECT_LT(crashes, 64);
     EXPECT_GT(midway, 0);
+    EXPECT_GT(inCleanUp, 1);
+}
+
+// A start that finishes an update interrupted after each of its changes
+// (k), itself ended after each of its own (j = 0, 1, ... until it runs
+// through): right after, nothing is lost; one more start leaves one whole
+// version without a staging folder, the new one once the journal was ready.
+TEST_F(UpdaterFixture, ACrashWhileFinishingAnUpdateLeavesOneWholeVersion) {
+    m_env.SetBasic("UpdaterRetryDelayMs", "1");
+    const fs::path package = PrepareCrashPackage();
+    const std::string oldView = View(AppFolder());
+    fs::copy_file(package, Package());
+    ASSERT_EQ(0, RunUpdater()) << ReadFile(Output());
+    const std::string newView = View(AppFolder());
+    const auto interrupt = [&](int k) {
+        ResetInstall();
+        fs::copy_file(package, Package(), fs::copy_options::overwrite_existing);
+        const int code = RunUpdater(k);
+        fs::remove(Package());
+        return code;
+    };
+
+    int recoveries = 0;
+    for (int k = 0; interrupt(k) == kCrashed; ++k) {
+        const std::string &expected = k == 0 ? oldView : newView;
+        for (int j = 0; j < 64; ++j) {
+            SCOPED_TRACE("update ended after " + std::to_string(k) + " changes, its recovery after " +
+                         std::to_string(j));
+            if (j > 0) {
+                ASSERT_EQ(kCrashed, interrupt(k));
+            }
+            const int code = RunUpdater(j);
+            if (code == 0) {
+                EXPECT_EQ(expected, View(AppFolder())) << ReadFile(Output());
+                break; // the recovery ran through
+            }
+            ASSERT_EQ(kCrashed, code) << ReadFile(Output());
+            ++recoveries;
+            ExpectNothingLost();
+            EXPECT_EQ(0, RunUpdater());
+            EXPECT_EQ(expected, View(AppFolder())) << ReadFile(Output());
+        }
+        ASSERT_LT(k, 64);
+    }
+    EXPECT_GT(recoveries, 20);
+}
+
+// An update whose taking back had begun after its last move (a failure
+// syncing them, say) is taken back by the next start; that start ended
+// after each of its changes, one more start leaves the old version whole.
+TEST_F(UpdaterFixture, ACrashWhileTakingAnUpdateBackLeavesTheOldVersion) {
+    m_env.SetBasic("UpdaterRetryDelayMs", "1");
+    const fs::path package = PrepareCrashPackage();
+    const std::string oldView = View(AppFolder());
+    // The first change after which every file is in place.
+    int lastMove = 1;
+    for (; lastMove < 64; ++lastMove) {
+        ResetInstall();
+        fs::copy_file(package, Package(), fs::copy_options::overwrite_existing);
+        ASSERT_EQ(kCrashed, RunUpdater(lastMove));
+        if (fs::exists(AppFolder() / "d/c.txt")) {
+            break;
+        }
+    }
+    ASSERT_TRUE(HasJournal());
+    const auto interrupt = [&] {
+        ResetInstall();
+        fs::copy_file(package, Package(), fs::copy_options::overwrite_existing);
+        const int code = RunUpdater(lastMove);
+        fs::remove(Package());
+        const auto folders = StagingFolders();
+        if (folders.size() == 1) {
+            std::ofstream(folders[0] / "journal", std::ios::app) << "back\n";
+        }
+        return code == kCrashed && folders.size() == 1;
+    };
+
+    int steps = 0;
+    for (int j = 0; j < 64; ++j) {
+        SCOPED_TRACE("taking back ended after " + std::to_string(j) + " changes");
+        ASSERT_TRUE(interrupt());
+        const int code = RunUpdater(j);
+        if (code == 0) {
+            EXPECT_EQ(oldView, View(AppFolder())) << ReadFile(Output());
+            break;
+        }
+        ASSERT_EQ(kCrashed, code) << ReadFile(Output());
+        ++steps;
+        ExpectNothingLost();
+        EXPECT_EQ(0, RunUpdater());
+        EXPECT_EQ(oldView, View(AppFolder())) << ReadFile(Output());
+    }
+    EXPECT_GT(steps, 4);
+}
+
+// A second run started while a first one is at work, stopped after one of
+// its changes, waits for it and never opens its staging folder; after both,
+// the new version is whole, run bits included.
+TEST_F(UpdaterFixture, ASecondRunWaitsForTheFirst) {
+    const fs::path package = PrepareCrashPackage();
+    fs::copy_file(package, Package());
+    ASSERT_EQ(0, RunUpdater()) << ReadFile(Output());
+    const std::string newView = View(AppFolder());
+    const fs::path secondOut = m_env.Root() / "second.out";
+    const std::string secondMark = StartMark() + "-second";
+    struct Hold {
+        int step;
+        const char *where;
+        bool journal;
+        const char *a;
+    };
+    const std::vector<Hold> holds = {
+        {0, "files staged", false, "old a"},
+        {1, "journal ready", true, "old a"},
+        {6, "midway through the moves", true, "new a"},
+        {11, "clean-up begun", false, "new a"},
+    };
+    for (const auto &hold : holds) {
+        SCOPED_TRACE(hold.where);
+        ResetInstall();
+        fs::remove(StartMark());
+        fs::remove(secondMark);
+        const pid_t first = StartUpdater(Output(), StartMark(), kStopSeam, hold.step);
+        const ChildGuard firstGuard(first);
+        ASSERT_TRUE(WaitStopped(first)) << ReadFile(Output());
+        const auto staging = StagingFolders();
+        ASSERT_EQ(1u, staging.size());
+        EXPECT_EQ(hold.journal, fs::exists(staging[0] / "journal"));
+        EXPECT_EQ(hold.a, ReadFile(AppFolder() / "a.txt"));
+        FolderWatch watch(staging[0]);
+        ASSERT_TRUE(watch.Watching());
+
+        const pid_t second = StartUpdater(secondOut, secondMark);
+        const ChildGuard secondGuard(second);
+        ASSERT_TRUE(WaitUntil([&] {
+            return ReadFile(secondOut).find("YqUpdater, waiting for another update run(") != std::string::npos;
+        })) << ReadFile(secondOut);
+        EXPECT_EQ(0, watch.Events());
+
+        kill(first, SIGCONT);
+        EXPECT_EQ(0, WaitExit(first)) << ReadFile(Output());
+        EXPECT_EQ(0, WaitExit(second)) << ReadFile(secondOut);
+        EXPECT_TRUE(WaitUntil([&] { return fs::exists(StartMark()) && fs::exists(secondMark); }));
+        EXPECT_EQ(newView, View(AppFolder())) << ReadFile(Output()) << ReadFile(secondOut);
+    }
 }
 
 // An original that cannot go back over its path (a folder with a file in
