@@ -41,6 +41,14 @@ std::string Frame(const std::string &name, size_t textBytes) {
     return frame;
 }
 
+// The text length that makes Frame(name, ...) frameBytes long, length prefix included.
+size_t TextForFrame(const std::string &name, size_t frameBytes) {
+    return frameBytes - Frame(name, 0).size();
+}
+
+// The largest frame the codec allows: its largest payload and the length prefix.
+constexpr size_t kLargestFrame = size_t(browser_codec::kMaxFrameBytes) + 4;
+
 bool WriteAll(int fd, const std::string &bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -179,7 +187,7 @@ protected:
 TEST_F(IoThreadChannels, SendsReturnAtOnceAndOnlyAPeerThatTakesNothingIsGivenUp) {
     const int stallMs = yqtest::ScaledMs(300);
     const int slowLimitMs = yqtest::ScaledMs(1000);
-    const size_t largest = 40 * 1024 * 1024;
+    const size_t largest = TextForFrame("event", kLargestFrame);
     const struct {
         const char *name;
         int stallLimitMs;
@@ -196,9 +204,10 @@ TEST_F(IoThreadChannels, SendsReturnAtOnceAndOnlyAPeerThatTakesNothingIsGivenUp)
         {"stalled", stallMs, 200 * 1024, 40, kBuffer, 0, 0, true, stallMs,
          "took nothing for " + std::to_string(stallMs) + " ms"},
         // 80 MiB: the bound ends it, long before the stall limit.
-        {"over the bound", 600000, 4 * 1024 * 1024, 20, kBuffer, 0, 0, false, 0, "past the bound of 67108864"},
-        // 80 MiB: the first frame waits but for what the channel took at
-        // once, the second behind it, within the bound.
+        {"over the bound", 600000, 4 * 1024 * 1024, 20, kBuffer, 0, 0, false, 0,
+         "past the bound of " + std::to_string(IoThread::kMaxWaitingBytes)},
+        // The two largest frames the codec allows: the first waits but for
+        // what the channel took at once, the second behind it, within the bound.
         {"two large frames to a reader", 600000, largest, 2, kBuffer, 256 * 1024, 0, true, -1, ""},
         // 4 KiB every 50 ms through the smallest buffers, for three limits at
         // least: each read makes room, and the writes it lets through count
