@@ -40,9 +40,10 @@ public:
     using CloseHandler = std::function<void(int fd, CloseReason reason, const std::string &detail)>;
 
     // Bytes that may wait to be written to one channel behind the frame
-    // being written, so that a peer that reads is never given up for two
-    // frames of the largest size in a row.
-    static constexpr size_t kMaxWaitingBytes = 64u * 1024 * 1024;
+    // being written: one whole frame of the largest size, its length prefix
+    // included, so that a peer that reads is never given up for two such
+    // frames in a row.
+    static constexpr size_t kMaxWaitingBytes = size_t(browser_codec::kMaxFrameBytes) + 4;
     // Payload bytes of one channel's messages that may be handed on and
     // still held (not yet taken by whoever receives them).
     static constexpr size_t kMaxHeldBytes = 64u * 1024 * 1024;

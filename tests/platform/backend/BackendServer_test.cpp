@@ -117,6 +117,25 @@ TEST(BackendServer, FaultsDelayHangAndStatus) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
+// Stop cuts a delayed answer short as it does a hang: neither Stop nor the
+// client waits out the delay.
+TEST(BackendServer, StopCutsADelayedAnswerShort) {
+    BackendServer server;
+    BackendResponse slow = BackendResponse::Envelope("1");
+    slow.nDelayMs = 30000;
+    server.Answer("/slow", slow);
+    std::future<Reply> reply = std::async(std::launch::async, [&server] {
+        return Fetch("https://" + server.HttpsHost("api.yq.localhost") + "/slow", server.CaFile());
+    });
+    ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(5)));
+    const auto start = std::chrono::steady_clock::now();
+    server.Stop();
+    const auto stopMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(stopMs, 5000) << "Stop waited for the delay";
+    EXPECT_EQ(std::future_status::ready, reply.wait_for(std::chrono::seconds(5))) << "the client waited for the delay";
+}
+
 // A release right after a hanging request shows (here while its handler
 // still runs) ends that request's hang: tests release as soon as they see
 // the request recorded.

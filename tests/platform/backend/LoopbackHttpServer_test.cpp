@@ -1,7 +1,8 @@
 // The loopback server core's Stop with connections open: it ends every
 // kept-alive connection without waiting out its idle time, returns only
 // after every connection thread is over, and leaves each TLS session to its
-// own connection thread.
+// own connection thread. Without Stop, an idle kept-alive connection is
+// closed after the server's own time-out.
 #include "BackendCerts.h"
 #include "Deadline.h"
 #include "LoopbackHttpServer.h"
@@ -14,9 +15,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -102,6 +105,77 @@ TEST_P(LoopbackStop, EndsKeptAliveConnectionsAndReturns) {
 
 INSTANTIATE_TEST_SUITE_P(Listeners, LoopbackStop, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool> &info) { return info.param ? "Https" : "Http"; });
+
+// A plain TCP connection to a loopback port; closed when it goes.
+class PlainClient {
+public:
+    explicit PlainClient(uint16_t port) : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_bUp = m_fd >= 0 && connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    }
+    ~PlainClient() {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+    }
+    PlainClient(const PlainClient &) = delete;
+    PlainClient &operator=(const PlainClient &) = delete;
+
+    bool Up() const { return m_bUp; }
+
+    // One request; true once its whole answer came within timeoutMs.
+    bool Ask(int timeoutMs) {
+        const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        if (send(m_fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
+            return false;
+        }
+        std::string answer;
+        char buffer[4096];
+        while (answer.find("\r\n\r\nok") == std::string::npos) {
+            pollfd entry{m_fd, POLLIN, 0};
+            const ssize_t n = poll(&entry, 1, timeoutMs) > 0 ? recv(m_fd, buffer, sizeof buffer, 0) : 0;
+            if (n <= 0) {
+                return false;
+            }
+            answer.append(buffer, size_t(n));
+        }
+        return true;
+    }
+
+    // Whether the server closed the connection within timeoutMs, sending nothing more.
+    bool ClosedWithin(int timeoutMs) {
+        pollfd entry{m_fd, POLLIN, 0};
+        char byte = 0;
+        return poll(&entry, 1, timeoutMs) == 1 && recv(m_fd, &byte, 1, 0) <= 0;
+    }
+
+private:
+    int m_fd;
+    bool m_bUp = false;
+};
+
+// A kept-alive connection left idle is closed once the server's time-out
+// passes, not after POCO's default keep-alive time-out (15 s here; its header
+// says 10 s).
+TEST(LoopbackIdle, ClosesAnIdleKeptAliveConnectionAfterItsTimeOut) {
+    const BackendCerts certs;
+    LoopbackHttpServer::Options options = ServerOptions(false, certs);
+    options.nTimeoutSeconds = 1;
+    LoopbackHttpServer server(options, &Ok);
+    PlainClient client(server.HttpPort());
+    ASSERT_TRUE(client.Up());
+    // Grown for slow builds, yet short of POCO's default, so that a server
+    // left at the default fails here.
+    const int boundMs = std::min(yqtest::ScaledMs(5000), 8000);
+    ASSERT_TRUE(client.Ask(boundMs));
+    const auto answered = std::chrono::steady_clock::now();
+    EXPECT_TRUE(client.ClosedWithin(boundMs)) << "still open " << boundMs << " ms after the answer";
+    // Kept alive after the answer, not closed with it.
+    EXPECT_GE(std::chrono::steady_clock::now() - answered, std::chrono::milliseconds(500));
+}
 
 struct SslCtxFree {
     void operator()(SSL_CTX *ctx) const { SSL_CTX_free(ctx); }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -40,6 +41,14 @@ std::string Frame(const std::string &name, size_t textBytes) {
     EXPECT_TRUE(browser_codec::EncodeMessage(message, frame));
     return frame;
 }
+
+// The text length that makes Frame(name, ...) frameBytes long, length prefix included.
+size_t TextForFrame(const std::string &name, size_t frameBytes) {
+    return frameBytes - Frame(name, 0).size();
+}
+
+// The largest frame the codec allows: its largest payload and the length prefix.
+constexpr size_t kLargestFrame = size_t(browser_codec::kMaxFrameBytes) + 4;
 
 bool WriteAll(int fd, const std::string &bytes) {
     size_t done = 0;
@@ -179,7 +188,7 @@ protected:
 TEST_F(IoThreadChannels, SendsReturnAtOnceAndOnlyAPeerThatTakesNothingIsGivenUp) {
     const int stallMs = yqtest::ScaledMs(300);
     const int slowLimitMs = yqtest::ScaledMs(1000);
-    const size_t largest = 40 * 1024 * 1024;
+    const size_t largest = TextForFrame("event", kLargestFrame);
     const struct {
         const char *name;
         int stallLimitMs;
@@ -196,9 +205,10 @@ TEST_F(IoThreadChannels, SendsReturnAtOnceAndOnlyAPeerThatTakesNothingIsGivenUp)
         {"stalled", stallMs, 200 * 1024, 40, kBuffer, 0, 0, true, stallMs,
          "took nothing for " + std::to_string(stallMs) + " ms"},
         // 80 MiB: the bound ends it, long before the stall limit.
-        {"over the bound", 600000, 4 * 1024 * 1024, 20, kBuffer, 0, 0, false, 0, "past the bound of 67108864"},
-        // 80 MiB: the first frame waits but for what the channel took at
-        // once, the second behind it, within the bound.
+        {"over the bound", 600000, 4 * 1024 * 1024, 20, kBuffer, 0, 0, false, 0,
+         "past the bound of " + std::to_string(IoThread::kMaxWaitingBytes)},
+        // The two largest frames the codec allows: the first waits but for
+        // what the channel took at once, the second behind it, within the bound.
         {"two large frames to a reader", 600000, largest, 2, kBuffer, 256 * 1024, 0, true, -1, ""},
         // 4 KiB every 50 ms through the smallest buffers, for three limits at
         // least: each read makes room, and the writes it lets through count
@@ -244,6 +254,49 @@ TEST_F(IoThreadChannels, SendsReturnAtOnceAndOnlyAPeerThatTakesNothingIsGivenUp)
         EXPECT_FALSE(Send(Frame("late", 16))) << "sent on a channel given up";
         EXPECT_TRUE(m_io->WaitIdle(yqtest::ScaledMs(5000)));
         EXPECT_EQ(1, m_seen.closes);
+    }
+}
+
+// The bound counts only what waits behind the frame being written: of that
+// frame, neither the part the channel took nor the rest that waits for the
+// peer. The peer takes nothing; frames behind a first one the channel took
+// part of fill the bound exactly, or pass it by one byte.
+TEST_F(IoThreadChannels, TheBoundCountsWhatWaitsBehindTheFrameBeingWritten) {
+    m_io->SetStallLimit(std::chrono::milliseconds(600000));
+    const struct {
+        const char *name;
+        size_t behind; // bytes of the frames behind the first
+        bool refused;  // the last frame is refused and the peer given up
+    } cases[] = {
+        {"up to the bound", IoThread::kMaxWaitingBytes, false},
+        {"one byte more", IoThread::kMaxWaitingBytes + 1, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        const std::string first = Frame("first", 8 * 1024 * 1024);
+        ASSERT_TRUE(Send(first));
+        int taken = 0;
+        ASSERT_EQ(0, ioctl(Peer(), FIONREAD, &taken));
+        // Larger than what the channel took of the first frame, so that a
+        // count short by that part never wraps below zero.
+        const std::string middle = Frame("middle", 8 * 1024 * 1024);
+        ASSERT_GT(taken, 0);
+        ASSERT_LT(size_t(taken), std::min(first.size(), middle.size())) << "the first frame went out whole";
+        EXPECT_TRUE(Send(middle));
+        ASSERT_EQ(!c.refused, Send(Frame("last", TextForFrame("last", c.behind - middle.size()))));
+        ASSERT_TRUE(m_io->WaitIdle(yqtest::ScaledMs(5000)));
+        if (!c.refused) {
+            std::lock_guard<std::mutex> lock(m_seen.mutex);
+            EXPECT_EQ(0, m_seen.closes) << m_seen.detail;
+            continue;
+        }
+        ASSERT_TRUE(m_seen.WaitFor([&] { return m_seen.closes > 0; }, 10000));
+        EXPECT_EQ(IoThread::CloseReason::kUnresponsive, m_seen.reason);
+        EXPECT_EQ(std::to_string(c.behind) +
+                      " bytes would wait on its channel behind the frame being written, past the bound of " +
+                      std::to_string(IoThread::kMaxWaitingBytes),
+                  m_seen.detail);
     }
 }
 
