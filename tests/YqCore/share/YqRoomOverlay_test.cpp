@@ -1,7 +1,8 @@
 // The camera overlays of an entered room: the room-information reply writes
 // the own camera's name, and avatars given as addresses reach the overlay
 // only as their downloaded copies, the installed head picture staying until
-// then.
+// then. Another teacher's avatar is taken only as an address: a local path
+// from their record never reaches the overlay, while the own one does.
 #include "ShareTestSupport.h"
 
 #include "YqRemoteImage.h"
@@ -114,23 +115,40 @@ TEST_F(RoomOverlay, RoomInformationReplyWritesTheOwnName) {
     EXPECT_EQ(std::nullopt, texts.Values("image_inactive.path")[0]) << "no avatar: the default picture stays";
 }
 
+// The warnings that a remote user's avatar was refused, for one value.
+int RefusalWarnings(const std::string &avatar) {
+    return sharetest::Log().Count(LOG_WARNING, std::string("avatar of [") + kRemote +
+                                                   "] is no http(s) address, the default picture stays: " + avatar);
+}
+
 // One row per avatar value, for the own camera and a remote one: what the
 // first update sends, and whether the copy follows once its download ended.
+// Every path the overlay is given goes through its "input_value" signal, so
+// a path never seen there was never opened by its loader.
 TEST_F(RoomOverlay, AvatarAddressesReachTheOverlayAsTheirCopies) {
     struct Row {
         const char *what;
         bool local;
         std::string avatar;
-        bool copied; // the downloaded copy is sent after the first update
+        std::string shown; // the picture the overlay ends with ("" for the installed default)
+        bool fetched;      // shown is a download's copy, sent after the first update
+        bool refused;      // the avatar is refused with a warning
     };
     yqbackend::AddPngRoute(m_server, "/avatar/own.png", 8, 8, 200, 100, 0);
     yqbackend::AddPngRoute(m_server, "/avatar/remote.png", 8, 8, 0, 100, 200);
     m_server.Answer("/avatar/missing.png", BackendResponse::Text("gone", 404));
+    const std::string ownUrl = AssetUrl("/avatar/own.png");
+    const std::string remoteUrl = AssetUrl("/avatar/remote.png");
+    // A whole picture, so that only the refusal keeps it off the overlay.
+    const std::string marker = WritePng("marker.png", 255, 0, 255);
     const Row rows[] = {
-        {"own avatar downloaded", true, AssetUrl("/avatar/own.png"), true},
-        {"remote avatar downloaded", false, AssetUrl("/avatar/remote.png"), true},
-        {"failed download", true, AssetUrl("/avatar/missing.png"), false},
-        {"empty avatar", false, "", false},
+        {"own avatar downloaded", true, ownUrl, YqRemoteImage::CachePath(ownUrl), true, false},
+        {"remote avatar downloaded", false, remoteUrl, YqRemoteImage::CachePath(remoteUrl), true, false},
+        {"failed download", true, AssetUrl("/avatar/missing.png"), "", false, false},
+        {"empty avatar", false, "", "", false, false},
+        {"own avatar a local picture", true, marker, marker, false, false},
+        {"remote avatar a local picture", false, marker, "", false, true},
+        {"remote avatar a file address", false, "file://" + marker, "", false, true},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -146,25 +164,28 @@ TEST_F(RoomOverlay, AvatarAddressesReachTheOverlayAsTheirCopies) {
         }
         OverlayTexts texts(source);
         ASSERT_TRUE(texts.Attached());
+        sharetest::Log().Clear();
         const std::string userId = r.local ? kSelf : kRemote;
         YqObsLogic::GetInstance()->UpdateCameraWaterFilterSourceState(userId, r.local, true);
         ASSERT_TRUE(DrainObs()); // the download and what it applies
-        const std::string copy = YqRemoteImage::CachePath(r.avatar);
         using Paths = std::vector<std::optional<std::string>>;
+        const std::optional<std::string> shown = r.shown.empty() ? std::nullopt : std::optional<std::string>(r.shown);
         // The download ends on another thread and may send its copy before
         // the first update's own values go out; either order leaves the copy
         // shown, as an update without a path keeps the picture.
         const Paths sent = texts.Values("image_inactive.path");
         Paths sorted = sent;
         std::sort(sorted.begin(), sorted.end());
-        const Paths expected = r.copied ? Paths{std::nullopt, copy} : Paths{std::nullopt};
+        const Paths expected = r.fetched ? Paths{std::nullopt, shown} : Paths{shown};
         EXPECT_EQ(expected, sorted);
         // The next update finds the copy at once.
         YqObsLogic::GetInstance()->UpdateCameraWaterFilterSourceState(userId, r.local, true);
         ASSERT_TRUE(DrainObs());
         const Paths after = texts.Values("image_inactive.path");
         ASSERT_EQ(sent.size() + 1, after.size());
-        EXPECT_EQ(r.copied ? std::optional<std::string>(copy) : std::nullopt, after.back());
+        EXPECT_EQ(shown, after.back());
+        // Two updates, one warning.
+        EXPECT_EQ(r.refused ? 1 : 0, RefusalWarnings(r.avatar));
         YqLiveRoomCache::GetInstance()->SetConnectMicUserListCache({});
         Cache::GetInstance()->Set("YqRoomConfigCache.strWxAvatar", std::string());
         scenetest::HeldSources().clear();

@@ -5,10 +5,13 @@
 #include "YqLogDef.h"
 #include "YqObsHelperImpl.h"
 #include "YqObsLogic.h"
+#include "YqRedact.h"
 #include "YqRemoteImage.h"
 #include "YqTesselSet.h"
 #include "YqTextLookup.h"
 
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -43,13 +46,39 @@ void ApplyAvatarCopy(const std::string &userId, bool isLocalCamera, const std::s
     set.HeadImage(path.c_str(), true);
 }
 
+// Logs that another user's avatar is refused, once per user and value: the
+// overlay is updated on every stage or device change of that user.
+void WarnRemoteAvatarRefused(const std::string &userId, const std::string &avatar) {
+    static std::mutex mutex;
+    static std::map<std::string, std::string> lastRefused; // user id -> refused value
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto inserted = lastRefused.try_emplace(userId, avatar);
+        if (!inserted.second) {
+            if (inserted.first->second == avatar) {
+                return;
+            }
+            inserted.first->second = avatar;
+        }
+    }
+    YQ_LOG_WARN("avatar of [%s] is no http(s) address, the default picture stays: %s", userId.c_str(),
+                YqRedact::Url(avatar).c_str());
+}
+
 // The head picture: a local file as it is; an address only as its copy in
 // the image cache, fetched first when missing. Nothing is sent until there is
 // a file to show (an empty value, a pending or failed download), so the
 // overlay keeps its installed default picture: its loader never opens an
 // address, and an empty path would leave the camera without any head.
+// Another user's avatar is what that user gave the backend, so only an
+// http(s) address is taken from it: a path would have the engine put a file
+// of this machine into the stream.
 void SetHeadImage(YqTesselSet &set, const std::string &userId, bool isLocalCamera, const std::string &avatar) {
     if (avatar.empty()) {
+        return;
+    }
+    if (!isLocalCamera && !YqRemoteImage::IsAcceptedUrl(avatar)) {
+        WarnRemoteAvatarRefused(userId, avatar);
         return;
     }
     if (avatar.find("://") == std::string::npos) {
