@@ -1,13 +1,18 @@
 #include "CosTestFixture.h"
+#include "TxCosImpl.h"
 #include "YqUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 namespace {
+
+const char *kAuthPath = "/_qt_client/_alive/client/uploader_file_auth";
 
 std::string CacheFolder() {
     std::string cache;
@@ -64,8 +69,46 @@ TEST_F(CosBeforeLogin, NothingGoesBeforeLoginAndKeptResultsFollowTheUser) {
     EXPECT_FALSE(std::filesystem::exists(CacheFolder() + "/0"));
 }
 
+// While it lives, every upload waits as it begins, after it made its client
+// and before its first request, until Open (or a minute, so that a failing
+// test still ends).
+class HeldUploadStart {
+public:
+    HeldUploadStart() {
+        TxCosImpl::SetStartHookForTest([this] { Hold(); });
+    }
+    ~HeldUploadStart() { TxCosImpl::SetStartHookForTest(nullptr); }
+    HeldUploadStart(const HeldUploadStart &) = delete;
+    HeldUploadStart &operator=(const HeldUploadStart &) = delete;
+
+    bool WaitHeld(std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [this] { return m_bHeld; });
+    }
+
+    void Open() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bOpen = true;
+        m_changed.notify_all();
+    }
+
+private:
+    void Hold() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_bHeld = true;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::minutes(1), [this] { return m_bOpen; });
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_bHeld = false;
+    bool m_bOpen = false;
+};
+
 // One user starts an upload and another logs in before the store has
-// answered: the upload stays its starter's, to list, to cancel and to keep.
+// answered: the upload stays its starter's, to list, to cancel, to keep and
+// for its object's key.
 class CosUserSwitch : public yqtest::CosTestFixture {
 protected:
     static constexpr int kOtherUserId = 4343;
@@ -129,6 +172,47 @@ TEST_F(CosUserSwitch, AnUploadEndingAfterAnotherLoginStaysWithItsStarter) {
     std::list<YqCosUploadFileInfo> running;
     ASSERT_TRUE(cos->GetUploadingTask(Source(), running));
     EXPECT_TRUE(running.empty());
+}
+
+TEST_F(CosUserSwitch, ARefreshForAnotherLoginAsAnUploadStartsLeavesItsKeyToTheStarter) {
+    // The refresh brings the store's own credentials: only the user differs.
+    m_server.Answer(kAuthPath, yqbackend::BackendResponse::Envelope(R"({
+        "cos_region": "ap-shanghai", "cos_bucket": "live", "cos_app_id": "1250000000",
+        "group_img_path": "/alive/img/",
+        "credentials": {"tmpSecretId": "TMP-ID-test", "tmpSecretKey": "TMP-KEY-test",
+                        "sessionToken": "TMP-SESSION-test"}})"));
+    YqCos *cos = YqCos::GetInstance();
+    cos->SetResultCallback(Source(), nullptr); // results of this source are kept for later
+    const std::string path = WriteFile("a.png", Bytes(5000));
+    std::vector<YqCosUninformFileInfo> files;
+    for (const bool multipart : {false, true}) {
+        SCOPED_TRACE(multipart ? "in parts" : "in one request");
+        LogIn(kUserId);
+        cos->GetUninformFile(Source(), files); // the starter's earlier records go
+        m_store.Clear();
+        {
+            HeldUploadStart start;
+            std::thread uploader([&] { cos->Upload(Config().c_str(), multipart, Source(), "a-upload", path.c_str()); });
+            const bool held = start.WaitHeld(std::chrono::seconds(60));
+            EXPECT_TRUE(held);
+            if (held) {
+                LogIn(kOtherUserId);
+                EXPECT_TRUE(cos->UpdateCosConfig(true));
+            }
+            start.Open();
+            uploader.join();
+        }
+        const std::vector<std::string> keys = m_store.Keys();
+        ASSERT_EQ(keys.size(), 1u);
+        EXPECT_EQ(keys.front().rfind(kKeyPrefix, 0), 0u) << keys.front();
+
+        // The starter's records hold it, under the starter's address.
+        LogIn(kUserId);
+        ASSERT_TRUE(cos->GetUninformFile(Source(), files));
+        ASSERT_EQ(Flags(files), std::vector<std::string>{"a-upload"});
+        EXPECT_EQ(files.front().remote_url.rfind(UrlPrefix(), 0), 0u) << files.front().remote_url;
+        EXPECT_EQ(KeyOf(files.front().remote_url), keys.front());
+    }
 }
 
 } // namespace

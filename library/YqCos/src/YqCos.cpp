@@ -95,7 +95,7 @@ bool YqCos::CheckCosConfig(json11::Json &json) {
     return true;
 }
 
-void YqCos::InitTransfer(int userId) {
+YqCosTarget YqCos::InitTransfer(int userId) {
     YqCosConfig config;
     std::string groupImgPath;
     {
@@ -103,7 +103,7 @@ void YqCos::InitTransfer(int userId) {
         config = m_config;
         groupImgPath = m_strGroupImgPath;
     }
-    Transfer(true)->Init(config, std::to_string(userId).c_str(), groupImgPath.c_str());
+    return Transfer(true)->Init(config, std::to_string(userId).c_str(), groupImgPath.c_str());
 }
 
 void YqCos::Upload(const char *config, bool multipart, YqCosUploadSource source, const char *fileFlag,
@@ -143,12 +143,14 @@ void YqCos::Upload(const char *config, bool multipart, YqCosUploadSource source,
         callbacks.resultHandler(info, error);
         return;
     }
-    InitTransfer(userId);
+    // The client and key prefix made here serve this upload to its end: a
+    // refresh meanwhile (after another login, say) serves later ones only.
+    const YqCosTarget target = InitTransfer(userId);
     m_pManager->AddUploadingTask(source, info, userId);
     if (multipart) {
-        transfer->MultiUpload(info, callbacks);
+        transfer->MultiUpload(target, info, callbacks);
     } else {
-        transfer->Upload(info, callbacks);
+        transfer->Upload(target, info, callbacks);
     }
 }
 

@@ -15,6 +15,7 @@
 
 class YqCosImpl;
 class YqCosManager;
+struct YqCosTarget;
 
 // The upload service: puts local files into the object store with the
 // temporary credentials the backend hands out, in one request or in parts.
@@ -22,8 +23,9 @@ class YqCosManager;
 // the callbacks of the upload's source; DeleteObject may come from another
 // thread and cancels a running multipart upload. Upload calls must not
 // overlap. Every Upload that gets past its argument check ends in exactly
-// one result. An upload stays the user's it started under: the running
-// uploads listed and cancelled are the logged-in user's.
+// one result. An upload stays the user's it started under, its object key
+// included: the running uploads listed and cancelled are the logged-in
+// user's.
 class YQCOS_API YqCos : public YqSingleton<YqCos> {
     friend class YqSingleton<YqCos>;
 
@@ -61,7 +63,7 @@ protected:
 private:
     YqCosImpl *Transfer(bool create);
     int64_t Now() const;
-    void InitTransfer(int userId);
+    YqCosTarget InitTransfer(int userId);
 
     std::unique_ptr<YqCosImpl> m_pImpl;
     std::unique_ptr<YqCosManager> m_pManager;

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -40,6 +41,20 @@ YqCosErrorInfo Failure(const std::string &message = std::string()) {
     return error;
 }
 
+std::mutex g_startHookMutex;
+std::function<void()> g_startHook; // guarded by g_startHookMutex
+
+void RunStartHook() {
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(g_startHookMutex);
+        hook = g_startHook;
+    }
+    if (hook) {
+        hook();
+    }
+}
+
 } // namespace
 
 TxCosImpl::TxCosImpl() {
@@ -51,7 +66,7 @@ TxCosImpl::~TxCosImpl() {
     qcloud_cos::SetLogCallback(nullptr);
 }
 
-void TxCosImpl::Init(const YqCosConfig &config, const char *userId, const char *groupImgPath) {
+YqCosTarget TxCosImpl::Init(const YqCosConfig &config, const char *userId, const char *groupImgPath) {
     const YqCosSettings settings = YqCosSettings::Load();
     auto cosConfig = std::make_unique<qcloud_cos::CosConfig>(
         static_cast<uint64_t>(config.nAppId), config.strTmpSecretId, config.strTmpSecretKey, config.strRegion);
@@ -70,38 +85,37 @@ void TxCosImpl::Init(const YqCosConfig &config, const char *userId, const char *
     if (!folder.empty() && folder[0] == '/') {
         folder.erase(0, 1);
     }
-    const std::string bucket = config.strBucket + "-" + std::to_string(config.nAppId);
-    const std::string keyPrefix = folder + "file/" + (userId != nullptr ? userId : "") + "/";
-    const std::string urlPrefix =
-        "https://" + bucket + ".cos." + config.strRegion + "." + settings.strDomain + "/" + keyPrefix;
+    YqCosTarget target;
+    target.strBucket = config.strBucket + "-" + std::to_string(config.nAppId);
+    target.strKeyPrefix = folder + "file/" + (userId != nullptr ? userId : "") + "/";
+    target.strUrlPrefix = "https://" + target.strBucket + ".cos." + config.strRegion + "." + settings.strDomain + "/" +
+                          target.strKeyPrefix;
 
     InstallSdkLog(config);
-    auto client = std::make_shared<qcloud_cos::CosAPI>(*cosConfig);
+    target.client = std::make_shared<qcloud_cos::CosAPI>(*cosConfig);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_config = std::move(cosConfig);
-    m_client = std::move(client);
-    m_strBucket = bucket;
-    m_strKeyPrefix = keyPrefix;
-    m_strUrlPrefix = urlPrefix;
-}
-
-TxCosImpl::Target TxCosImpl::CurrentTarget() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return {m_client, m_strBucket, m_strKeyPrefix, m_strUrlPrefix};
+    m_target = target;
+    return target;
 }
 
 std::string TxCosImpl::KeyPrefix() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_strKeyPrefix;
+    return m_target.strKeyPrefix;
 }
 
 std::string TxCosImpl::UrlPrefix() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_strUrlPrefix;
+    return m_target.strUrlPrefix;
 }
 
-void TxCosImpl::Upload(const YqCosUploadFileInfo &info, const YqCosCallbackSet &callbacks) {
-    const Target target = CurrentTarget();
+void TxCosImpl::SetStartHookForTest(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(g_startHookMutex);
+    g_startHook = std::move(hook);
+}
+
+void TxCosImpl::Upload(const YqCosTarget &target, const YqCosUploadFileInfo &info, const YqCosCallbackSet &callbacks) {
+    RunStartHook();
     if (!target.client) {
         callbacks.resultHandler(info, Failure());
         return;
@@ -140,8 +154,9 @@ std::shared_ptr<TxCosUploadState> TxCosImpl::StartState(const YqCosUploadFileInf
     return state;
 }
 
-void TxCosImpl::MultiUpload(const YqCosUploadFileInfo &info, const YqCosCallbackSet &callbacks) {
-    const Target target = CurrentTarget();
+void TxCosImpl::MultiUpload(const YqCosTarget &target, const YqCosUploadFileInfo &info,
+                            const YqCosCallbackSet &callbacks) {
+    RunStartHook();
     if (!target.client) {
         callbacks.resultHandler(info, Failure());
         return;
@@ -184,7 +199,7 @@ void TxCosImpl::MultiUpload(const YqCosUploadFileInfo &info, const YqCosCallback
     YQ_LOG_INFO("upload end, result: [%s]!", error.debug.c_str());
 }
 
-bool TxCosImpl::UploadParts(const Target &target, const std::string &key, TxCosUploadState &state,
+bool TxCosImpl::UploadParts(const YqCosTarget &target, const std::string &key, TxCosUploadState &state,
                             YqCosUploadFileInfo &copy, const YqCosCallbackSet &callbacks,
                             std::vector<uint64_t> &numbers, std::vector<std::string> &etags) {
     std::ifstream file(copy.local_path, std::ios::binary);
@@ -223,7 +238,7 @@ bool TxCosImpl::UploadParts(const Target &target, const std::string &key, TxCosU
     return !file.bad();
 }
 
-void TxCosImpl::Abort(const Target &target, const TxCosUploadState &state, const YqCosUploadFileInfo &copy) {
+void TxCosImpl::Abort(const YqCosTarget &target, const TxCosUploadState &state, const YqCosUploadFileInfo &copy) {
     qcloud_cos::AbortMultiUploadReq req(target.strBucket, state.strObjectKey, state.strUploadId);
     qcloud_cos::AbortMultiUploadResp resp;
     if (target.client->AbortMultiUpload(req, &resp).IsSucc()) {

@@ -11,7 +11,6 @@
 #include <utility>
 
 namespace qcloud_cos {
-class CosAPI;
 class CosConfig;
 class CosResult;
 } // namespace qcloud_cos
@@ -27,9 +26,10 @@ public:
     TxCosImpl(const TxCosImpl &) = delete;
     TxCosImpl &operator=(const TxCosImpl &) = delete;
 
-    void Init(const YqCosConfig &config, const char *userId, const char *groupImgPath) override;
-    void Upload(const YqCosUploadFileInfo &info, const YqCosCallbackSet &callbacks) override;
-    void MultiUpload(const YqCosUploadFileInfo &info, const YqCosCallbackSet &callbacks) override;
+    YqCosTarget Init(const YqCosConfig &config, const char *userId, const char *groupImgPath) override;
+    void Upload(const YqCosTarget &target, const YqCosUploadFileInfo &info, const YqCosCallbackSet &callbacks) override;
+    void MultiUpload(const YqCosTarget &target, const YqCosUploadFileInfo &info,
+                     const YqCosCallbackSet &callbacks) override;
     bool Cancel(const YqCosUploadFileInfo &info) override;
 
     static YqCosErrorInfo ToErrorInfo(const qcloud_cos::CosResult &result);
@@ -40,6 +40,10 @@ public:
 
     std::string KeyPrefix() const;
     std::string UrlPrefix() const;
+
+    // Test seam: runs on the uploading thread as Upload or MultiUpload
+    // begins, before its first request; an empty function removes it.
+    static void SetStartHookForTest(std::function<void()> hook);
 
     static constexpr size_t kBufferSize = 2097152;
     static constexpr size_t kPartSize = kBufferSize - 1;
@@ -52,26 +56,15 @@ private:
         }
     };
 
-    // The client and the names it was made with, taken together.
-    struct Target {
-        std::shared_ptr<qcloud_cos::CosAPI> client;
-        std::string strBucket;
-        std::string strKeyPrefix;
-        std::string strUrlPrefix;
-    };
-    Target CurrentTarget() const;
     std::shared_ptr<TxCosUploadState> StartState(const YqCosUploadFileInfo &info, const std::string &uploadId,
                                                  const std::string &key);
-    bool UploadParts(const Target &target, const std::string &key, TxCosUploadState &state, YqCosUploadFileInfo &copy,
-                     const YqCosCallbackSet &callbacks, std::vector<uint64_t> &numbers,
+    bool UploadParts(const YqCosTarget &target, const std::string &key, TxCosUploadState &state,
+                     YqCosUploadFileInfo &copy, const YqCosCallbackSet &callbacks, std::vector<uint64_t> &numbers,
                      std::vector<std::string> &etags);
-    static void Abort(const Target &target, const TxCosUploadState &state, const YqCosUploadFileInfo &copy);
+    static void Abort(const YqCosTarget &target, const TxCosUploadState &state, const YqCosUploadFileInfo &copy);
 
     mutable std::mutex m_mutex; // over the client, the names and the states
     std::unique_ptr<qcloud_cos::CosConfig> m_config;
-    std::shared_ptr<qcloud_cos::CosAPI> m_client;
+    YqCosTarget m_target; // of the last Init
     std::unordered_map<StateKey, std::shared_ptr<TxCosUploadState>, StateKeyHash> m_states;
-    std::string m_strBucket;
-    std::string m_strKeyPrefix;
-    std::string m_strUrlPrefix;
 };
