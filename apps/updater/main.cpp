@@ -39,6 +39,7 @@ void AtStep(int steps) {
         _exit(kTestExitCode);
     }
     if (steps == g_stopAfterStep) {
+        g_stopAfterStep = -1; // once: the count may be reported again before the next change
         raise(SIGSTOP);
     }
 }

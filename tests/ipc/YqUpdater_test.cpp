@@ -1,4 +1,5 @@
 #include "IpcTestEnv.h"
+#include "OpenWatch.h"
 #include "UpdatePackage.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <csignal>
 
 #include <linux/capability.h>
-#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -27,40 +27,6 @@ constexpr char kStopSeam[] = "YQ_UPDATER_TEST_STOP_AFTER_STEP";
 std::vector<ZipEntry> CrashPackage() {
     return {{"a.txt", "new a", false, 0100755}, {"b.txt", "new b", false, 0, false}, {"d/c.txt", "new c"}};
 }
-
-// Notes what is done to a folder and to its entries (not below them).
-class FolderWatch {
-public:
-    explicit FolderWatch(const fs::path &folder) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        m_watching = m_fd >= 0 && inotify_add_watch(m_fd, folder.c_str(), IN_ALL_EVENTS) >= 0;
-    }
-    ~FolderWatch() {
-        if (m_fd >= 0) {
-            close(m_fd);
-        }
-    }
-    FolderWatch(const FolderWatch &) = delete;
-    FolderWatch &operator=(const FolderWatch &) = delete;
-
-    bool Watching() const { return m_watching; }
-    // The events that came since the last call.
-    int Events() {
-        int count = 0;
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t got; (got = read(m_fd, buffer, sizeof buffer)) > 0;) {
-            for (ssize_t at = 0; at < got;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-                ++count;
-            }
-        }
-        return count;
-    }
-
-private:
-    int m_fd;
-    bool m_watching = false;
-};
 
 // Ends a child the test started if the test leaves before it is collected,
 // so that no run stays stopped behind it.
@@ -517,7 +483,7 @@ TEST_F(UpdaterFixture, ASecondRunWaitsForTheFirst) {
         ASSERT_EQ(1u, staging.size());
         EXPECT_EQ(hold.journal, fs::exists(staging[0] / "journal"));
         EXPECT_EQ(hold.a, ReadFile(AppFolder() / "a.txt"));
-        FolderWatch watch(staging[0]);
+        OpenWatch watch(staging[0].string());
         ASSERT_TRUE(watch.Watching());
 
         const pid_t second = StartUpdater(secondOut, secondMark);
@@ -525,13 +491,15 @@ TEST_F(UpdaterFixture, ASecondRunWaitsForTheFirst) {
         ASSERT_TRUE(WaitUntil([&] {
             return ReadFile(secondOut).find("YqUpdater, waiting for another update run(") != std::string::npos;
         })) << ReadFile(secondOut);
-        EXPECT_EQ(0, watch.Events());
+        EXPECT_EQ(std::set<std::string>{}, watch.Opened());
 
         kill(first, SIGCONT);
         EXPECT_EQ(0, WaitExit(first)) << ReadFile(Output());
         EXPECT_EQ(0, WaitExit(second)) << ReadFile(secondOut);
         EXPECT_TRUE(WaitUntil([&] { return fs::exists(StartMark()) && fs::exists(secondMark); }));
         EXPECT_EQ(newView, View(AppFolder())) << ReadFile(Output()) << ReadFile(secondOut);
+        // Nor did it find the first's folder left over to finish.
+        EXPECT_EQ(std::string::npos, ReadFile(secondOut).find(staging[0].filename().string())) << ReadFile(secondOut);
     }
 }
 
