@@ -1,8 +1,9 @@
 // The shared scene changed from the caller's thread while the OBS queue lays
 // it out, as in a room: connect-mic cameras come and go, material is shared
 // and cleared and the own camera is hidden, while every first or changed
-// remote frame posts a layout pass. Many rounds in the real engine; for the
-// thread sanitizer too (the name holds "Concurrent").
+// remote frame posts a layout pass; items are taken out through the engine
+// helper while the queue works on them. Many rounds in the real engine; for
+// the thread sanitizer too (the name holds "Concurrent").
 #include "SceneTestSupport.h"
 
 #include "YqBusinessManager.h"
@@ -12,9 +13,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -39,12 +42,17 @@ public:
 
 const testing::Environment *const g_env = testing::AddGlobalTestEnvironment(new QueueEngine());
 
-// Posts layout passes to the OBS queue from a thread of its own, as the RTC
-// router does for frames, keeping one queued at all times (more would keep
-// the queue's thread in the scene's lock from one pass to the next).
+void LayOut() {
+    YqPreviewLogic::GetInstance()->UpdateScenesLayout();
+}
+
+// Posts layout passes (or other scene work) to the OBS queue from a thread of
+// its own, as the RTC router does for frames, keeping one queued at all times
+// (more would keep the queue's thread in the scene's lock from one pass to
+// the next).
 class LayoutPoster {
 public:
-    LayoutPoster() : m_thread([this] { Run(); }) {}
+    explicit LayoutPoster(std::function<void()> work = LayOut) : m_work(std::move(work)), m_thread([this] { Run(); }) {}
     ~LayoutPoster() { Stop(); }
     LayoutPoster(const LayoutPoster &) = delete;
     LayoutPoster &operator=(const LayoutPoster &) = delete;
@@ -79,8 +87,8 @@ private:
             }
             // The task holds the counters, not this object: it may run after the test.
             YqBusinessManager::GetInstance()->AddOBSExecuteTask(
-                [state = m_state] {
-                    YqPreviewLogic::GetInstance()->UpdateScenesLayout();
+                [state = m_state, work = m_work] {
+                    work();
                     ++state->passes;
                     {
                         std::lock_guard<std::mutex> lock(state->mutex);
@@ -94,6 +102,7 @@ private:
 
     std::shared_ptr<State> m_state = std::make_shared<State>();
     std::atomic<bool> m_stop{false};
+    const std::function<void()> m_work;
     std::thread m_thread;
 };
 
@@ -107,6 +116,19 @@ bool DrainObs() {
 
 bool InScene(const std::string &name) {
     return obs_scene_find_source(scenetest::SharedScene(), name.c_str()) != nullptr;
+}
+
+// Waits for an item without sleeping, so that what follows lands while the
+// pass that added the item is still at work on it.
+bool SpinUntilInScene(const std::string &name) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(yqtest::ScaledMs(20000));
+    while (!InScene(name)) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 class SceneConcurrent : public testing::Test {
@@ -190,6 +212,48 @@ TEST_F(SceneConcurrent, ItemChangesWhileTheQueueLaysOut) {
     // The last shared change of the rounds (the last round, 3n) added the material.
     EXPECT_EQ(std::list<std::string>{kMaterial}, manager->GetSharedList());
     EXPECT_TRUE(InScene(kMaterial));
+}
+
+// The user-interface program reaches the engine helper on its own thread and
+// may take any item out of the shared scene while the OBS queue works on that
+// item: a layout pass finds, places and crops a listed camera's item (and
+// puts back the own camera's, removed here), and shared material goes into
+// the scene through the helper. A removal that lands inside that work
+// unlinks or frees the item under it.
+TEST_F(SceneConcurrent, HelperRemovalWhileTheQueueWorksOnTheItem) {
+    struct Case {
+        const char *what;
+        const char *item;
+        std::function<void()> work;
+    };
+    const Case cases[] = {
+        {"layout pass", kCamera, LayOut},
+        {"material added through the helper", kMaterial,
+         [] { scenetest::Helper()->AddSourceToScene("shared_scene", kMaterial); }},
+    };
+    // The thread sanitizer reports any removal inside the work; a crash needs
+    // one inside a single engine call, which a few hundred rounds missed.
+#if defined(__SANITIZE_THREAD__)
+    constexpr int kRounds = 50;
+#else
+    constexpr int kRounds = 3000;
+#endif
+    ASSERT_EQ(0, Preview()->AddCameraSourceToSharedScene("teacher-1", true));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LayoutPoster poster(c.work);
+        for (int round = 0; round < kRounds; ++round) {
+            ASSERT_TRUE(SpinUntilInScene(c.item)) << round;
+            scenetest::Helper()->RemoveSourceFromScene("shared_scene", c.item);
+        }
+        poster.Stop();
+        ASSERT_TRUE(DrainObs());
+        EXPECT_GT(poster.Passes(), 0);
+    }
+    // The camera is still listed, so the next pass puts its item back.
+    LayOut();
+    EXPECT_TRUE(Listed("teacher-1"));
+    EXPECT_TRUE(InScene(kCamera));
 }
 
 } // namespace

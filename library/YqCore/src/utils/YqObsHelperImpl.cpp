@@ -3,6 +3,7 @@
 #include "YqLogDef.h"
 #include "YqObsHelperShared.h"
 #include "YqObsPlatform.h"
+#include "YqSceneLock.h"
 
 #include <X11/Xlib.h>
 #include <obs-nix-platform.h>
@@ -301,6 +302,9 @@ int YqObsHelperImpl::TransitionToScene(const std::string &sceneName) {
 
 OBSSceneItem YqObsHelperImpl::AddSourceToScene(const std::string &sceneName, const std::string &sourceName) {
     HELPER_LOG(LOG_INFO, "start...");
+    // The engine hands the new item out without a reference of ours: a
+    // removal before the handle below takes one would free it.
+    const YqSceneLock lock(sceneName);
     OBSScene scene = FindScene(sceneName);
     OBSSourceAutoRelease source = scene ? obs_get_source_by_name(sourceName.c_str()) : nullptr;
     if (!scene || !source) {
@@ -339,6 +343,8 @@ void YqObsHelperImpl::RemoveSourceFromScene(const std::string &sceneName, const 
         HELPER_LOG(LOG_WARNING, "Scenen Or Source Name is Empty, End Remove Source.");
         return;
     }
+    // Never inside a layout pass that still places the item.
+    const YqSceneLock lock(sceneName);
     OBSScene scene = FindScene(sceneName);
     if (!scene) {
         HELPER_LOG(LOG_WARNING, "Get Scene[%s] Error...", sceneName.c_str());

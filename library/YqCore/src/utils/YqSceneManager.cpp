@@ -9,6 +9,7 @@
 #include "YqRoomLogic.h"
 #include "YqRtcFrameSizes.h"
 #include "YqSceneGeometry.h"
+#include "YqSceneLock.h"
 #include "YqTesselSet.h"
 
 #include <algorithm>
@@ -32,7 +33,17 @@ constexpr const char *kOverlayFilterId = "tessel_overlay";
 constexpr unsigned kCameraOffWidth = 1280;
 constexpr unsigned kCameraOffHeight = 720;
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+// The manager's lock, then its scene's: an item removal through the engine
+// helper (on the caller's thread) waits for the whole operation instead of
+// unlinking an item that the operation is still placing or cropping.
+class Guard {
+public:
+    Guard(std::recursive_mutex &members, const std::string &sceneName) : m_members(members), m_scene(sceneName) {}
+
+private:
+    std::lock_guard<std::recursive_mutex> m_members;
+    YqSceneLock m_scene;
+};
 
 std::mutex g_posterMutex;
 YqSceneManager::TaskPoster g_poster;
@@ -200,22 +211,22 @@ YqSceneManager &YqSceneManager::operator=(const YqSceneManager &other) {
 YqSceneManager::~YqSceneManager() = default;
 
 YqConnectingMicUserList YqSceneManager::GetCamerasList() const {
-    const Guard lock(m_mutex);
+    const Guard lock(m_mutex, m_strSceneName);
     return m_listCameras;
 }
 
 std::list<std::string> YqSceneManager::GetSharedList() const {
-    const Guard lock(m_mutex);
+    const Guard lock(m_mutex, m_strSceneName);
     return m_listShared;
 }
 
 bool YqSceneManager::GetCameraPIPState() const {
-    const Guard lock(m_mutex);
+    const Guard lock(m_mutex, m_strSceneName);
     return m_bCameraPIP;
 }
 
 void YqSceneManager::AddCameraSourceToScene(const std::string &strUserId, bool bLocal) {
-    const Guard lock(m_mutex);
+    const Guard lock(m_mutex, m_strSceneName);
     if (!CameraUserAccepted(__func__, strUserId, bLocal)) {
         return;
     }
@@ -236,7 +247,7 @@ void YqSceneManager::AddCameraSourceToScene(const std::string &strUserId, bool b
 }
 
 void YqSceneManager::RemoveSceneCameraSource(const std::string &strUserId, bool bLocal) {
-    const Guard lock(m_mutex);
+    const Guard lock(m_mutex, m_strSceneName);
     if (!CameraUserAccepted(__func__, strUserId, bLocal)) {
         return;
     }
@@ -254,7 +265,7 @@ void YqSceneManager::RemoveSceneCameraSource(const std::string &strUserId, bool 
 }
 
 void YqSceneManager::ReorderLinkMicItem(const YqConnectingMicUserList &list) {
-    const Guard lock(m_mutex);
+    const Guard lock(m_mutex, m_strSceneName);
     SCENE_LOG("start");
     if (&list != &m_listCameras) {
         m_listCameras = list;
@@ -264,7 +275,7 @@ void YqSceneManager::ReorderLinkMicItem(const YqConnectingMicUserList &list) {
 }
 
 void YqSceneManager::ReorderLinkMicItem(const std::vector<YqConnectMicUser> &users) {
-    const Guard lock(m_mutex);
+    const Guard lock(m_mutex, m_strSceneName);
     if (users.empty()) {
         SCENE_LOG("连麦列表为空...");
         return;
@@ -287,7 +298,7 @@ void YqSceneManager::ReorderLinkMicItem(const std::vector<YqConnectMicUser> &use
 }
 
 void YqSceneManager::SwapLinkMicItemOrder(const std::string &strSrcUserId, const std::string &strDestUserId) {
-    const Guard lock(m_mutex);
+    const Guard lock(m_mutex, m_strSceneName);
     SCENE_LOG("start, strSrcUserId=%s, strDestUserId=%s", strSrcUserId.c_str(), strDestUserId.c_str());
     if (strSrcUserId.empty() || strDestUserId.empty()) {
         return;
@@ -302,7 +313,7 @@ void YqSceneManager::SwapLinkMicItemOrder(const std::string &strSrcUserId, const
 }
 
 void YqSceneManager::AddSharedSourceToScene(const std::string &strSourceName) {
-    const Guard lock(m_mutex);
+    const Guard lock(m_mutex, m_strSceneName);
     if (strSourceName.empty()) {
         SCENE_LOG("共享源名称为空...");
         return;
@@ -339,7 +350,7 @@ void YqSceneManager::RunCopyTask(const std::weak_ptr<YqSceneManager> &weak, cons
 }
 
 void YqSceneManager::CopySharedSources(const std::list<std::string> &names, const std::string &fromScene) {
-    const Guard lock(m_mutex);
+    const Guard lock(m_mutex, m_strSceneName);
     SCENE_LOG("start, strFromSceneName=%s", fromScene.c_str());
     ClearSceneSharedSource(false);
     if (YqObsHelperImpl *helper = Helper()) {
@@ -356,7 +367,7 @@ void YqSceneManager::CopySharedSources(const std::list<std::string> &names, cons
 }
 
 void YqSceneManager::ClearSceneSharedSource(bool) {
-    const Guard lock(m_mutex);
+    const Guard lock(m_mutex, m_strSceneName);
     SCENE_LOG("start...");
     if (YqObsHelperImpl *helper = Helper()) {
         for (const std::string &name : m_listShared) {
@@ -368,7 +379,7 @@ void YqSceneManager::ClearSceneSharedSource(bool) {
 }
 
 void YqSceneManager::AddBackgroundSourceToScene(const std::string &strSourceName, bool bVisible) {
-    const Guard lock(m_mutex);
+    const Guard lock(m_mutex, m_strSceneName);
     if (strSourceName.empty()) {
         SCENE_LOG("SourceName 为空...");
         return;
@@ -389,7 +400,7 @@ void YqSceneManager::AddBackgroundSourceToScene(const std::string &strSourceName
 }
 
 void YqSceneManager::SetLocalCameraLocked(bool bLocked) {
-    const Guard lock(m_mutex);
+    const Guard lock(m_mutex, m_strSceneName);
     SCENE_LOG("%s  start...", bLocked ? "Locked" : "UnLocked");
     if (!SetLocalCameraFlag(bLocked, &YqObsHelperImpl::GetSceneItemLocked, &YqObsHelperImpl::SetSceneItemLocked)) {
         SCENE_LOG("状态相同，不处理...");
@@ -399,7 +410,7 @@ void YqSceneManager::SetLocalCameraLocked(bool bLocked) {
 }
 
 void YqSceneManager::SetLocalCameraVisible(bool bVisible) {
-    const Guard lock(m_mutex);
+    const Guard lock(m_mutex, m_strSceneName);
     SCENE_LOG("%s  start...", bVisible ? "Visible" : "Invisible");
     if (!SetLocalCameraFlag(bVisible, &YqObsHelperImpl::GetSceneItemVisible, &YqObsHelperImpl::SetSceneItemVisible)) {
         SCENE_LOG("状态相同，不处理...");
@@ -433,7 +444,7 @@ YqConnectingMicUserList::iterator YqSceneManager::FindCamera(const std::string &
 }
 
 void YqSceneManager::SetSharedLayoutMode(YqCommonDef::_LAYOUT_MODE mode) {
-    const Guard lock(m_mutex);
+    const Guard lock(m_mutex, m_strSceneName);
     SCENE_LOG("start, layoutMode=%d", static_cast<int>(mode));
     m_nSharedLayoutMode = mode;
     m_bCameraPIP = mode == YqCommonDef::PIP_VIEW;
@@ -441,14 +452,14 @@ void YqSceneManager::SetSharedLayoutMode(YqCommonDef::_LAYOUT_MODE mode) {
 }
 
 void YqSceneManager::SetCameraPIPState(bool bCamreaPIP) {
-    const Guard lock(m_mutex);
+    const Guard lock(m_mutex, m_strSceneName);
     SCENE_LOG("start, bCamreaPIP=%d", bCamreaPIP ? 1 : 0);
     m_bCameraPIP = bCamreaPIP;
     SCENE_LOG("end");
 }
 
 void YqSceneManager::SetCameraPIPRect(const YqBackendModel::tagItemRect &rect) {
-    const Guard lock(m_mutex);
+    const Guard lock(m_mutex, m_strSceneName);
     SCENE_LOG("start");
     if (PortraitLive() && PortraitCamera()) {
         m_portraitPIPRect = rect;
@@ -533,7 +544,7 @@ void YqSceneManager::CalculateLinkMicItemCrop(const YqCommonDef::_Yq_SIZE &desti
 }
 
 void YqSceneManager::UpdateSceneItemsLayout(bool bMinimalCrop) {
-    const Guard lock(m_mutex);
+    const Guard lock(m_mutex, m_strSceneName);
     const int count = static_cast<int>(m_listCameras.size());
     SCENE_LOG("=============开始更新连麦窗口布局[size:%d]=============", count);
     const bool portraitLive = PortraitLive();

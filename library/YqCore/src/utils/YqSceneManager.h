@@ -24,8 +24,11 @@ class YqObsHelperImpl;
 // lock: a pass never sees a list or an item half changed. The lock is
 // recursive (the operations lay out through each other) and it is held
 // while the pass calls the preview logic's views, never while waiting on a
-// queue. A manager that defers work to the OBS queue must be held by a
-// std::shared_ptr; a queued task holds it weakly.
+// queue. Every operation then takes its scene's lock (YqSceneLock), which the
+// engine helper's item additions and removals take too: a removal from
+// another thread never lands inside a pass. A manager that defers work to
+// the OBS queue must be held by a std::shared_ptr; a queued task holds it
+// weakly.
 class YQCORE_API YqSceneManager : public std::enable_shared_from_this<YqSceneManager> {
 public:
     // Where a deferred scene task goes: the business manager's OBS queue by
