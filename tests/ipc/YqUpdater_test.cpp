@@ -129,6 +129,19 @@ protected:
         ResetInstall();
         return package;
     }
+    // The install reset and updated with package, the updater ended as if
+    // killed after k changes; the package stays in place.
+    int InterruptUpdate(const fs::path &package, int k) {
+        ResetInstall();
+        fs::copy_file(package, Package(), fs::copy_options::overwrite_existing);
+        return RunUpdater(k);
+    }
+    // The same, the package then taken away.
+    int InterruptUpdateWithoutPackage(const fs::path &package, int k) {
+        const int code = InterruptUpdate(package, k);
+        fs::remove(Package());
+        return code;
+    }
     // The staging folders in the install.
     std::vector<fs::path> StagingFolders() const {
         std::vector<fs::path> folders;
@@ -323,9 +336,7 @@ TEST_F(UpdaterFixture, ACrashAtAnyStepLeavesOneWholeVersion) {
     int inCleanUp = 0;
     for (int k = 0; k < 64; ++k) {
         SCOPED_TRACE("crash after " + std::to_string(k) + " changes");
-        ResetInstall();
-        fs::copy_file(package, Package(), fs::copy_options::overwrite_existing);
-        const int code = RunUpdater(k);
+        const int code = InterruptUpdate(package, k);
         if (code == 0) {
             break; // no change left to crash after
         }
@@ -368,22 +379,14 @@ TEST_F(UpdaterFixture, ACrashWhileFinishingAnUpdateLeavesOneWholeVersion) {
     fs::copy_file(package, Package());
     ASSERT_EQ(0, RunUpdater()) << ReadFile(Output());
     const std::string newView = View(AppFolder());
-    const auto interrupt = [&](int k) {
-        ResetInstall();
-        fs::copy_file(package, Package(), fs::copy_options::overwrite_existing);
-        const int code = RunUpdater(k);
-        fs::remove(Package());
-        return code;
-    };
-
     int recoveries = 0;
-    for (int k = 0; interrupt(k) == kCrashed; ++k) {
+    for (int k = 0; InterruptUpdateWithoutPackage(package, k) == kCrashed; ++k) {
         const std::string &expected = k == 0 ? oldView : newView;
         for (int j = 0; j < 64; ++j) {
             SCOPED_TRACE("update ended after " + std::to_string(k) + " changes, its recovery after " +
                          std::to_string(j));
             if (j > 0) {
-                ASSERT_EQ(kCrashed, interrupt(k));
+                ASSERT_EQ(kCrashed, InterruptUpdateWithoutPackage(package, k));
             }
             const int code = RunUpdater(j);
             if (code == 0) {
@@ -411,19 +414,14 @@ TEST_F(UpdaterFixture, ACrashWhileTakingAnUpdateBackLeavesTheOldVersion) {
     // The first change after which every file is in place.
     int lastMove = 1;
     for (; lastMove < 64; ++lastMove) {
-        ResetInstall();
-        fs::copy_file(package, Package(), fs::copy_options::overwrite_existing);
-        ASSERT_EQ(kCrashed, RunUpdater(lastMove));
+        ASSERT_EQ(kCrashed, InterruptUpdate(package, lastMove));
         if (fs::exists(AppFolder() / "d/c.txt")) {
             break;
         }
     }
     ASSERT_TRUE(HasJournal());
     const auto interrupt = [&] {
-        ResetInstall();
-        fs::copy_file(package, Package(), fs::copy_options::overwrite_existing);
-        const int code = RunUpdater(lastMove);
-        fs::remove(Package());
+        const int code = InterruptUpdateWithoutPackage(package, lastMove);
         const auto folders = StagingFolders();
         if (folders.size() == 1) {
             std::ofstream(folders[0] / "journal", std::ios::app) << "back\n";
@@ -512,9 +510,7 @@ TEST_F(UpdaterFixture, AnOriginalThatCannotGoBackIsKept) {
     const std::string oldView = View(AppFolder());
     int k = 0;
     for (; k < 64; ++k) {
-        ResetInstall();
-        fs::copy_file(package, Package(), fs::copy_options::overwrite_existing);
-        ASSERT_EQ(kCrashed, RunUpdater(k));
+        ASSERT_EQ(kCrashed, InterruptUpdate(package, k));
         if (ReadFile(AppFolder() / "a.txt") == "new a") {
             break;
         }
