@@ -106,16 +106,24 @@ TEST_P(LoopbackStop, EndsKeptAliveConnectionsAndReturns) {
 INSTANTIATE_TEST_SUITE_P(Listeners, LoopbackStop, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool> &info) { return info.param ? "Https" : "Http"; });
 
+// A TCP socket connected to a loopback port, or -1; the caller closes it.
+int ConnectLoopback(uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // A plain TCP connection to a loopback port; closed when it goes.
 class PlainClient {
 public:
-    explicit PlainClient(uint16_t port) : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_bUp = m_fd >= 0 && connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    }
+    explicit PlainClient(uint16_t port) : m_fd(ConnectLoopback(port)), m_bUp(m_fd >= 0) {}
     ~PlainClient() {
         if (m_fd >= 0) {
             close(m_fd);
@@ -154,7 +162,7 @@ public:
 
 private:
     int m_fd;
-    bool m_bUp = false;
+    bool m_bUp;
 };
 
 // A kept-alive connection left idle is closed once the server's time-out
@@ -189,12 +197,8 @@ struct SslFree {
 class TlsClient {
 public:
     explicit TlsClient(uint16_t port) : m_ctx(SSL_CTX_new(TLS_client_method())) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (!m_ctx || m_fd < 0 || connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        m_fd = ConnectLoopback(port);
+        if (!m_ctx || m_fd < 0) {
             return;
         }
         m_ssl.reset(SSL_new(m_ctx.get()));
