@@ -10,11 +10,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -359,6 +361,33 @@ TEST(YqTesselCore, ConcurrentInputWhileEvaluatingAndContextsOnTwoThreads) {
     builders.join();
     EXPECT_TRUE(c->Evaluate(true));
     c.reset();
+    EXPECT_EQ(0, TesselFreeTypeUsers());
+}
+
+// Filters come and go on libobs's threads, so font objects make and free
+// their faces on the one shared library at once.
+TEST(YqTesselCore, FontObjectsMadeAndFreedOnManyThreads) {
+    const char *const fonts = R"({"object": {
+        "f1": {"type": "font", "size": 20, "text": "", "color": {"A": 255}, "pos": {"w": 100, "h": 20}},
+        "f2": {"type": "font", "size": 30, "text": "", "color": {"A": 255}, "pos": {"w": 100, "h": 30}}}})";
+    constexpr int kRounds = 100;
+    auto held = Load(fonts); // keeps the library alive across the rounds
+    ASSERT_EQ(2u, held->Objects().size());
+    std::atomic<int> made{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                auto c = Load(fonts);
+                made += int(c->Objects().size());
+            }
+        });
+    }
+    for (auto &t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(8 * kRounds * 2, made.load());
+    held.reset();
     EXPECT_EQ(0, TesselFreeTypeUsers());
 }
 

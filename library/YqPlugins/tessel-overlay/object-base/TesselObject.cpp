@@ -127,9 +127,11 @@ bool NewFont(const char *name, obs_data_t *d, TesselObject &o) {
     }
     o.align = ReadText(d, "align");
     o.layout = obs_data_get_string(d, "layout");
-    FT_Library ft = TesselFreeTypeAcquire();
-    const FT_Error error = ft != nullptr ? FT_New_Face(ft, path.c_str(), 0, &o.face) : 1;
-    TesselFreeTypeRelease(); // the object list holds the library
+    FT_Error error = FT_Err_Invalid_Library_Handle;
+    if (TesselFreeTypeAcquire() != nullptr) {
+        error = TesselFreeTypeNewFace(path, &o.face);
+        TesselFreeTypeRelease(); // the object list holds the library
+    }
     if (error != 0) {
         o.face = nullptr;
         YQ_PLUGIN_LOG(LOG_ERROR, __func__, "[tessel] failed to load font(%s)", path.c_str());
@@ -366,7 +368,7 @@ TesselValueRef ColorRef(TesselColor &color, const std::string &p) {
 
 TesselObject::~TesselObject() {
     if (face != nullptr) {
-        FT_Done_Face(face);
+        TesselFreeTypeDoneFace(face);
     }
 }
 

@@ -128,6 +128,20 @@ void TesselFreeTypeRelease() {
     }
 }
 
+FT_Error TesselFreeTypeNewFace(const std::string &path, FT_Face *face) {
+    std::lock_guard<std::mutex> lock(g_ftMutex);
+    if (g_ft == nullptr) {
+        *face = nullptr;
+        return FT_Err_Invalid_Library_Handle;
+    }
+    return FT_New_Face(g_ft, path.c_str(), 0, face);
+}
+
+void TesselFreeTypeDoneFace(FT_Face face) {
+    std::lock_guard<std::mutex> lock(g_ftMutex);
+    FT_Done_Face(face);
+}
+
 int TesselFreeTypeUsers() {
     std::lock_guard<std::mutex> lock(g_ftMutex);
     return g_ftUsers;

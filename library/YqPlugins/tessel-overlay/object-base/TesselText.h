@@ -10,6 +10,12 @@ FT_Library TesselFreeTypeAcquire();
 void TesselFreeTypeRelease();
 int TesselFreeTypeUsers();
 
+// Faces of that library, made and freed under its mutex: FreeType keeps the
+// library's list of faces unguarded, and filters come and go on several
+// threads. The caller must hold the library (an object list does).
+FT_Error TesselFreeTypeNewFace(const std::string &path, FT_Face *face);
+void TesselFreeTypeDoneFace(FT_Face face);
+
 // The CJK system font used when a font object names no file; empty when
 // none is installed.
 std::string TesselSystemFont();
