@@ -68,6 +68,9 @@ void UpdateJournal::Load() {
         Read(text.substr(start, end - start));
         start = end + 1;
     }
+    if (start < text.size()) {
+        m_wholeLength = off_t(start);
+    }
 }
 
 void UpdateJournal::Read(const std::string &line) {
@@ -129,8 +132,13 @@ bool UpdateJournal::Remove() {
     return (unlink(m_path.c_str()) == 0 || errno == ENOENT) && SyncFolder(m_path.parent_path());
 }
 
-// Written and on disk before it returns.
-bool UpdateJournal::Append(const std::string &text) const {
+// Written and on disk before it returns; a cut piece left by a crash goes
+// first, so the record starts a line of its own.
+bool UpdateJournal::Append(const std::string &text) {
     FileHandle file(open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
-    return file.Fd() >= 0 && WriteAll(file.Fd(), text.data(), text.size()) && file.Sync();
+    if (file.Fd() < 0 || (m_wholeLength && ftruncate(file.Fd(), *m_wholeLength) != 0)) {
+        return false;
+    }
+    m_wholeLength.reset();
+    return WriteAll(file.Fd(), text.data(), text.size()) && file.Sync();
 }

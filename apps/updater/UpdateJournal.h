@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,7 +15,8 @@
 // written in one piece with the mark that everything staged is on disk;
 // after it come one line per file about to move and a mark when taking back
 // began. Each write is synced before the change it announces is made, so a
-// line cut short by a crash announces nothing that happened, and is ignored.
+// line cut short by a crash announces nothing that happened: it is ignored,
+// and cut off before the next record is written.
 class UpdateJournal {
 public:
     struct File {
@@ -44,7 +48,7 @@ public:
     bool Damaged() const { return m_damaged; }
 
 private:
-    bool Append(const std::string &text) const;
+    bool Append(const std::string &text);
     void Read(const std::string &line);
 
     std::filesystem::path m_path;
@@ -53,4 +57,7 @@ private:
     std::set<size_t> m_placing;
     bool m_takingBack = false;
     bool m_damaged = false; // a plan line that is not ours: the plan is never ready
+    // Where the whole lines Load read end, while a piece a crash cut short
+    // follows them: the next record must not be joined to that piece.
+    std::optional<off_t> m_wholeLength;
 };

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <linux/capability.h>
 #include <sched.h>
 #include <signal.h>
@@ -324,6 +326,72 @@ TEST(UnPackZipToPath, ALeftoverIsFinishedOrTakenBackAsItsJournalSays) {
         EXPECT_EQ(c.finished, FinishInterruptedUpdate(dir.str()));
         EXPECT_EQ(c.kept, fs::exists(leftover));
         EXPECT_EQ(c.after, Installed(dir.path()));
+    }
+}
+
+namespace {
+
+// The install the child below watches: it ends as a crash would once the
+// file appears or goes.
+fs::path g_watched;
+bool g_watchedPresent = false;
+
+void EndWhenWatchedChanges(int) {
+    if (fs::exists(g_watched) != g_watchedPresent) {
+        _exit(0);
+    }
+}
+
+// Runs one start in a child that is ended right after its change to watched.
+int StartEndedAtChangeOf(const fs::path &target, const fs::path &watched) {
+    const pid_t child = fork();
+    if (child == 0) {
+        g_watched = watched;
+        g_watchedPresent = fs::exists(watched);
+        SetUpdateStepHook(EndWhenWatchedChanges);
+        FinishInterruptedUpdate(target.string());
+        _exit(1); // the change never came
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// A journal whose last record a crash cut short: the next start's own first
+// record must not be joined to that piece, or a later start misses it and
+// mixes versions.
+TEST(UnPackZipToPath, ARecordAfterACutPieceCountsForTheStartAfter) {
+    const Files oldAB{{"a.txt", "old a"}, {"b.txt", "old b"}};
+    const Files newAN{{"a.txt", "new a"}, {"b.txt", "old b"}, {"n.txt", "new n"}};
+    struct Case {
+        const char *name;
+        Leftover leftover;
+        const char *changed;      // the start is ended right after this path came or went
+        std::vector<Files> whole; // what the start after may leave
+    };
+    const std::vector<Case> cases = {
+        {"cut while n.txt was being marked: the next start marks and moves it",
+         {"file 0 n.txt\nfile 1 a.txt\nready\nplac", oldAB, {{"files/n.txt", "new n"}, {"files/a.txt", "new a"}}},
+         "n.txt",
+         {oldAB, newAN}},
+        {"cut while taking back was being marked: the next start marks it and puts the lost a.txt back",
+         {"file 1 a.txt\nfile 0 m.txt\nfile 0 n.txt\nready\nplace 0\nbac",
+          {{"b.txt", "old b"}},
+          {{"replaced/0", "old a"}, {"files/m.txt", "new m"}, {"files/n.txt", "new n"}}},
+         "a.txt",
+         {oldAB}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path leftover = MakeLeftover(dir.path(), c.leftover);
+        ASSERT_EQ(0, StartEndedAtChangeOf(dir.path(), dir.path() / c.changed));
+        EXPECT_TRUE(FinishInterruptedUpdate(dir.str()));
+        const Files after = Installed(dir.path());
+        EXPECT_TRUE(std::find(c.whole.begin(), c.whole.end(), after) != c.whole.end())
+            << "not one whole version: " << testing::PrintToString(after);
+        EXPECT_FALSE(fs::exists(leftover));
     }
 }
 
