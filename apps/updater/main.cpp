@@ -24,15 +24,17 @@ constexpr int kClientStartAttempts = 5;
 constexpr int kClientStartPauseMs = 1000;
 
 // A run that finds another one at work waits this long for it to end.
-constexpr std::chrono::minutes kLockWait{10};
+constexpr std::chrono::milliseconds kLockWait = std::chrono::minutes(10);
 
 // Test seams, after the k-th change this process makes to the install:
 // YQ_UPDATER_TEST_EXIT_AFTER_STEP=k ends the program at once, as a crash
 // would; YQ_UPDATER_TEST_STOP_AFTER_STEP=k stops it (SIGSTOP) until it is
-// let go on.
+// let go on. YQ_UPDATER_TEST_LOCK_WAIT_MS=n waits n ms for another run
+// instead of kLockWait.
 constexpr int kTestExitCode = 86;
 int g_exitAfterStep = -1;
 int g_stopAfterStep = -1;
+std::chrono::milliseconds g_lockWait = kLockWait;
 
 void AtStep(int steps) {
     if (steps == g_exitAfterStep) {
@@ -44,14 +46,18 @@ void AtStep(int steps) {
     }
 }
 
-int StepFromEnv(const char *name) {
+int IntFromEnv(const char *name) {
     const char *value = std::getenv(name);
     return value != nullptr && *value != '\0' ? std::atoi(value) : -1;
 }
 
 void InstallTestSeams() {
-    g_exitAfterStep = StepFromEnv("YQ_UPDATER_TEST_EXIT_AFTER_STEP");
-    g_stopAfterStep = StepFromEnv("YQ_UPDATER_TEST_STOP_AFTER_STEP");
+    g_exitAfterStep = IntFromEnv("YQ_UPDATER_TEST_EXIT_AFTER_STEP");
+    g_stopAfterStep = IntFromEnv("YQ_UPDATER_TEST_STOP_AFTER_STEP");
+    const int lockWaitMs = IntFromEnv("YQ_UPDATER_TEST_LOCK_WAIT_MS");
+    if (lockWaitMs >= 0) {
+        g_lockWait = std::chrono::milliseconds(lockWaitMs);
+    }
     if (g_exitAfterStep >= 0 || g_stopAfterStep >= 0) {
         SetUpdateStepHook(AtStep);
     }
@@ -101,7 +107,7 @@ int main() {
 
     // Held until the program ends, recovery included.
     UpdateLock lock(target);
-    const UpdateLock::Result locked = lock.Acquire(kLockWait);
+    const UpdateLock::Result locked = lock.Acquire(g_lockWait);
     if (locked == UpdateLock::Result::kBusy) {
         return 1; // the run at work starts the client when it is done
     }

@@ -21,6 +21,7 @@ namespace {
 constexpr int kCrashed = 86;
 constexpr char kExitSeam[] = "YQ_UPDATER_TEST_EXIT_AFTER_STEP";
 constexpr char kStopSeam[] = "YQ_UPDATER_TEST_STOP_AFTER_STEP";
+constexpr char kLockWaitSeam[] = "YQ_UPDATER_TEST_LOCK_WAIT_MS";
 
 // Over ResetInstall's files: a new a.txt that runs, a b.txt made without a
 // Unix mode (keeps 0755) and a file in a new folder.
@@ -69,11 +70,11 @@ protected:
 
     void InstallClient() { fs::copy_file(BinDir() + "/YqTestChild", BinFolder() / "Mivora"); }
     // Starts the updater with its output in out and the client it starts
-    // writing startMark; seam, when given, is set to step for this run.
-    pid_t StartUpdater(const fs::path &out, const std::string &startMark, const char *seam = nullptr, int step = -1) {
+    // writing startMark; seam, when given, is set to value for this run.
+    pid_t StartUpdater(const fs::path &out, const std::string &startMark, const char *seam = nullptr, int value = -1) {
         setenv("YQ_TEST_CHILD_OUT", startMark.c_str(), 1);
         if (seam != nullptr) {
-            setenv(seam, std::to_string(step).c_str(), 1);
+            setenv(seam, std::to_string(value).c_str(), 1);
         }
         const pid_t pid = SpawnCaptured((BinFolder() / "YqUpdater").string(), out.string());
         if (seam != nullptr) {
@@ -499,6 +500,58 @@ TEST_F(UpdaterFixture, ASecondRunWaitsForTheFirst) {
         // Nor did it find the first's folder left over to finish.
         EXPECT_EQ(std::string::npos, ReadFile(secondOut).find(staging[0].filename().string())) << ReadFile(secondOut);
     }
+}
+
+// A second run that waits in vain for the first ends with 1: the first run
+// finishes the update and starts the client, so the second touches neither.
+TEST_F(UpdaterFixture, ASecondRunWhoseWaitRunsOutLeavesTheInstallAndTheClient) {
+    const fs::path package = PrepareCrashPackage();
+    fs::copy_file(package, Package());
+    const fs::path secondOut = m_env.Root() / "second.out";
+    const std::string secondMark = StartMark() + "-second";
+    const pid_t first = StartUpdater(Output(), StartMark(), kStopSeam, 1); // held with its journal ready
+    const ChildGuard firstGuard(first);
+    ASSERT_TRUE(WaitStopped(first)) << ReadFile(Output());
+    const auto staging = StagingFolders();
+    ASSERT_EQ(1u, staging.size());
+    const std::string held = View(AppFolder());
+    OpenWatch watch(staging[0].string());
+    ASSERT_TRUE(watch.Watching());
+
+    const pid_t second = StartUpdater(secondOut, secondMark, kLockWaitSeam, 300);
+    const ChildGuard secondGuard(second);
+    EXPECT_EQ(1, WaitExit(second)) << ReadFile(secondOut);
+    EXPECT_NE(std::string::npos, ReadFile(secondOut).find("YqUpdater, another update run still holds("))
+        << ReadFile(secondOut);
+    EXPECT_EQ(std::set<std::string>{}, watch.Opened()); // before the view below reads the files
+    EXPECT_EQ(held, View(AppFolder()));
+    EXPECT_TRUE(fs::exists(Package()));
+
+    kill(first, SIGCONT);
+    EXPECT_EQ(0, WaitExit(first)) << ReadFile(Output());
+    EXPECT_TRUE(ClientStarted());
+    // The first run's client has started after the second ended: one the
+    // second had started would have written its mark by now.
+    EXPECT_FALSE(fs::exists(secondMark));
+}
+
+// A run that cannot make its lock file cannot know whether another run is
+// at work: it starts the client and changes nothing, not even a leftover
+// of an update that a crash cut short.
+TEST_F(UpdaterFixture, ARunWithoutItsLockFileOnlyStartsTheClient) {
+    const fs::path package = PrepareCrashPackage();
+    ASSERT_EQ(kCrashed, InterruptUpdate(package, 6)) << ReadFile(Output());
+    ASSERT_EQ(1u, StagingFolders().size());
+    fs::remove(AppFolder() / kUpdateLockName);
+    fs::create_directory(AppFolder() / kUpdateLockName); // a folder in its place
+    const std::string before = View(AppFolder());
+
+    EXPECT_EQ(0, RunUpdater()) << ReadFile(Output());
+    EXPECT_TRUE(ClientStarted());
+    EXPECT_NE(std::string::npos, ReadFile(Output()).find("YqUpdater, no lock(")) << ReadFile(Output());
+    EXPECT_EQ(before, View(AppFolder()));
+    EXPECT_TRUE(fs::exists(Package()));
+    EXPECT_EQ(ReadFile(package), ReadFile(Package()));
 }
 
 // An original that cannot go back over its path (a folder with a file in
