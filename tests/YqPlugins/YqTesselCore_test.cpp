@@ -370,7 +370,11 @@ TEST(YqTesselCore, FontObjectsMadeAndFreedOnManyThreads) {
     const char *const fonts = R"({"object": {
         "f1": {"type": "font", "size": 20, "text": "", "color": {"A": 255}, "pos": {"w": 100, "h": 20}},
         "f2": {"type": "font", "size": 30, "text": "", "color": {"A": 255}, "pos": {"w": 100, "h": 30}}}})";
-    constexpr int kRounds = 100;
+#if defined(__SANITIZE_THREAD__)
+    constexpr int kRounds = 10; // FreeType is not instrumented: the sanitizer only sees our own side
+#else
+    constexpr int kRounds = 100; // unguarded, most runs crash within these
+#endif
     auto held = Load(fonts); // keeps the library alive across the rounds
     ASSERT_EQ(2u, held->Objects().size());
     std::atomic<int> made{0};
