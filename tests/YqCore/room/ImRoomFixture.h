@@ -31,15 +31,38 @@ protected:
     // Every message before it has been handled once this one has.
     void Barrier() {
         const size_t before = BarrierCount();
-        InjectText(kPlatform, json11::Json::object{{"system_action", "aliveHeat"}, {"heat", 4242}});
+        InjectText(kPlatform, BarrierContent());
         ASSERT_TRUE(yqtest::PumpUntil([&] { return BarrierCount() > before; }, 10000));
     }
     size_t BarrierCount() const {
         size_t n = 0;
-        for (const std::string &call : m_view.CallsOf("NotifyImMessage")) {
-            n += call.find("4242") != std::string::npos ? 1 : 0;
+        for (const std::string &call : m_view.CallsOf("NotifyImMessage(")) {
+            n += IsBarrier(call) ? 1 : 0;
         }
         return n;
+    }
+    static json11::Json BarrierContent() {
+        return json11::Json::object{{"system_action", "aliveHeat"}, {"heat", 4242}};
+    }
+    // A view line is the barrier when its one message is the barrier's text,
+    // judged on the parsed message: the IM server stamps numbers of its own
+    // (the server time in seconds, message ids) that may hold the same digits.
+    static bool IsBarrier(const std::string &call) {
+        static const std::string kPrefix = "NotifyImMessage(";
+        if (call.compare(0, kPrefix.size(), kPrefix) != 0 || call.back() != ')') {
+            return false;
+        }
+        std::string err;
+        const json11::Json messages =
+            json11::Json::parse(call.substr(kPrefix.size(), call.size() - kPrefix.size() - 1), err);
+        if (messages.array_items().size() != 1) {
+            return false;
+        }
+        const json11::Json::array &elements = messages[0]["message_elem_array"].array_items();
+        if (elements.size() != 1 || elements[0]["elem_type"].int_value() != 0) {
+            return false;
+        }
+        return json11::Json::parse(elements[0]["text_elem_content"].string_value(), err) == BarrierContent();
     }
 };
 

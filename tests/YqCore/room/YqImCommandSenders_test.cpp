@@ -406,7 +406,7 @@ TEST_F(YqImCommandSendersTest, EveryElementOfAMessageIsJudgedAgainstItsSender) {
         Barrier();
         std::vector<std::string> messages;
         for (const std::string &call : m_view.CallsOf("NotifyImMessage(")) {
-            if (call.find("4242") == std::string::npos) {
+            if (!IsBarrier(call)) {
                 messages.push_back(call.substr(16, call.size() - 17));
             }
         }
