@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace yqtest {
 
@@ -53,6 +54,13 @@ protected:
     void TearDown() override {
         YqCos::GetInstance()->SetResultCallback(Source(), nullptr);
         YqCos::GetInstance()->SetProgressCallback(Source(), nullptr);
+        // Log out while this test's folder lives: the library's first call
+        // after a logout puts the user's records back into that folder (it
+        // goes with the test) and lets them go, so the next test's login
+        // reads its own folder and nothing is written into a removed one.
+        Cache::GetInstance()->Set("YqLoginCache.nLumoUserId", 0);
+        std::vector<YqCosUninformFileInfo> none;
+        YqCos::GetInstance()->GetUninformFile(Source(), none);
         ApiTest::TearDown();
     }
 

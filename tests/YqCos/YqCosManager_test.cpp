@@ -136,6 +136,30 @@ TEST_F(CosBookkeeping, RecordsStayWithTheirUserAcrossLogins) {
     EXPECT_EQ(text(fileOf(31)), R"({"data": []})");
 }
 
+// A logout sends the records back to their user's file: none is handed out
+// until that user's next login reads them again, with a success of theirs
+// that ended in between.
+TEST_F(CosBookkeeping, ALogoutLeavesTheRecordsInTheirUsersFile) {
+    YqCosManager manager;
+    manager.SetResultCallback(Source(3), nullptr);
+    manager.OnResult(Info(3, "a1", "/a1.png", 1, "https://x/a1.png"), Success());
+
+    Cache::GetInstance()->Set("YqLoginCache.nLumoUserId", 0);
+    std::vector<YqCosUninformFileInfo> files;
+    EXPECT_FALSE(manager.TakeUninformFiles(Source(3), files));
+    EXPECT_EQ(manager.FilePath(), "");
+    manager.OnResult(31, Info(3, "a2", "/a2.png", 2, "https://x/a2.png"), Success());
+    EXPECT_NE(ReadFile().find(R"("file_flag": "a1")"), std::string::npos) << ReadFile();
+    EXPECT_NE(ReadFile().find(R"("file_flag": "a2")"), std::string::npos) << ReadFile();
+
+    Cache::GetInstance()->Set("YqLoginCache.nLumoUserId", 31);
+    ASSERT_TRUE(manager.TakeUninformFiles(Source(3), files));
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].file_flag, "a1");
+    EXPECT_EQ(files[1].file_flag, "a2");
+    EXPECT_EQ(ReadFile(), R"({"data": []})");
+}
+
 TEST_F(CosBookkeeping, ResultsReachTheCallbackAndEndTheRunningTask) {
     YqCosManager manager;
     std::vector<std::string> received;

@@ -11,6 +11,7 @@
 #include "IYqRtc.h"
 #include "ObsTestSupport.h"
 #include "RtcEngineControl.h"
+#include "SanitizerSlowdown.h"
 #include "SceneTestSupport.h"
 #include "TempDir.h"
 #include "YqAssetRoutes.h"
@@ -28,9 +29,11 @@
 #include <obs.hpp>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,6 +145,10 @@ protected:
         }
         RtcEngineControl::WaitIdle();
         scenetest::HeldSources().clear();
+        // The answers to this test's templates come while its backend lives:
+        // one coming later would fail, be sent again to the next test's
+        // backend and be counted in that test's log.
+        SettleTemplates();
         ApiTest::TearDown();
     }
 
@@ -239,29 +246,39 @@ protected:
         return last;
     }
 
-    // Templates sent (built and not held back by the room state) and
-    // answered, as the log counts them since it was last cleared.
-    static std::pair<size_t, size_t> TemplatesSentAndAnswered() {
-        size_t built = 0;
-        size_t held = 0;
-        size_t answered = 0;
+    // The request index of the template body a log line holds (-1: none).
+    static long RequestIndexIn(const std::string &line) {
+        static const std::string key = "\"request_index\": ";
+        const size_t at = line.find(key);
+        return at == std::string::npos ? -1 : std::strtol(line.c_str() + at + key.size(), nullptr, 10);
+    }
+
+    // The templates sent (built and not held back by the room state) and not
+    // yet answered, as the log tells since it was last cleared; each is known
+    // by its request index, so that the late answer to a template sent before
+    // the clear (by an earlier test, say) stands for none of these.
+    static size_t TemplatesInFlight() {
+        std::set<long> pending;
+        long last = -1;
         for (const std::string &line : Log().Lines()) {
-            built += line.find("UpdateCustomTemplate Param:") != std::string::npos ? 1 : 0;
-            held += line.find("不在直播间，不再更新混流模板...") != std::string::npos ? 1 : 0;
-            answered += line.find("<<< [Template] updateCustomTemplate, nRet =") != std::string::npos ? 1 : 0;
+            if (line.find("UpdateCustomTemplate Param:") != std::string::npos) {
+                last = RequestIndexIn(line);
+                pending.insert(last);
+            } else if (line.find("不在直播间，不再更新混流模板...") != std::string::npos) {
+                pending.erase(last); // the line that follows its own template's, under the template lock
+            } else if (line.find("<<< [Template] updateCustomTemplate, nRet =") != std::string::npos) {
+                pending.erase(RequestIndexIn(line));
+            }
         }
-        return {built - held, answered};
+        return pending.size();
     }
 
     // Waits until the scene work queued so far has run and every template it
     // sent has been answered (so has reached the backend).
     void SettleTemplates() {
         ASSERT_TRUE(DrainObs());
-        ASSERT_TRUE(yqtest::PumpUntil([] {
-            const auto counts = TemplatesSentAndAnswered();
-            return counts.second >= counts.first;
-        })) << TemplatesSentAndAnswered().first
-            << " sent, " << TemplatesSentAndAnswered().second << " answered";
+        ASSERT_TRUE(yqtest::PumpUntil([] { return TemplatesInFlight() == 0; }, yqtest::ScaledMs(10000)))
+            << TemplatesInFlight() << " templates not answered";
     }
 
     static constexpr const char *kSelf = "u-self";

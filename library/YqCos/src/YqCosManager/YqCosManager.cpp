@@ -51,14 +51,20 @@ YqCosManager::~YqCosManager() = default;
 
 void YqCosManager::EnsureLoadedLocked() {
     const int userId = UserId();
-    if (userId == 0 || (m_bLoaded && userId == m_nUserId)) {
-        return; // before login no user folder is read or written
+    if (m_bLoaded && userId == m_nUserId) {
+        return;
     }
     if (m_bLoaded) {
-        // Another user logged in: the records so far stay in their owner's
-        // file, and the new user's are read from theirs.
+        // A logout or another login: the records so far stay in their
+        // owner's file, where that user's next login reads them again.
         SaveLocked();
         m_mapUninform.clear();
+        m_strFilePath.clear();
+        m_nUserId = 0;
+        m_bLoaded = false;
+    }
+    if (userId == 0) {
+        return; // before login no user folder is read or written
     }
     m_strFilePath = FilePathOf(userId);
     m_nUserId = userId;

@@ -15,6 +15,8 @@
 // "CosUninformFile.json". The loaded records belong to the logged-in user:
 // they are read at construction when the user id is known, else at the first
 // call after login, and again at the first call after another user logs in.
+// At the first call after a logout they go back to their owner's file and
+// are let go: nothing is handed out until the next login reads them again.
 // An upload belongs to the user it started under: its running task is listed
 // and cancelled only for that user, and a success kept for later goes to that
 // user's records even when another user has logged in since. One mutex
