@@ -1,6 +1,7 @@
 // The engine helper against the real engine under a virtual X server: one
-// engine per test program, started by the environment below and shut down by
-// the last test.
+// engine per test program (the engine starts well only once in a process),
+// started and shut down by the environment below, so that every test, on
+// every pass of the program, finds it running.
 #include "ObsTestSupport.h"
 #include "TempDir.h"
 #include "YqObsHelperImpl.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -21,6 +23,17 @@ ObsLogCapture g_log;
 YqObsHelperImpl g_helper;
 TempDir *g_configDir = nullptr;
 bool g_started = false;
+// The log of the start-up, kept apart: tests clear the capture.
+std::vector<std::string> g_startUpLog;
+
+// How many lines of the start-up's log have the level and end with the text.
+int StartUpCount(int level, const std::string &text) {
+    const std::string tagged = std::to_string(level) + "|";
+    return int(std::count_if(g_startUpLog.begin(), g_startUpLog.end(), [&](const std::string &line) {
+        return line.rfind(tagged, 0) == 0 && line.size() >= text.size() &&
+               line.compare(line.size() - text.size(), text.size(), text) == 0;
+    }));
+}
 
 constexpr uint32_t kCanvasWidth = 1920;
 constexpr uint32_t kCanvasHeight = 1080;
@@ -56,11 +69,16 @@ public:
         const std::string folder = TestProgramFolder();
         g_helper.LoadAllPlugins(folder, folder + "/../data/obs-plugins/%module%");
         g_helper.InitTransition();
+        g_startUpLog = g_log.Lines();
     }
 
+    // Shutting the engine down after the tests leaves none of the engine's
+    // allocations behind.
     void TearDown() override {
         if (g_started) {
             g_helper.ShutDown();
+            EXPECT_TRUE(g_log.Has(LOG_INFO, "Number of memory leaks: 0."));
+            EXPECT_EQ(0, bnum_allocs());
         }
         delete g_configDir;
     }
@@ -114,20 +132,21 @@ TEST(YqObsHelper, StartUpLoadsOnlyTheNeededModulesAndSetsTheFadeTransition) {
     EXPECT_EQ(nullptr, obs_get_module("obs-websocket"));
     EXPECT_EQ(nullptr, obs_get_module("decklink"));
     for (const char *line : {"加载插件路径...", "加载所有插件模块...", "打印加载日志...", "发送模块加载完毕通知..."}) {
-        EXPECT_TRUE(g_log.Has(LOG_INFO, line)) << line;
+        EXPECT_EQ(1, StartUpCount(LOG_INFO, line)) << line;
     }
     OBSSourceAutoRelease transition = obs_get_output_source(0);
     ASSERT_TRUE(transition);
     EXPECT_STREQ("fade_transition", obs_source_get_id(transition));
-    EXPECT_TRUE(g_log.Has(LOG_INFO, " [End] Set scene transition."));
+    EXPECT_EQ(1, StartUpCount(LOG_INFO, " [End] Set scene transition."));
 
     // A second set-up swaps in a new fade transition.
+    const int before = g_log.Count(LOG_INFO, " [End] Set scene transition.");
     g_helper.InitTransition();
     OBSSourceAutoRelease swapped = obs_get_output_source(0);
     ASSERT_TRUE(swapped);
     EXPECT_NE(transition.Get(), swapped.Get());
     EXPECT_STREQ("fade_transition", obs_source_get_id(swapped));
-    EXPECT_EQ(2, g_log.Count(LOG_INFO, " [End] Set scene transition."));
+    EXPECT_EQ(before + 1, g_log.Count(LOG_INFO, " [End] Set scene transition."));
 }
 
 TEST(YqObsHelper, RefusedVideoResetFallsBackToOpenGLOnce) {
@@ -402,7 +421,10 @@ TEST(YqObsHelper, FitAndCenterPlaceTheItemOnTheCanvas) {
 
 TEST(YqObsHelper, VoiceStateDevicesAndResolutions) {
     OBSSource source = TestSource("voice_source");
-    static unsigned muteSignals = 0;
+    // Static, as the handler may be called until the source goes; counted
+    // afresh on every pass of the program.
+    static unsigned muteSignals;
+    muteSignals = 0;
     signal_handler_connect(
         obs_source_get_signal_handler(source), "mute",
         [](void *count, calldata_t *) { ++*static_cast<unsigned *>(count); }, &muteSignals);
@@ -441,9 +463,9 @@ TEST(YqObsHelper, ResetAllOutputChannelEmptiesAll64) {
     g_helper.InitTransition();
 }
 
-// Runs last: everything the tests made goes, then the engine, leaving nothing
-// of the engine's allocations behind.
-TEST(YqObsHelper, ZzRemoveAllScenesAndShutDownLeaveNoEngineObjects) {
+// Everything the tests made goes (the environment then shuts the engine down
+// and checks that nothing of its allocations is left).
+TEST(YqObsHelper, RemoveAllScenesLeavesNoEngineObjects) {
     {
         OBSScene scene = g_helper.CreateScene("final_scene");
         OBSSource source = TestSource("final_source");
@@ -463,11 +485,7 @@ TEST(YqObsHelper, ZzRemoveAllScenesAndShutDownLeaveNoEngineObjects) {
     obs_enum_sources(count, &left);
     obs_enum_scenes(count, &left);
     EXPECT_EQ(0u, left);
-
-    g_helper.ShutDown();
-    g_started = false;
-    EXPECT_TRUE(g_log.Has(LOG_INFO, "Number of memory leaks: 0."));
-    EXPECT_EQ(0, bnum_allocs());
+    g_helper.InitTransition();
 }
 
 } // namespace

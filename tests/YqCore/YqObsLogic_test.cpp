@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 ObsLogCapture g_log;
@@ -20,8 +23,20 @@ yqbackend::BackendServer *g_backend = nullptr;
 yqtest::NetworkTestEnv *g_network = nullptr;
 int g_initResult = -100;
 size_t g_reportsPerInit = 0;
-bool g_engineDown = false;
 constexpr const char *kReportPath = "/report/alive_information";
+// What the start-up logged and reported, kept apart from what the tests
+// (on any pass of the program) add.
+std::vector<std::string> g_startUpLog;
+std::vector<yqbackend::BackendRequest> g_startUpReports;
+
+// How many lines of the start-up's log have the level and end with the text.
+int StartUpCount(int level, const std::string &text) {
+    const std::string tagged = std::to_string(level) + "|";
+    return int(std::count_if(g_startUpLog.begin(), g_startUpLog.end(), [&](const std::string &line) {
+        return line.rfind(tagged, 0) == 0 && line.size() >= text.size() &&
+               line.compare(line.size() - text.size(), text.size(), text) == 0;
+    }));
+}
 
 YqConfig *Config() {
     return YqConfig::GetInstance();
@@ -66,14 +81,20 @@ public:
         }
         // Host look-ups of the reports run on this thread's event loop.
         ASSERT_TRUE(WaitForReports(g_reportsPerInit));
+        // Late reports would show up here too.
+        yqtest::PumpFor(200);
+        g_startUpLog = g_log.Lines();
+        g_startUpReports = g_backend->RequestsFor(kReportPath);
     }
 
+    // The engine must not outlive the program's own objects, and shutting it
+    // down leaves none of its allocations behind. The configuration's files
+    // are engine objects too; the program closes them first.
     void TearDown() override {
-        // The engine must not outlive the program's own objects.
-        if (!g_engineDown) {
-            Config()->Release();
-            YqObsLogic::GetInstance()->ShutdownContext();
-        }
+        Config()->Release();
+        YqObsLogic::GetInstance()->ShutdownContext();
+        EXPECT_TRUE(g_log.Has(LOG_INFO, "Number of memory leaks: 0."));
+        EXPECT_EQ(0, bnum_allocs());
         YqObsLogic::Release();
         delete g_network;
         delete g_backend;
@@ -140,16 +161,15 @@ TEST(YqObsLogic, ValidityMapAndMissingPluginReports) {
         if (c.report != nullptr) {
             // Each missing plug-in is reported once; the camera has no type to check.
             const int expected = !c.valid && c.type != YqCommonDef::PLUGINS_CAMERA ? 1 : 0;
-            EXPECT_EQ(expected, g_log.Count(LOG_WARNING, c.report)) << c.report;
+            EXPECT_EQ(expected, StartUpCount(LOG_WARNING, c.report)) << c.report;
         }
     }
 
     // Each report reached the report host with its topic, key and text.
     const size_t missing = windowCapture ? 1 : 2;
     EXPECT_EQ(missing, g_reportsPerInit);
-    yqtest::PumpFor(200);
     std::vector<std::string> texts;
-    for (const auto &request : g_backend->RequestsFor(kReportPath)) {
+    for (const auto &request : g_startUpReports) {
         std::string err;
         const json11::Json body = json11::Json::parse(request.strBody, err);
         ASSERT_TRUE(err.empty()) << request.strBody;
@@ -191,12 +211,15 @@ TEST(YqObsLogic, EncoderFallsBackToX264OnlyForAMissingHardwareEncoder) {
         const char *setting;
         const char *after;
     };
-    for (const Case &c : {Case{"qsv", "x264"}, Case{"amd", "x264"}, Case{"x264", "x264"}, Case{"custom", "custom"}}) {
+    const size_t reports = g_backend->CountFor(kReportPath);
+    // The last case leaves the setting as the start-up did.
+    const Case cases[] = {{"qsv", "x264"}, {"amd", "x264"}, {"x264", "x264"}, {"custom", "custom"}, {"nvenc", "x264"}};
+    for (const Case &c : cases) {
         Config()->SetString(YqConfig::YqCONFIG_APP, "Basic", "SimleOutput", c.setting);
         EXPECT_EQ(0, YqObsLogic::GetInstance()->InitContext());
         EXPECT_EQ(c.after, AppString("Basic", "SimleOutput")) << c.setting;
     }
-    EXPECT_TRUE(WaitForReports(5 * g_reportsPerInit));
+    EXPECT_TRUE(WaitForReports(reports + std::size(cases) * g_reportsPerInit));
 }
 
 TEST(YqObsLogic, OpenGLAskedForIsUsedWithoutAFallback) {
@@ -221,9 +244,10 @@ TEST(YqObsLogic, TheHelperReachesTheRunningEngine) {
     EXPECT_TRUE(YqObsLogic::GetInstance()->GetObsDeviceResolutionList(OBSSource()).empty());
 }
 
-// Runs last: a released context is made anew, and shutting the engine down
-// through it leaves none of the engine's allocations behind.
-TEST(YqObsLogic, ZzReleaseAndShutDownLeaveNoEngineObjects) {
+// A released context is made anew and starts against the running engine
+// (the environment shuts the engine down through it and checks that nothing
+// of the engine's allocations is left).
+TEST(YqObsLogic, ReleasedContextIsMadeAnew) {
     YqObsLogic *first = YqObsLogic::GetInstance();
     EXPECT_EQ(first, YqObsLogic::GetInstance());
     YqObsLogic::Release();
@@ -231,12 +255,15 @@ TEST(YqObsLogic, ZzReleaseAndShutDownLeaveNoEngineObjects) {
     ASSERT_NE(nullptr, second);
     EXPECT_NE(nullptr, second->GetObsHelper());
 
-    // The configuration's files are engine objects too; the program closes them first.
-    Config()->Release();
-    second->ShutdownContext();
-    g_engineDown = true;
-    EXPECT_TRUE(g_log.Has(LOG_INFO, "Number of memory leaks: 0."));
-    EXPECT_EQ(0, bnum_allocs());
+    // A video reset of the running engine keeps its graphics module whatever
+    // is asked for, so the new context asks for the one in use, as the first
+    // context's record says after its fallback.
+    const size_t reports = g_backend->CountFor(kReportPath);
+    Config()->SetBool(YqConfig::YqCONFIG_APP, "Video", "VideoUseOpenGL", true);
+    EXPECT_EQ(0, second->InitContext());
+    Config()->SetBool(YqConfig::YqCONFIG_APP, "Video", "VideoUseOpenGL", false);
+    EXPECT_STREQ("libobs-opengl.dll", second->GetVideoInfo().graphics_module);
+    EXPECT_TRUE(WaitForReports(reports + g_reportsPerInit));
 }
 
 } // namespace

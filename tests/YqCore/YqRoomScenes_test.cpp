@@ -3,6 +3,7 @@
 // builds, its error bits, and that leaving removes every source.
 #include "Cache.h"
 #include "ObsTestSupport.h"
+#include "SanitizerSlowdown.h"
 #include "TempDir.h"
 #include "YqAssetRoutes.h"
 #include "YqConfig.h"
@@ -18,17 +19,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <thread>
 
 namespace {
 
 ObsLogCapture g_log;
 ScopedConfigHome *g_home = nullptr;
 std::atomic<int> g_backgroundRequests{0};
-bool g_engineDown = false;
 constexpr int kNoAudioDevice = YqObsLogic::OBS_ERR_NO_AUDIO_DEVICE; // machine-dependent
 // The background image as the backend names it: an address on loopback. No
 // business queue runs here, so only a copy already in the cache is used.
@@ -87,6 +89,20 @@ std::vector<std::string> FilterNames(obs_source_t *source) {
     return names;
 }
 
+// Waits (bounded) until the engine has destroyed every source of an earlier
+// room: a source left goes on the engine's own threads, after the last frame
+// that drew it, so a room entered at once could find the old one by name.
+bool EngineEmptied() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(yqtest::ScaledMs(20000));
+    while (!SourceNames().empty()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 bool InSharedScene(const char *sourceName) {
     OBSScene shared = Logic()->GetSceneByName("shared_scene");
     return shared && obs_scene_find_source(shared, sourceName) != nullptr;
@@ -115,11 +131,16 @@ public:
         ASSERT_EQ(0, Logic()->InitContext());
     }
 
+    // The engine starts well only once in a process, so it stops here, after
+    // every pass of the program, with a room still entered: shutting down
+    // drops it safely and leaves no engine allocation behind.
     void TearDown() override {
-        if (!g_engineDown) {
-            YqConfig::GetInstance()->Release();
-            Logic()->ShutdownContext();
-        }
+        SetRoom(0, 0, true);
+        SetBackground("", kBgUrl, 1);
+        Logic()->EnterRoom();
+        YqConfig::GetInstance()->Release();
+        Logic()->ShutdownContext();
+        EXPECT_TRUE(g_log.Has(LOG_INFO, "Number of memory leaks: 0.")) << bnum_allocs();
         YqObsLogic::Release();
         delete g_home;
     }
@@ -136,12 +157,14 @@ TEST(YqRoomScenes, OurPluginsAreFoundByTheEngineContext) {
 }
 
 TEST(YqRoomScenes, EnterRoomBuildsScenesSourcesFiltersAndBackground) {
+    ASSERT_TRUE(EngineEmptied()) << SourceNames().front();
+    const int requests = g_backgroundRequests;
     SetRoom(0, 0, true);
     SetBackground("", kBgUrl, 1);
     const std::string copy = SeedBackgroundCopy();
     const int result = Logic()->EnterRoom();
     EXPECT_EQ(0, result & ~kNoAudioDevice);
-    EXPECT_EQ(0, g_backgroundRequests); // a cached background is used as it is
+    EXPECT_EQ(requests, g_backgroundRequests); // a cached background is used as it is
 
     // The four scenes; the shared one on screen through the fade transition.
     EXPECT_EQ("shared_scene", Logic()->GetCurrentSceneName());
@@ -205,6 +228,7 @@ TEST(YqRoomScenes, EnterRoomBuildsScenesSourcesFiltersAndBackground) {
 }
 
 TEST(YqRoomScenes, EnteringAgainReusesScenesAndReportsTheExistingFilters) {
+    ASSERT_TRUE(EngineEmptied()) << SourceNames().front();
     SetRoom(0, 0, true);
     SetBackground("", kBgUrl, 1);
     EXPECT_EQ(0, Logic()->EnterRoom() & ~kNoAudioDevice);
@@ -438,20 +462,14 @@ TEST(YqRoomScenes, CameraOverlayStateAndDesktopAudio) {
     SetRoom(0, 0, true);
 }
 
-// Shuts the engine down, so it runs last: leaving leaves no source, and a
-// room that is still entered at shut-down is dropped safely, leaving no
-// engine allocation behind.
-TEST(YqRoomScenes, NothingIsLeftAtShutDown) {
+// Leaving leaves no source (the environment shuts the engine down with a
+// room entered and checks that no engine allocation is left).
+TEST(YqRoomScenes, NothingIsLeftAfterLeaving) {
     SetRoom(0, 0, true);
     SetBackground("", kBgUrl, 1);
     Logic()->EnterRoom();
     Logic()->LeaveRoom();
     EXPECT_TRUE(SourceNames().empty());
-    Logic()->EnterRoom();
-    YqConfig::GetInstance()->Release();
-    Logic()->ShutdownContext();
-    g_engineDown = true;
-    EXPECT_TRUE(g_log.Has(LOG_INFO, "Number of memory leaks: 0.")) << bnum_allocs();
 }
 
 } // namespace

@@ -13,7 +13,24 @@ namespace {
 
 constexpr const char *kMaterial = "RoomSharedImageSource";
 
-const testing::Environment *const g_env = testing::AddGlobalTestEnvironment(new scenetest::SceneEngine());
+// The scene engine and the business queues. The queues take over the engine
+// context and end it when released, so they live as long as the engine: a
+// test that released them would leave the next test (or the next pass of the
+// program) neither queues nor the context the engine was started with.
+class QueueEngine : public scenetest::SceneEngine {
+public:
+    void SetUp() override {
+        SceneEngine::SetUp();
+        YqBusinessManager::GetInstance()->Init();
+    }
+    // The queues stop and join before the engine goes.
+    void TearDown() override {
+        YqBusinessManager::ReleaseInstance();
+        SceneEngine::TearDown();
+    }
+};
+
+const testing::Environment *const g_env = testing::AddGlobalTestEnvironment(new QueueEngine());
 
 struct Posted {
     std::function<void()> task;
@@ -124,7 +141,6 @@ TEST_F(SceneCopyTask, ConcurrentCopyTaskAfterManagerReplaced) {
     YqSceneManager::SetTaskPoster(nullptr);
     YqBusinessManager *business = YqBusinessManager::GetInstance();
     ASSERT_NE(nullptr, business);
-    business->Init(0);
     YqRoomLogic::GetInstance()->SetRoomState(ENTER_STATE_ENTERED);
 
     Gate running, release, done;
@@ -145,10 +161,7 @@ TEST_F(SceneCopyTask, ConcurrentCopyTaskAfterManagerReplaced) {
     EXPECT_TRUE(scenetest::Log().Contains(LOG_WARNING, "scene manager released, copy from [custom_scene] dropped..."));
     EXPECT_EQ(nullptr, obs_scene_find_source(scenetest::SharedScene(), kMaterial));
     EXPECT_TRUE(next->GetSharedList().empty());
-
-    // The queues stop and join before the engine goes.
     YqRoomLogic::GetInstance()->SetRoomState(ENTER_STATE_NOT_ENTERED);
-    YqBusinessManager::ReleaseInstance();
 }
 
 } // namespace

@@ -38,6 +38,8 @@ TEST(YqPen, PictureSetsTheSizeWhateverTheSettingsSay) {
     OBSSourceAutoRelease pen = obs_source_create("yqpen_source", "pen", nullptr, nullptr);
     yqtest::OnCanvas shown(pen);
     EXPECT_EQ(0u, obs_source_get_width(pen)); // nothing until the first picture
+    // The reader may still hold a picture of an earlier test's pen.
+    ASSERT_TRUE(canvas.WaitForPixel(700, 500, Bgra{0, 0, 0, 0})) << canvas.Pixel(700, 500);
 
     const Bgra ink{40, 80, 200, 255};
     const Bgra paper{250, 250, 250, 255};
