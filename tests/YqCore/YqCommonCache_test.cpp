@@ -335,8 +335,35 @@ TEST_F(LoginRecordFixture, SettingsJson) {
     }
 }
 
+namespace {
+
+// Puts the process-wide welcome record, start parameters and flag back as they
+// were, so that a later run of a test in this process sees them unchanged.
+class WelcomeStateRestorer {
+public:
+    explicit WelcomeStateRestorer(YqCommonCache *common)
+        : m_common(common), m_welcome(common->GetWelcomeCache()), m_params(common->GetStartAppParamsConst()),
+          m_copyInside(common->GetHasCopyInsideFlag()) {}
+    ~WelcomeStateRestorer() {
+        m_common->SetWelcomeCache(m_welcome);
+        m_common->SetStartAppParams(m_params);
+        m_common->SetHasCopyInsideFlag(m_copyInside);
+    }
+    WelcomeStateRestorer(const WelcomeStateRestorer &) = delete;
+    WelcomeStateRestorer &operator=(const WelcomeStateRestorer &) = delete;
+
+private:
+    YqCommonCache *m_common;
+    const YqWelcomeCache m_welcome;
+    const std::vector<std::string> m_params;
+    const bool m_copyInside;
+};
+
+} // namespace
+
 TEST(YqCommonCache, WelcomeStartParamsAndFlag) {
     YqCommonCache *common = YqCommonCache::GetInstance();
+    const WelcomeStateRestorer restore(common);
     EXPECT_TRUE(common->GetWelcomeCache().bIsAvailable);
     EXPECT_EQ(common->GetWelcomeCache().nUploadLogSwitch, 0);
     common->SetWelcomeCache({false, 1, "欢迎", "Welcome"});

@@ -296,6 +296,12 @@ TEST_F(YqConfigTest, ToolsFileFallsBackToTheLastRead) {
     EXPECT_FALSE(config->LoadToolsConfig(other));
     EXPECT_EQ(other, R"({"tools": [3]})");
 
+    // Release ends the session: no fallback is left for the next one.
+    config->Release();
+    std::string afterRelease = "after release";
+    EXPECT_FALSE(config->LoadToolsConfig(afterRelease));
+    EXPECT_EQ(afterRelease, "after release");
+
     std::string read = "unchanged";
     config->ReadFile((home.path() / "missing").string(), read);
     EXPECT_EQ(read, "unchanged");

@@ -22,6 +22,7 @@ void Capture(int, const char *format, va_list args, void *) {
 
 TEST(LogOpenFailure, ReportsThroughThePreviousHandlerAndInstallsNothing) {
     ScopedConfigHome home; // no "Mivora/log" folder: the file cannot be opened
+    g_seen.clear();        // an earlier run of this test in the process left its lines
     base_set_log_handler(Capture, nullptr);
     YqLog::GetInstance()->Init("");
     ASSERT_EQ(g_seen.size(), 1u);

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -42,13 +44,23 @@ protected:
 
 } // namespace
 
-// Runs in its own process under ctest, so the table starts empty.
-TEST_F(YqMessageboxModelTest, UnknownTypeFallsBackToEntryZero) {
-    const YqCommonMessageBoxParams before = GetYqMessageBoxParams(4);
-    EXPECT_EQ(before.nType, 4);
-    EXPECT_EQ(before.strTitle, "");
-    EXPECT_EQ(before.nBoxStyle, 0);
+// The table lives as long as the process and is never emptied, so a table
+// not yet built is looked at in a fresh process: a death test run in a new
+// program, which prints what it got.
+TEST(YqMessageboxModelBeforeBuild, TypeGetsABlankEntryCarryingIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const YqCommonMessageBoxParams before = GetYqMessageBoxParams(4);
+            std::fprintf(stderr, "type %d, title \"%s\", style %d.\n", static_cast<int>(before.nType),
+                         before.strTitle.c_str(), before.nBoxStyle);
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "type 4, title \"\", style 0\\.");
+}
 
+TEST_F(YqMessageboxModelTest, UnknownTypeFallsBackToEntryZero) {
     BuildIn("zh-CN");
     const YqCommonMessageBoxParams zero = GetYqMessageBoxParams(0);
     EXPECT_EQ(zero.nBoxStyle, 2);

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -52,8 +54,9 @@ bool IsInitial(const Anchor &anchor) {
     return anchor.nTime == 0 && anchor.nValue == 0 && anchor.mapKeys.empty();
 }
 
-// Each case starts the timer (the first one checks the time before that) and
-// drops every metric, with the schedules that point into the case, at its end.
+// Each case starts the timer (one checks the time before that, in a fresh
+// process) and drops every metric, with the schedules that point into the
+// case, at its end.
 class YqMetricTest : public ::testing::Test {
 protected:
     void SetUp() override { yqtest::EnsureApp(); }
@@ -61,7 +64,7 @@ protected:
     static void Start() { YqMetricMgr::getInstance()->Init(); }
 };
 
-TEST_F(YqMetricTest, SchedulesRunOnlyAfterInitOnTheMainLoop) {
+TEST_F(YqMetricTest, SchedulesRunAfterInitOnTheMainLoop) {
     LogCapture log;
     YqMetric *video = YqMetricMgr::getMetric("metric_local_video");
     EXPECT_EQ(video, YqMetricMgr::getMetric("metric_local_video"));
@@ -69,9 +72,6 @@ TEST_F(YqMetricTest, SchedulesRunOnlyAfterInitOnTheMainLoop) {
 
     Seen seen;
     video->SetSchedule(seen.Recorder(false));
-    yqtest::PumpFor(1300);
-    EXPECT_EQ(seen.Count(), 0u); // no timer without Init
-
     Start();
     const int64_t before = SteadySeconds();
     ASSERT_TRUE(WaitForCalls(seen, 2));
@@ -83,6 +83,23 @@ TEST_F(YqMetricTest, SchedulesRunOnlyAfterInitOnTheMainLoop) {
     EXPECT_TRUE(log.Contains("[YqMetric] 启用调度"));
     video->Reset();
     EXPECT_TRUE(log.Contains("[YqMetric] 重置调度"));
+}
+
+// Once started, the timer runs as long as the process, so the time before
+// Init is looked at in a fresh process: a death test run in a new program,
+// which prints what it saw.
+TEST_F(YqMetricTest, NoScheduleRunsWithoutInit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Seen seen;
+            YqMetricMgr::getMetric("metric_local_video")->SetSchedule(seen.Recorder(false));
+            yqtest::PumpFor(1300);
+            std::fprintf(stderr, "calls without Init: %zu.\n", seen.Count());
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "calls without Init: 0\\.");
 }
 
 TEST_F(YqMetricTest, AReportCopiesTheCurrentAnchorIntoTheLast) {

@@ -1,6 +1,9 @@
 #include "IYqNetDetect.h"
+#include "IYqRtc.h"
 #include "YqBusinessManager.h"
 #include "YqNetDetectLogic.h"
+#include "YqObsLogic.h"
+#include "YqRoomLogic.h"
 
 #include "BackendServer.h"
 #include "HandOffThread.h"
@@ -98,9 +101,17 @@ int ConnectTo(int port) {
     return fd;
 }
 
+// Every test starts with the objects the library makes at load, as if freshly
+// loaded (the queues not started), and releases what it made.
 class NetDetectTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (YqBusinessManager::GetInstance() == nullptr) {
+            YqBusinessManager::sm_pInstance = new YqBusinessManager(nullptr);
+        }
+        if (YqRoomLogic::GetInstance() == nullptr) {
+            YqRoomLogic::sm_pInstance = new YqRoomLogic();
+        }
         m_env.SetInt("NetDetectTimeoutMs", 800);
         m_logic->SetRttProber(nullptr);
     }
@@ -108,9 +119,12 @@ protected:
         m_logic->SetRttProber(nullptr);
         m_logic->Dettach(&m_view);
         m_logic->Dettach(&m_other);
+        YqBusinessManager::ReleaseInstance();
+        YqObsLogic::Release();
+        ReleaseRtcInstance();
     }
 
-    // Starts the queues; false when this process released the manager already.
+    // Starts the queues; false when this test released the manager already.
     static bool StartQueues() {
         YqBusinessManager *manager = YqBusinessManager::GetInstance();
         if (manager == nullptr) {

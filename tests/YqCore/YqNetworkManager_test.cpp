@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 using yqbackend::BackendResponse;
 using yqbackend::BackendServer;
@@ -115,7 +117,20 @@ TEST(YqNetworkManager, MetaTypesAreRegisteredAtLoad) {
     EXPECT_EQ(param->nCameraOn, -1);
     EXPECT_EQ(param->nMicOn, -1);
     QMetaType::destroy(id, made);
-    EXPECT_EQ(YqNetworkManager::GetInstance()->GetStartTime(), 0);
+}
+
+// Init is never undone in a process, so the time before it is looked at in a
+// fresh one: a death test run in a new program, which prints what it got.
+TEST(YqNetworkManager, StartTimeIsZeroBeforeInit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::fprintf(stderr, "start time %lld.\n",
+                         static_cast<long long>(YqNetworkManager::GetInstance()->GetStartTime()));
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "start time 0\\.");
 }
 
 TEST(YqNetworkManager, ValidBodyChecksTheEnvelope) {

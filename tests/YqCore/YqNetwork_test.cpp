@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -30,11 +31,27 @@ namespace {
 
 constexpr const char *kPing = "/_qt_client/yq.test.ping/1.0.0";
 
+std::string CurrentTestName() {
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+// How often each test has started in this process.
+std::map<std::string, int> &TestRuns() {
+    static std::map<std::string, int> runs;
+    return runs;
+}
+
 // Each test uses host names of its own: the request layer is one per process
-// and keeps what it learnt about a host.
+// and keeps what it learnt about a host. A test that runs again in the same
+// process (a repeated run) gets new ones.
 std::string UniqueHost(const std::string &label) {
     const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->name()) + "-" + label;
+    const int run = TestRuns()[CurrentTestName()];
+    if (run > 1) {
+        name += "-" + std::to_string(run);
+    }
     for (char &c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) {
             c = '-';
@@ -62,6 +79,8 @@ int FreePort() {
 
 class YqNetworkTest : public ::testing::Test {
 protected:
+    YqNetworkTest() { ++TestRuns()[CurrentTestName()]; }
+
     void SetUp() override {
         Cache::GetInstance()->Set("YqRequestParamCache.strAppId", std::string("app-1"));
         Cache::GetInstance()->Set("YqRequestParamCache.strAliveId", std::string("alive-2"));

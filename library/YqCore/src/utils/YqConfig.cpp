@@ -178,6 +178,9 @@ bool YqConfig::Init() {
 
 void YqConfig::Release() {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // The tools text read in this session goes with it: a later Init starts
+    // without a fallback, as the first one did.
+    m_strToolsConfig.clear();
     if (m_pAppConfig != nullptr) {
         config_close(m_pAppConfig);
         m_pAppConfig = nullptr;

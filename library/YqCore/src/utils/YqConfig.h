@@ -28,6 +28,7 @@ public:
     virtual ~YqConfig();
 
     bool Init();
+    // Closes both files and forgets the tools text kept from this session.
     void Release();
 
     int GetIntValue(int item, const char *section, const char *key);
