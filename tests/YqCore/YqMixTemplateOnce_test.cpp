@@ -1,6 +1,7 @@
 // What lives once per process in the custom mix-stream template: the request
 // counter starts at 1000, and a template check reports a difference once and
-// then never again. Its own program, so that both start fresh.
+// then never again. Its own program, so that both start fresh; a repeated
+// run in the same process finds both where the earlier run left them.
 #include "ApiTest.h"
 #include "LogCapture.h"
 #include "YqLiveRoomCache.h"
@@ -58,7 +59,10 @@ TEST_F(MixTemplateOnce, TheFirstBodiesOfTheProcessCarry1000Then1001) {
         indexes.push_back(json11::Json::parse(body, error)["request_index"].int_value());
     }
     std::sort(indexes.begin(), indexes.end());
-    EXPECT_EQ((std::vector<int>{1000, 1001}), indexes);
+    // The counter goes on over the process: 1000 and 1001 on the first run.
+    static int next = 1000;
+    EXPECT_EQ((std::vector<int>{next, next + 1}), indexes);
+    next += 2;
     YqRoomLogic::GetInstance()->SetRoomState(ENTER_STATE_NOT_ENTERED);
 }
 
@@ -94,23 +98,29 @@ TEST_F(MixTemplateOnce, ACheckReportsAgreementEachTimeAndADifferenceOnlyOnce) {
     const std::string other =
         R"({"layout_type": 2, "mcu_mix_scene": 6, "operating_scene": 3, "pip_state": 1, "shared_user_id": "t2"})";
 
+    // Once a difference was reported in this process (by an earlier run of
+    // this test), no check reports anything.
+    static bool differenceReported = false;
+    const size_t reports = differenceReported ? 0u : 1u;
+
     size_t before = m_server.CountFor(kReportPath);
     CheckCustomTemplate(same); // the layout is not compared
     CheckCustomTemplate("not json");
-    Settle(before, 1);
-    EXPECT_EQ(1u, ReportCount("update_template_args_success"));
+    Settle(before, reports);
+    EXPECT_EQ(reports, ReportCount("update_template_args_success"));
 
     LogCapture log;
     before = m_server.CountFor(kReportPath);
     CheckCustomTemplate(other);
-    Settle(before, 1);
-    EXPECT_EQ(1u, ReportCount("update_template_args_failure"));
-    EXPECT_TRUE(log.Contains("混流模板参数与后端不一致"));
+    differenceReported = true;
+    Settle(before, reports);
+    EXPECT_EQ(reports, ReportCount("update_template_args_failure"));
+    EXPECT_EQ(reports, log.Count("混流模板参数与后端不一致"));
 
     before = m_server.CountFor(kReportPath);
     CheckCustomTemplate(other);
     CheckCustomTemplate(same);
     yqtest::PumpFor(500);
     EXPECT_EQ(before, m_server.CountFor(kReportPath)) << "nothing more in this process";
-    EXPECT_EQ(1u, log.Count("混流模板参数与后端不一致"));
+    EXPECT_EQ(reports, log.Count("混流模板参数与后端不一致"));
 }

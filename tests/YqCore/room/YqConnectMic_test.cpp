@@ -219,7 +219,10 @@ TEST_F(YqConnectMicTest, RemoteCameraOnStageAndTheSpeakerTipOnce) {
     GetRtcInstance()->SetCurrentDeviceVolume(DEVICE_TYPE_SPEAKER, 0);
     ASSERT_TRUE(ConnectMic()->StartConnectMic("u_other", false));
     ASSERT_TRUE(ConnectMic()->StartConnectMic("u_third", false));
-    EXPECT_EQ(m_view.CountOf("ShowToastStrongMsg"), 1u) << "once in the life of the process";
+    // Counted over the process: a repeated run of this test finds the tip spent.
+    static size_t tipsInProcess = 0;
+    tipsInProcess += m_view.CountOf("ShowToastStrongMsg");
+    EXPECT_EQ(tipsInProcess, 1u) << "once in the life of the process";
     ASSERT_TRUE(RtcEngineControl::WaitIdle());
     EXPECT_EQ(RtcEngineControl::CallsStartingWith("startRemoteView(u_other").size(), 1u);
     EXPECT_EQ(RtcEngineControl::CallsStartingWith("muteRemoteAudio(u_other, false").size(), 1u);

@@ -320,6 +320,10 @@ TEST_F(YqRoomLogicTest, NonNumericRoomTextsReachTheEngineAsZero) {
 // ---- Answers of the room entry ----
 
 TEST_F(YqRoomLogicTest, ConnectSignalsTwiceDeliversEachAnswerOnce) {
+    // What an earlier run in this process stored must not stand in for the answers.
+    YqLiveRoomCache::GetInstance()->ClearAllRoomCache();
+    // Remove would keep the key known (as a default): forget it wholly.
+    Cache::GetInstance()->RemoveType("YqRoomConfigCache.bAutoConnectMicState");
     Room()->ConnectSignals();
     Room()->ConnectSignals();
     YqNetworkManager *network = YqNetworkManager::GetInstance();

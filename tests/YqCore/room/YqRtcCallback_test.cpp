@@ -17,6 +17,12 @@ const testing::Environment *const g_business = testing::AddGlobalTestEnvironment
 
 class YqRtcCallbackTest : public yqtest::RoomTest {
 protected:
+    void TearDown() override {
+        if (m_wrapperReleased) {
+            RestartAsFreshlyLoaded();
+        }
+        RoomTest::TearDown();
+    }
     static YqBusinessManager *Manager() { return YqBusinessManager::GetInstance(); }
     static void Post(std::function<void(ITRTCCloudCallback &)> fn) {
         ASSERT_TRUE(RtcEngineControl::PostEvent(std::move(fn)));
@@ -30,6 +36,16 @@ protected:
         Room()->SetInitFlag(INIT_ROOM_BACKEND, true);
         Room()->SetInitFlag(INIT_ROOM_RTC, true);
     }
+    // The program's end, then the objects the library makes at load, started
+    // as the business environment does: a repeated run of the tests in this
+    // process finds a router registered with a wrapper again.
+    static void RestartAsFreshlyLoaded() {
+        YqBusinessManager::ReleaseInstance(); // the router and the room logic with it
+        YqRoomLogic::sm_pInstance = new YqRoomLogic();
+        YqBusinessManager::sm_pInstance = new YqBusinessManager(nullptr);
+        Manager()->Init();
+    }
+    bool m_wrapperReleased = false; // by the test, as a program ends
 };
 
 TEST_F(YqRtcCallbackTest, EnterRoomResultStartsImOnSuccessAndReportsBothWays) {
@@ -170,7 +186,8 @@ TEST_F(YqRtcCallbackTest, VolumesTestsSpeedAndConnectionEventsBecomeSignals) {
     EXPECT_EQ(std::get<0>(speed.Last()).ip, "127.0.0.9");
 }
 
-// Last in this program: the router stays without a wrapper afterwards.
+// Last in this program: the router stays without a wrapper afterwards, so
+// the test ends as the program does and starts the business manager again.
 TEST_F(YqRtcCallbackTest, EntryResultQueuedBeforeTheReleaseFindsNoWrapper) {
     ImSdkControl::CreateGroup("@TGS#aroom1");
     ImSdkControl::CreateGroup("3001");
@@ -183,6 +200,7 @@ TEST_F(YqRtcCallbackTest, EntryResultQueuedBeforeTheReleaseFindsNoWrapper) {
                                  YqCommonDef::TASK_EXEC_ALWAYS);
     Post([](ITRTCCloudCallback &cb) { cb.onEnterRoom(1); });
     ReleaseRtcInstance();
+    m_wrapperReleased = true;
     RtcEngineControl::ClearCalls();
     gate.set_value();
     ASSERT_TRUE(yqtest::PumpUntil([&] {

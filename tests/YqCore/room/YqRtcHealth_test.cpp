@@ -155,15 +155,18 @@ TEST_F(YqRtcHealthTest, WatchesRaiseErrorsAfterFiveBadReportsAndSignalRecovery) 
     {
         SCOPED_TRACE("a weak network withholds the view but keeps the alarm");
         RtcEngineControl::SetLocalStatistics({{Camera(550)}});
-        // Nineteen 4s hold one whole window of ten, wherever windows start.
-        RtcEngineControl::SetNetworkQualitySequence(std::vector<int>(19, 4));
+        // Nineteen 4s hold one whole window of ten, wherever windows start;
+        // the 4s go on through the five zero reports, so that no period can
+        // end there with a good window, wherever periods start (the window
+        // lives as long as the router: a repeated run finds it anywhere).
+        RtcEngineControl::SetNetworkQualitySequence({4});
         for (int i = 0; i < 19; ++i) {
             ASSERT_TRUE(RtcEngineControl::TickStatistics());
         }
-        RtcEngineControl::SetNetworkQualitySequence({1});
         Report({Camera(0)}, 5);
         EXPECT_EQ(errors.Size(), 3u);
         EXPECT_EQ(log.Count("[TRTC]摄像头主流码率连续超过5次为0，异常提示..."), 2u);
+        RtcEngineControl::SetNetworkQualitySequence({1});
         Report({Camera(550)});
         ASSERT_EQ(recoveries.Size(), 4u);
         EXPECT_EQ(lastRecovery(), 1);
@@ -201,6 +204,15 @@ TEST_F(YqRtcHealthTest, WatchesRaiseErrorsAfterFiveBadReportsAndSignalRecovery) 
         Report({Camera(550), Screen(0)}, 5);
         ASSERT_EQ(errors.Size(), 5u);
         EXPECT_EQ(lastError(), 2);
+    }
+    {
+        SCOPED_TRACE("the watches are left as this test found them");
+        // They live as long as the router: a repeated run in this process
+        // starts from what this one leaves.
+        Report({Camera(550), Screen(800)});
+        ASSERT_EQ(recoveries.Size(), 6u);
+        EXPECT_EQ(lastRecovery(), 2);
+        Switch(PUSH_STREAM_ERROR_SCREEN, 2, true);
     }
 }
 

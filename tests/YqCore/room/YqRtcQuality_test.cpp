@@ -105,6 +105,16 @@ TEST_F(YqRtcQualityTest, WindowsOfTenSamplesScoreAndReportShortAndLongWeakPhases
     // Mixed values: the detail counts each weak value in ascending order.
     Feed({6, 4, 4, 6, 4, 4, 4, 4, 2, 3});
     EXPECT_TRUE(log.Contains("[Net] 短时间弱网: quality:4 times:6; quality:6 times:2; ")) << log.All();
+
+    // The window lives as long as the router: two good windows end this
+    // period and its short phase, so that a repeated run in this process
+    // starts, as this one did, at a period's start without a weak phase.
+    Feed(Window({}, 1));
+    Feed(Window({}, 1));
+    expected.insert(expected.end(), {"trtc_net_weak=12", "trtc_net_weak_recovery=0"});
+    std::sort(expected.begin(), expected.end());
+    WaitNetReports(expected.size());
+    EXPECT_EQ(NetReports(), expected);
 }
 
 } // namespace

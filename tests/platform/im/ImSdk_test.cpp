@@ -500,7 +500,8 @@ TEST_F(ImSdkTest, LogoutAndUninitEndTheSessionEvenFromACallback) {
     EXPECT_EQ(TIMLogout(OnResult, &kOtherTag), IMSDK_ERR_NOT_LOGGED_IN);
 
     // A callback that uninitialises the SDK: no deadlock, later results dropped.
-    static std::atomic<int> uninitResult{-1};
+    static std::atomic<int> uninitResult;
+    uninitResult = -1; // a static: an earlier run in this process left its result
     ASSERT_EQ(TIMSetConfig(
                   "{}",
                   [](int, const char *, const char *, const void *) {
