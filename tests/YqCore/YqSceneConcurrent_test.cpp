@@ -8,6 +8,7 @@
 
 #include "YqBusinessManager.h"
 #include "YqRoomLogic.h"
+#include "YqSceneLock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -112,6 +113,17 @@ bool DrainObs() {
     YqBusinessManager::GetInstance()->AddOBSExecuteTask([done] { *done = true; }, "drain",
                                                         YqCommonDef::TASK_EXEC_ALWAYS);
     return scenetest::CanvasReader::WaitFor([done] { return done->load(); }, 60000);
+}
+
+// Puts the material into the shared scene through the engine helper, as a
+// share does on the OBS queue. The helper's handle goes under the scene's
+// lock: a removal on the test's thread may have taken the scene's reference
+// since the helper let go of the lock, and the engine orders the two drops
+// with its own atomic count, which the thread sanitizer cannot see.
+void AddMaterialThroughHelper() {
+    OBSSceneItem item = scenetest::Helper()->AddSourceToScene("shared_scene", kMaterial);
+    const YqSceneLock lock("shared_scene");
+    item = nullptr;
 }
 
 bool InScene(const std::string &name) {
@@ -228,8 +240,7 @@ TEST_F(SceneConcurrent, HelperRemovalWhileTheQueueWorksOnTheItem) {
     };
     const Case cases[] = {
         {"layout pass", kCamera, LayOut},
-        {"material added through the helper", kMaterial,
-         [] { scenetest::Helper()->AddSourceToScene("shared_scene", kMaterial); }},
+        {"material added through the helper", kMaterial, AddMaterialThroughHelper},
     };
     // The thread sanitizer reports any removal inside the work; a crash needs
     // one inside a single engine call, which a few hundred rounds missed.
