@@ -14,7 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -32,6 +34,13 @@ constexpr const char *kBackground = "RoomBackgroudColorSource";
 class QueueEngine : public scenetest::SceneEngine {
 public:
     void SetUp() override {
+        // The engine's item calls wait for the graphics thread's drawing,
+        // which Mesa's software renderer hands to rasterizer threads of its
+        // own and waits for: on a loaded machine each handoff costs a
+        // scheduler slice, and a layout pass spent a hundred times its run
+        // time waiting. Rasterizing on the graphics thread itself (set
+        // before the engine loads the renderer) ran ten times the rounds.
+        setenv("LP_NUM_THREADS", "0", 0);
         SceneEngine::SetUp();
         YqBusinessManager::GetInstance()->Init();
     }
@@ -40,6 +49,12 @@ public:
         SceneEngine::TearDown();
     }
 };
+
+// How long the stress loops may run (the removal loop per case; longer in a
+// sanitizer build): a loaded machine runs fewer rounds, not longer, and still
+// enough of them to crash on an item that another thread frees.
+constexpr std::chrono::milliseconds kChangesBudget{yqtest::ScaledMs(30000)};
+constexpr std::chrono::milliseconds kRemovalBudget{yqtest::ScaledMs(25000)};
 
 const testing::Environment *const g_env = testing::AddGlobalTestEnvironment(new QueueEngine());
 
@@ -105,6 +120,41 @@ private:
     std::atomic<bool> m_stop{false};
     const std::function<void()> m_work;
     std::thread m_thread;
+};
+
+// A stress loop's rounds: up to a count, and for no longer than a time
+// budget. Every round waits on handoffs between the test's thread, the poster
+// and the OBS queue, each of which costs a scheduler slice on a loaded
+// machine: there the budget ends the loop. Tells how many rounds ran.
+class Rounds {
+public:
+    Rounds(std::string what, int most, std::chrono::milliseconds budget)
+        : m_what(std::move(what)), m_most(most), m_end(m_start + budget) {}
+    ~Rounds() {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(m_last - m_start).count();
+        std::cout << "[ figures  ] " << m_what << ": " << m_ran << " of " << m_most << " rounds in " << ms << " ms\n";
+    }
+    Rounds(const Rounds &) = delete;
+    Rounds &operator=(const Rounds &) = delete;
+
+    // Whether another round runs (counted as run).
+    bool Next() {
+        m_last = std::chrono::steady_clock::now();
+        if (m_ran == m_most || m_last >= m_end) {
+            return false;
+        }
+        ++m_ran;
+        return true;
+    }
+    int Ran() const { return m_ran; }
+
+private:
+    const std::string m_what;
+    const int m_most;
+    const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    const std::chrono::steady_clock::time_point m_end;
+    std::chrono::steady_clock::time_point m_last = m_start;
+    int m_ran = 0;
 };
 
 // Waits until every task queued so far on the OBS queue has run.
@@ -192,7 +242,8 @@ TEST_F(SceneConcurrent, ItemChangesWhileTheQueueLaysOut) {
     constexpr int kRounds = 100;
 #endif
     LayoutPoster poster;
-    for (int round = 0; round < kRounds; ++round) {
+    Rounds rounds("item changes", kRounds, kChangesBudget);
+    for (int round = 0; rounds.Next(); ++round) {
         const std::string &in = kUsers[round % kUsers.size()];
         const std::string &out = kUsers[(round + 2) % kUsers.size()];
         Preview()->AddCameraSourceToSharedScene(in, false);
@@ -221,9 +272,11 @@ TEST_F(SceneConcurrent, ItemChangesWhileTheQueueLaysOut) {
     EXPECT_TRUE(Listed("teacher-1"));
     EXPECT_TRUE(InScene(kCamera));
     EXPECT_TRUE(InScene(kBackground));
-    // The last shared change of the rounds (the last round, 3n) added the material.
-    EXPECT_EQ(std::list<std::string>{kMaterial}, manager->GetSharedList());
-    EXPECT_TRUE(InScene(kMaterial));
+    // The last shared change of the rounds: a round 3n added the material, the
+    // next one cleared it.
+    const bool shared = rounds.Ran() % 3 == 1;
+    EXPECT_EQ(shared ? std::list<std::string>{kMaterial} : std::list<std::string>{}, manager->GetSharedList());
+    EXPECT_EQ(shared, InScene(kMaterial));
 }
 
 // The user-interface program reaches the engine helper on its own thread and
@@ -253,7 +306,8 @@ TEST_F(SceneConcurrent, HelperRemovalWhileTheQueueWorksOnTheItem) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         LayoutPoster poster(c.work);
-        for (int round = 0; round < kRounds; ++round) {
+        Rounds rounds(c.what, kRounds, kRemovalBudget);
+        for (int round = 0; rounds.Next(); ++round) {
             ASSERT_TRUE(SpinUntilInScene(c.item)) << round;
             scenetest::Helper()->RemoveSourceFromScene("shared_scene", c.item);
         }
