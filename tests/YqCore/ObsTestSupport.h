@@ -33,8 +33,12 @@ public:
     // How many lines of the given level end with the text.
     int Count(int level, const std::string &text) const {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return int(std::count_if(m_lines.begin(), m_lines.end(), [&](const std::string &line) {
-            const std::string tagged = std::to_string(level) + "|";
+        return CountIn(m_lines, level, text);
+    }
+    // The same over lines kept apart from the capture.
+    static int CountIn(const std::vector<std::string> &lines, int level, const std::string &text) {
+        const std::string tagged = std::to_string(level) + "|";
+        return int(std::count_if(lines.begin(), lines.end(), [&](const std::string &line) {
             return line.rfind(tagged, 0) == 0 && line.size() >= text.size() &&
                    line.compare(line.size() - text.size(), text.size(), text) == 0;
         }));

@@ -31,11 +31,7 @@ std::vector<yqbackend::BackendRequest> g_startUpReports;
 
 // How many lines of the start-up's log have the level and end with the text.
 int StartUpCount(int level, const std::string &text) {
-    const std::string tagged = std::to_string(level) + "|";
-    return int(std::count_if(g_startUpLog.begin(), g_startUpLog.end(), [&](const std::string &line) {
-        return line.rfind(tagged, 0) == 0 && line.size() >= text.size() &&
-               line.compare(line.size() - text.size(), text.size(), text) == 0;
-    }));
+    return ObsLogCapture::CountIn(g_startUpLog, level, text);
 }
 
 YqConfig *Config() {
