@@ -253,15 +253,23 @@ Files Installed(const fs::path &target) {
 
 // Runs body in a child process whose files cannot grow past limit bytes: a
 // write past it fails (SIGXFSZ is ignored). The child's exit code.
-int WithFileSizeLimit(rlim_t limit, const std::function<bool()> &body) {
+// Runs body in a forked child, which exits with what body returns; the
+// child's exit code (-1 when it did not exit).
+int InChild(const std::function<int()> &body) {
     const pid_t child = fork();
     if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit bound{limit, limit};
-        _exit(setrlimit(RLIMIT_FSIZE, &bound) == 0 && body() ? 0 : 1);
+        _exit(body());
     }
     int status = 0;
     return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int WithFileSizeLimit(rlim_t limit, const std::function<bool()> &body) {
+    return InChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit bound{limit, limit};
+        return setrlimit(RLIMIT_FSIZE, &bound) == 0 && body() ? 0 : 1;
+    });
 }
 
 } // namespace
@@ -344,16 +352,13 @@ void EndWhenWatchedChanges(int) {
 
 // Runs one start in a child that is ended right after its change to watched.
 int StartEndedAtChangeOf(const fs::path &target, const fs::path &watched) {
-    const pid_t child = fork();
-    if (child == 0) {
+    return InChild([&] {
         g_watched = watched;
         g_watchedPresent = fs::exists(watched);
         SetUpdateStepHook(EndWhenWatchedChanges);
         FinishInterruptedUpdate(target.string());
-        _exit(1); // the change never came
-    }
-    int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return 1; // the change never came
+    });
 }
 
 } // namespace
